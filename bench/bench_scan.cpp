@@ -1,0 +1,103 @@
+// Scan speed against `du -sk` over the same plug-in folders, on a generated tree of thousands of
+// bundles. The ratio scan/du (warm cache) is printed at the end.
+#include "demo/TreeBuilder.h"
+#include "inventory/Model.h"
+#include "inventory/Scanner.h"
+#include "platform/Parallel.h"
+#include "platform/SystemRoot.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string g_root;
+std::vector<std::string> g_folders;
+
+std::size_t envSize(const char* name, std::size_t fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtoul(v, nullptr, 10) : fallback;
+}
+
+void buildTree() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sorvana-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    g_root = pattern;
+    sorvana::demo::TreeBuilder builder(g_root, "bench");
+    std::size_t bundles = envSize("SORVANA_BENCH_BUNDLES", 3000);
+    sorvana::demo::buildBenchInventory(builder, bundles, envSize("SORVANA_BENCH_FILES", 30));
+    sorvana::platform::configureRoot(g_root, builder.home());
+    for (const auto& r : sorvana::PluginRoots::all())
+        for (const auto& f : {r.active, r.disabled})
+            if (std::filesystem::exists(f)) g_folders.push_back(f);
+}
+
+void runDu() {
+    std::vector<char*> argv;
+    std::string du = "du", sk = "-sk";
+    argv.push_back(du.data());
+    argv.push_back(sk.data());
+    for (auto& f : g_folders) argv.push_back(f.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        freopen("/dev/null", "w", stdout);
+        execvp("du", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+void BM_ScanAll(benchmark::State& state) {
+    std::size_t n = 0;
+    for (auto _ : state) {
+        auto bundles = sorvana::Scanner::scanAll();
+        n = bundles.size();
+        benchmark::DoNotOptimize(bundles);
+    }
+    state.counters["bundles"] = double(n);
+    state.counters["workers"] = sorvana::platform::workerCount();
+}
+
+void BM_DuSk(benchmark::State& state) {
+    for (auto _ : state) runDu();
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+                times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+BENCHMARK(BM_ScanAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_DuSk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+int main(int argc, char** argv) {
+    buildTree();
+    runDu();  // warm the cache before either is timed
+    sorvana::Scanner::scanAll();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.times.count("BM_ScanAll") && reporter.times.count("BM_DuSk"))
+        std::cout << "scan/du ratio (warm cache): " << reporter.times["BM_ScanAll"] / reporter.times["BM_DuSk"]
+                  << "\n";
+    std::error_code ec;
+    std::filesystem::remove_all(g_root, ec);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The commands of the command line; one table, so a new command is one entry.
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvana::cli {
+
+struct Invocation {
+    std::optional<std::string> root;
+    std::optional<std::string> home;
+    std::optional<std::string> lang;
+    bool demo = false;
+    bool json = false;
+    bool sizes = false;
+    bool help = false;
+    std::vector<std::string> positional;  // the command and its arguments
+};
+
+struct Command {
+    const char* name;
+    int (*run)(const Invocation&, std::ostream& out, std::ostream& err);
+};
+
+const Command* findCommand(const std::string& name);
+
+}  // namespace sorvana::cli

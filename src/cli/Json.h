@@ -1,0 +1,33 @@
+#pragma once
+// A small JSON writer that keeps keys in the order they are written (record field order).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvana::cli {
+
+std::string jsonString(std::string_view s);
+
+class JsonObjectWriter {
+public:
+    JsonObjectWriter& field(std::string_view key, std::string_view value);
+    JsonObjectWriter& field(std::string_view key, const char* value) { return field(key, std::string_view(value)); }
+    JsonObjectWriter& field(std::string_view key, const std::string& value) { return field(key, std::string_view(value)); }
+    JsonObjectWriter& field(std::string_view key, const std::optional<std::string>& value);
+    JsonObjectWriter& field(std::string_view key, bool value);
+    JsonObjectWriter& field(std::string_view key, std::int64_t value);
+    JsonObjectWriter& field(std::string_view key, const std::vector<std::string>& values);
+    JsonObjectWriter& rawField(std::string_view key, std::string_view json);
+    std::string str() const { return "{" + body_ + "}"; }
+
+private:
+    void key(std::string_view k);
+    std::string body_;
+};
+
+// Joins already-encoded JSON values into a pretty array, one element per line.
+std::string jsonArray(const std::vector<std::string>& elements);
+
+}  // namespace sorvana::cli

@@ -1,0 +1,241 @@
+#include "demo/TreeBuilder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace sorvana::demo {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+struct Maker {
+    const char* name;        // as the Audio Unit names it
+    const char* legalName;   // as the certificate names it
+    const char* domain;      // bundle identifier prefix
+    std::vector<Arch> archs;
+    std::vector<std::pair<const char*, const char*>> products;  // name, kind ("inst", "fx", "midi")
+};
+
+const std::vector<Maker>& makers() {
+    static const std::vector<Maker> list = {
+        {"Acme Audio", "Acme Audio GmbH", "com.acmeaudio", {Arch::x86_64, Arch::arm64},
+         {{"Big Synth", "inst"}, {"Tape Echo", "fx"}, {"Warm Comp", "fx"}, {"Glass Keys", "inst"},
+          {"Filter-Q 3", "fx"}, {"Arp Forge", "midi"}}},
+        {"Northwind Sound", "Northwind Sound, LLC", "com.northwindsound", {Arch::arm64, Arch::x86_64},
+         {{"Gale Reverb", "fx"}, {"Drift Pad", "inst"}, {"Squall Drive", "fx"}, {"Breeze EQ", "fx"},
+          {"Doldrums", "fx"}}},
+        {"Polar Bits", "Polar Bits Oy", "fi.polarbits", {Arch::arm64},
+         {{"Aurora", "inst"}, {"Tundra Bass", "inst"}, {"Permafrost", "fx"}, {"Icefield", "fx"}}},
+        {"Studio Lumen", "Studio Lumen Ltd", "com.studiolumen", {Arch::x86_64, Arch::arm64},
+         {{"Lumen Verb", "fx"}, {"Prism Chorus", "fx"}, {"Halo Strings", "inst"}, {"Flare Limiter", "fx"},
+          {"Beam Gate", "fx"}}},
+        {"Valvetone", "Valvetone Inc.", "com.valvetone", {Arch::x86_64, Arch::arm64},
+         {{"VT-1 Preamp", "fx"}, {"VT-2 Channel", "fx"}, {"Tube Saturator", "fx"}, {"Vari-Mu", "fx"},
+          {"Valve Organ", "inst"}}},
+        {"Orbital Instruments", "Orbital Instruments B.V.", "nl.orbitalinstruments", {Arch::x86_64, Arch::arm64},
+         {{"Perigee", "inst"}, {"Apogee Delay", "fx"}, {"Satellite", "inst"}, {"Eclipse", "fx"},
+          {"Moonbase Drums", "inst"}}},
+        {"Kiwi DSP", "Kiwi DSP Pty Ltd", "com.kiwidsp", {Arch::x86_64},
+         {{"Kea Phaser", "fx"}, {"Tui Flanger", "fx"}, {"Synth (x64)", "inst"}, {"Synth", "inst"},
+          {"Pohutukawa", "fx"}}},
+        {"Fjord Audio", "Fjord Audio AB", "se.fjordaudio", {Arch::arm64, Arch::x86_64},
+         {{"Skerry Compressor", "fx"}, {"Fika Tape", "fx"}, {"Norrsken", "inst"}, {"Vinter Bells", "inst"},
+          {"Stilla", "fx"}}},
+        {"Bruma Suoni", "Bruma Suoni S.r.l.", "it.brumasuoni", {Arch::x86_64, Arch::arm64},
+         {{"Nebbia", "fx"}, {"Scirocco Synth", "inst"}, {"Campanile", "inst"}, {"Laguna Delay", "fx"},
+          {"Ünïcödé Synth", "inst"}}},
+        {"Kobold Klang", "Kobold Klang UG", "de.koboldklang", {Arch::i386, Arch::x86_64},
+         {{"Grummel Bass", "inst"}, {"Zwerg Comp", "fx"}, {"Stollen Hall", "fx"}, {"Bergwerk", "fx"}}},
+        {"Tessera Labs", "Tessera Labs SAS", "fr.tesseralabs", {Arch::x86_64, Arch::arm64},
+         {{"Mosaic Sampler", "inst"}, {"Tile Slicer", "fx"}, {"Grout", "fx"}, {"Chord Tessellator", "midi"}}},
+        {"Humble Bee", "", "com.yourcompany", {Arch::x86_64, Arch::arm64},
+         {{"Buzz Distortion", "fx"}, {"Honeycomb", "inst"}, {"Pollen Gate", "fx"}}},
+    };
+    return list;
+}
+
+std::string signerFor(const Maker& m) {
+    if (!*m.legalName) return {};
+    std::string team;
+    for (const char* p = m.name; *p && team.size() < 10; ++p)
+        if (std::isalpha(static_cast<unsigned char>(*p))) team += char(std::toupper(*p));
+    while (team.size() < 10) team += char('0' + team.size());
+    return std::string("Developer ID Application: ") + m.legalName + " (" + team + ")";
+}
+
+std::string compact(const std::string& name) {
+    std::string s;
+    for (char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c))) s += char(std::tolower(c));
+    return s.empty() ? "plugin" : s;
+}
+
+// The formats and scope of the j-th product of a maker: most products come in several formats,
+// a few for the user only.
+struct Layout {
+    std::vector<Format> formats;
+    Scope scope;
+};
+
+Layout layoutFor(std::size_t j) {
+    switch (j % 5) {
+        case 0: return {{Format::vst3, Format::au, Format::vst2, Format::clap}, Scope::system};
+        case 1: return {{Format::vst3, Format::au}, Scope::system};
+        case 2: return {{Format::au, Format::vst2}, Scope::user};
+        case 3: return {{Format::vst3, Format::au, Format::aax}, Scope::system};
+        default: return {{Format::clap, Format::vst3}, Scope::user};
+    }
+}
+
+BundleSpec baseSpec(const Maker& m, const std::string& product, const char* kind, Format f, std::size_t serial) {
+    BundleSpec s;
+    s.format = f;
+    s.name = product;
+    s.bundleID = std::string(m.domain) + "." + compact(product) + "." + TreeBuilder::extensionOf(f);
+    s.version = std::to_string(1 + serial % 4) + "." + std::to_string(serial % 10) + "." + std::to_string(serial % 3);
+    s.buildVersion = std::to_string(100 + serial);
+    s.archs = m.archs;
+    s.signerName = signerFor(m);
+    s.binaryPlist = serial % 3 == 0;
+    s.extraFiles = 3 + serial % 5;
+    s.extraFileBytes = 2048 + (serial % 7) * 4096;
+    s.executablePadding = 16384 + (serial % 11) * 8192;
+    const std::string k = kind;
+    if (f == Format::au) {
+        s.auComponentName = std::string(m.name) + ": " + product;
+        s.auType = k == "inst" ? "aumu" : k == "midi" ? "aumi" : "aufx";
+    }
+    if (f == Format::vst3 && k != "midi") s.vst3SubCategories = {k == "inst" ? "Instrument" : "Fx", k == "inst" ? "Synth" : "Dynamics"};
+    return s;
+}
+
+}  // namespace
+
+std::size_t buildDemoInventory(TreeBuilder& b) {
+    b.createPluginFolders();
+    std::size_t count = 0, serial = 0;
+    for (const Maker& m : makers()) {
+        for (std::size_t j = 0; j < m.products.size(); ++j) {
+            const auto& [product, kind] = m.products[j];
+            Layout layout = layoutFor(j + serial);
+            for (Format f : layout.formats) {
+                BundleSpec s = baseSpec(m, product, kind, f, serial++);
+                s.scope = f == Format::aax ? Scope::system : layout.scope;
+                if (std::string(m.name) == "Acme Audio" && f == Format::vst3) s.subfolder = "Acme Audio";
+                // Northwind's old VST2s were disabled into a maker folder; Doldrums entirely.
+                if (std::string(m.name) == "Northwind Sound") {
+                    if (f == Format::vst2) { s.disabled = true; s.subfolder = "Northwind Sound"; }
+                    if (std::string(product) == "Doldrums") s.disabled = true;
+                }
+                b.addBundle(s);
+                ++count;
+            }
+        }
+    }
+
+    // Problems and oddities a real Mac collects over the years.
+    const Maker& acme = makers()[0];
+    BundleSpec broken = baseSpec(acme, "Old Vocoder", "fx", Format::vst2, 900);
+    broken.damage = Damage::missingExecutable;
+    b.addBundle(broken);
+    BundleSpec noPlist = baseSpec(makers()[3], "Half Installed", "fx", Format::vst3, 901);
+    noPlist.damage = Damage::noInfoPlist;
+    noPlist.vst3SubCategories.clear();
+    b.addBundle(noPlist);
+    BundleSpec badPlist = baseSpec(makers()[4], "Corrupt Amp", "fx", Format::au, 902);
+    badPlist.damage = Damage::brokenInfoPlist;
+    b.addBundle(badPlist);
+    BundleSpec hidden = baseSpec(acme, ".Acme Helper", "fx", Format::vst3, 903);
+    b.addBundle(hidden);
+    BundleSpec deep = baseSpec(makers()[5], "Deep Space", "inst", Format::vst3, 904);
+    deep.subfolder = "Orbital/Legacy/2019/Installers";
+    b.addBundle(deep);
+    BundleSpec tooDeep = baseSpec(makers()[5], "Too Deep", "inst", Format::vst3, 905);
+    tooDeep.subfolder = "Orbital/Legacy/2018/Installers/Extras";
+    b.addBundle(tooDeep);
+    BundleSpec adhoc = baseSpec(makers()[11], "Nectar Free", "fx", Format::clap, 906);
+    adhoc.signerName.clear();
+    adhoc.adhocSigned = true;
+    adhoc.scope = Scope::user;
+    b.addBundle(adhoc);
+    BundleSpec mystery;
+    mystery.format = Format::vst2;
+    mystery.name = "Mystery Box";
+    mystery.damage = Damage::noInfoPlist;
+    mystery.scope = Scope::user;
+    b.addBundle(mystery);
+    BundleSpec midi = baseSpec(makers()[10], "Strum Engine", "midi", Format::au, 907);
+    midi.auComponentName = "Tessera Labs:   Strum Engine  ";
+    b.addBundle(midi);
+    return count + 9;
+}
+
+std::size_t buildBenchInventory(TreeBuilder& b, std::size_t bundles, std::size_t filesPerBundle) {
+    b.createPluginFolders();
+    const Format formats[] = {Format::vst3, Format::au, Format::clap, Format::vst2, Format::aax};
+    const auto& list = makers();
+    for (std::size_t i = 0; i < bundles; ++i) {
+        const Maker& m = list[i % list.size()];
+        Format f = formats[i % 5];
+        std::string name = std::string(m.products[i % m.products.size()].first) + " " + std::to_string(i);
+        BundleSpec s = baseSpec(m, name, m.products[i % m.products.size()].second, f, i);
+        s.scope = f == Format::aax || i % 3 ? Scope::system : Scope::user;
+        s.disabled = i % 17 == 0;
+        s.subfolder = i % 4 == 0 ? std::string(m.name) : std::string();
+        // Info.plist, PkgInfo, executable and moduleinfo.json make the rest of the files.
+        s.extraFiles = filesPerBundle > 4 ? filesPerBundle - 4 : 0;
+        s.extraFileBytes = 1024 + (i % 13) * 1024;
+        s.executablePadding = 32768;
+        b.addBundle(s);
+    }
+    return bundles;
+}
+
+namespace {
+
+constexpr const char* kDemoLayout = "demo-v1";
+
+std::string cacheFolder() {
+    const char* home = std::getenv("HOME");
+    std::string base = home && *home ? home : "/tmp";
+#ifdef __APPLE__
+    return base + "/Library/Caches/Sorvana";
+#else
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/sorvana";
+    return base + "/.cache/sorvana";
+#endif
+}
+
+}  // namespace
+
+DemoTree ensureDemoTree() {
+    const std::string final = cacheFolder() + "/" + kDemoLayout;
+    const std::string user = "musician";
+    std::error_code ec;
+    if (stdfs::exists(final + "/.complete", ec)) return {final, final + "/Users/" + user, {}};
+    // Built aside and renamed into place, so a half-built tree is never taken for the demo.
+    const std::string scratch = final + ".building-" + std::to_string(::getpid());
+    try {
+        stdfs::remove_all(scratch, ec);
+        stdfs::create_directories(scratch);
+        TreeBuilder builder(scratch, user);
+        buildDemoInventory(builder);
+        std::ofstream(scratch + "/.complete") << kDemoLayout << "\n";
+    } catch (const std::exception& e) {
+        stdfs::remove_all(scratch, ec);
+        return {{}, {}, std::string("cannot build the demo tree in ") + final + ": " + e.what()};
+    }
+    stdfs::rename(scratch, final, ec);
+    if (ec) {
+        // Another process may have finished first; its tree is as good as ours.
+        stdfs::remove_all(scratch, ec);
+        if (!stdfs::exists(final + "/.complete", ec)) return {{}, {}, "cannot place the demo tree in " + final};
+    }
+    return {final, final + "/Users/" + user, {}};
+}
+
+}  // namespace sorvana::demo

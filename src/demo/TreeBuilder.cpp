@@ -1,0 +1,186 @@
+#include "demo/TreeBuilder.h"
+
+#include "platform/Plist.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvana::demo {
+
+namespace stdfs = std::filesystem;
+using platform::PlistArray;
+using platform::PlistDict;
+using platform::PlistValue;
+
+namespace {
+
+const char* subfolderOf(Format f) {
+    switch (f) {
+        case Format::au: return "Components";
+        case Format::vst2: return "VST";
+        case Format::vst3: return "VST3";
+        case Format::clap: return "CLAP";
+        case Format::aax: return "";
+    }
+    return "";
+}
+
+std::string fourCharCode(const std::string& name, std::size_t salt) {
+    std::string code;
+    for (char c : name)
+        if (std::isalpha(static_cast<unsigned char>(c)) && code.size() < 4) code += char(std::tolower(c));
+    while (code.size() < 4) code += char('a' + (salt + code.size()) % 26);
+    return code;
+}
+
+std::string moduleInfo(const BundleSpec& spec) {
+    // Written by hand, as the SDK's tool does, with comments and trailing commas.
+    std::string subs;
+    for (const auto& s : spec.vst3SubCategories) subs += "\n          \"" + s + "\",";
+    return "{\n"
+           "  // Generated module description\n"
+           "  \"Name\": \"" + spec.name + "\",\n"
+           "  \"Version\": \"" + spec.version.value_or("1.0.0") + "\",\n"
+           "  \"Factory Info\": {\n"
+           "    \"Vendor\": \"Demo\",\n"
+           "    \"URL\": \"\",\n"
+           "    \"E-Mail\": \"\",\n"
+           "    \"Flags\": { \"Unicode\": true, \"Classes Discardable\": false, },\n"
+           "  },\n"
+           "  /* one processor class */\n"
+           "  \"Classes\": [\n"
+           "    {\n"
+           "      \"CID\": \"0123456789ABCDEF0123456789ABCDEF\",\n"
+           "      \"Category\": \"Audio Module Class\",\n"
+           "      \"Name\": \"" + spec.name + "\",\n"
+           "      \"Sub Categories\": [" + subs + "\n      ],\n"
+           "      \"Class Flags\": 0,\n"
+           "      \"Cardinality\": 2147483647,\n"
+           "      \"Snapshots\": [],\n"
+           "    },\n"
+           "  ],\n"
+           "}\n";
+}
+
+}  // namespace
+
+TreeBuilder::TreeBuilder(std::string root, std::string user) {
+    paths_.root = std::move(root);
+    while (paths_.root.size() > 1 && paths_.root.back() == '/') paths_.root.pop_back();
+    paths_.home = paths_.root + "/Users/" + user;
+    stdfs::create_directories(paths_.home);
+}
+
+TreeBuilder::~TreeBuilder() = default;
+
+std::string TreeBuilder::extensionOf(Format format) {
+    switch (format) {
+        case Format::au: return "component";
+        case Format::vst2: return "vst";
+        case Format::vst3: return "vst3";
+        case Format::clap: return "clap";
+        case Format::aax: return "aaxplugin";
+    }
+    return {};
+}
+
+std::string TreeBuilder::pluginFolder(Format format, Scope scope, bool disabled) const {
+    if (format == Format::aax) {
+        std::string avid = paths_.root + "/Library/Application Support/Avid/Audio/Plug-Ins";
+        return disabled ? avid + " (Unused)" : avid;
+    }
+    std::string base = scope == Scope::system ? paths_.root + "/Library/Audio/" : paths_.home + "/Library/Audio/";
+    base += disabled ? "Plug-Ins Disabled/" : "Plug-Ins/";
+    return base + subfolderOf(format);
+}
+
+void TreeBuilder::createPluginFolders() const {
+    for (Format f : {Format::au, Format::vst2, Format::vst3, Format::clap})
+        for (Scope s : {Scope::system, Scope::user}) stdfs::create_directories(pluginFolder(f, s, false));
+    stdfs::create_directories(pluginFolder(Format::aax, Scope::system, false));
+}
+
+const DemoSigner& TreeBuilder::signer(const std::string& commonName) {
+    auto& slot = signers_[commonName];
+    if (!slot) slot = std::make_unique<DemoSigner>(commonName);
+    return *slot;
+}
+
+void TreeBuilder::writeFile(const std::string& path, const std::string& bytes) const {
+    stdfs::create_directories(stdfs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string TreeBuilder::addBundle(const BundleSpec& spec) {
+    std::string folder = pluginFolder(spec.format, spec.scope, spec.disabled);
+    if (!spec.subfolder.empty()) folder += "/" + spec.subfolder;
+    const std::string ext = spec.extension.empty() ? extensionOf(spec.format) : spec.extension;
+    const std::string bundle = folder + "/" + spec.name + "." + ext;
+    const std::string contents = bundle + "/Contents";
+    stdfs::create_directories(contents + "/MacOS");
+    stdfs::create_directories(contents + "/Resources");
+
+    const std::string exeName = spec.name;
+    PlistDict info;
+    info["CFBundleDevelopmentRegion"] = "English";
+    info["CFBundleExecutable"] = exeName;
+    if (spec.bundleID) info["CFBundleIdentifier"] = *spec.bundleID;
+    info["CFBundleInfoDictionaryVersion"] = "6.0";
+    info["CFBundleName"] = spec.name;
+    info["CFBundlePackageType"] = "BNDL";
+    info["CFBundleSignature"] = "????";
+    if (spec.version) info["CFBundleShortVersionString"] = *spec.version;
+    if (spec.buildVersion) info["CFBundleVersion"] = *spec.buildVersion;
+    info["LSMinimumSystemVersion"] = "10.13";
+    if (spec.auComponentName || spec.auType) {
+        PlistDict component;
+        if (spec.auComponentName) component["name"] = *spec.auComponentName;
+        if (spec.auType) component["type"] = *spec.auType;
+        component["subtype"] = fourCharCode(spec.name, spec.name.size());
+        component["manufacturer"] = fourCharCode(spec.auComponentName.value_or("Demo"), 7);
+        component["version"] = std::int64_t(65536);
+        component["description"] = spec.name;
+        component["sandboxSafe"] = true;
+        info["AudioComponents"] = PlistArray{PlistValue(component)};
+    }
+
+    switch (spec.damage) {
+        case Damage::noInfoPlist: break;
+        case Damage::brokenInfoPlist:
+            writeFile(contents + "/Info.plist", "<?xml version=\"1.0\"?>\n<plist><dict><key>CFBundle");
+            break;
+        default:
+            writeFile(contents + "/Info.plist",
+                      platform::serializePlist(PlistValue(info), spec.binaryPlist ? platform::PlistFormat::binary
+                                                                                  : platform::PlistFormat::xml));
+    }
+    writeFile(contents + "/PkgInfo", "BNDL????");
+
+    if (spec.damage != Damage::missingExecutable) {
+        ExecutableSpec exe;
+        exe.archs = spec.archs;
+        exe.identifier = spec.bundleID.value_or(spec.name);
+        exe.padding = spec.executablePadding;
+        exe.adhoc = spec.adhocSigned;
+        if (!spec.signerName.empty()) exe.signer = &signer(spec.signerName);
+        auto bytes = makeExecutable(exe);
+        writeFile(contents + "/MacOS/" + exeName, std::string(bytes.begin(), bytes.end()));
+        ::chmod((contents + "/MacOS/" + exeName).c_str(), 0755);
+    }
+    if (spec.format == Format::vst3 && !spec.vst3SubCategories.empty())
+        writeFile(contents + "/Resources/moduleinfo.json", moduleInfo(spec));
+
+    std::string filler(spec.extraFileBytes, 'x');
+    for (std::size_t i = 0; i < spec.extraFiles; ++i)
+        writeFile(contents + "/Resources/resource-" + std::to_string(i) + ".bin", filler);
+    return bundle;
+}
+
+}  // namespace sorvana::demo

@@ -1,0 +1,100 @@
+#pragma once
+// Builds Mac-shaped folder trees for the demo, the tests and the benchmarks: plug-in bundles of
+// every format and scope with real property lists, module descriptions, Mach-O executables and
+// code signatures.
+#include "demo/MachOWriter.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvana::demo {
+
+enum class Format { vst3, au, clap, vst2, aax };
+enum class Scope { system, user };
+
+enum class Damage {
+    none,
+    missingExecutable,  // Info.plist names an executable that is not there
+    noInfoPlist,        // no Contents/Info.plist at all
+    brokenInfoPlist,    // Contents/Info.plist is not a property list
+};
+
+struct BundleSpec {
+    Format format = Format::vst3;
+    Scope scope = Scope::system;
+    bool disabled = false;
+    std::string subfolder;                 // folders between the plug-in root and the bundle
+    std::string name;                      // file name without extension
+    std::string extension;                 // empty: the format's own
+    std::optional<std::string> bundleID;
+    std::optional<std::string> version;    // CFBundleShortVersionString
+    std::optional<std::string> buildVersion;  // CFBundleVersion
+    std::optional<std::string> auComponentName;  // "Maker: Name" of the first AudioComponents entry
+    std::optional<std::string> auType;           // "aumu", "aufx", ...
+    std::vector<std::string> vst3SubCategories;  // moduleinfo.json "Sub Categories"; empty: no file
+    std::vector<Arch> archs = {Arch::arm64, Arch::x86_64};
+    std::string signerName;                // certificate common name; empty: unsigned
+    bool adhocSigned = false;
+    bool binaryPlist = false;
+    Damage damage = Damage::none;
+    std::size_t extraFiles = 0;            // resource files, to give the bundle weight
+    std::size_t extraFileBytes = 512;
+    std::size_t executablePadding = 0;
+};
+
+struct DemoPaths {
+    std::string root;
+    std::string home;
+};
+
+class TreeBuilder {
+public:
+    // `root` is the system root folder; the home folder is root/Users/<user>.
+    explicit TreeBuilder(std::string root, std::string user = "musician");
+    ~TreeBuilder();
+
+    const std::string& root() const { return paths_.root; }
+    const std::string& home() const { return paths_.home; }
+
+    // Writes one bundle and answers its path.
+    std::string addBundle(const BundleSpec& spec);
+
+    // The folder a bundle of this format and scope lives in (active or disabled).
+    std::string pluginFolder(Format format, Scope scope, bool disabled) const;
+
+    // Creates the plug-in folders of every root (active and disabled), as a fresh Mac has most of them.
+    void createPluginFolders() const;
+
+    // One signing identity per common name, made on first use and kept for the builder's life.
+    const DemoSigner& signer(const std::string& commonName);
+
+    static std::string extensionOf(Format format);
+
+private:
+    void writeFile(const std::string& path, const std::string& bytes) const;
+    DemoPaths paths_;
+    std::map<std::string, std::unique_ptr<DemoSigner>> signers_;
+};
+
+// The demo inventory of about sixty products from a dozen makers, with disabled, damaged, hidden,
+// deep, Intel-only and redundant bundles. Answers the number of bundles written.
+std::size_t buildDemoInventory(TreeBuilder& builder);
+
+// A large tree for benchmarks: `bundles` bundles spread over all roots, each with about
+// `filesPerBundle` files.
+std::size_t buildBenchInventory(TreeBuilder& builder, std::size_t bundles, std::size_t filesPerBundle);
+
+// Builds the demo tree once in the user's cache folder (rebuilt when its layout version changes)
+// and answers its root and home. An error text when it cannot be written.
+struct DemoTree {
+    std::string root;
+    std::string home;
+    std::string error;
+};
+DemoTree ensureDemoTree();
+
+}  // namespace sorvana::demo

@@ -1,0 +1,38 @@
+#pragma once
+// The authorise-once rule on the system plug-in folders: its text and the read-only test whether
+// it is in place. Nothing here changes the disk or asks for a password.
+#include "inventory/Model.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvana::SystemAccess {
+
+// The short name of the user running the application.
+std::string user();
+
+// Makes user() answer `name` instead (no value: the real user again). For tests, which cannot
+// create accounts.
+void setUserForTesting(std::optional<std::string> name);
+
+// "user:<name> allow list,add_file,...,file_inherit,directory_inherit": the entry in the text
+// form of the Mac's chmod +a.
+std::string ace();
+
+// The system-scope roots of PluginRoots::all(), in order, whose active folder exists.
+std::vector<PluginRoot> systemRoots();
+
+// True when the folder's access-control list holds any entry for user(). A folder that cannot be
+// listed has no rule. Starts one child process and waits for it.
+bool hasRule(const std::string& path);
+
+// True when every system root's active folder carries the rule, and when there is no system root.
+// The disabled folders are not looked at.
+bool isUnlocked();
+
+// The test hasRule applies to the listing tool's output: does it hold an entry for `userName`?
+bool listingHasEntry(std::string_view listing, std::string_view userName);
+
+}  // namespace sorvana::SystemAccess

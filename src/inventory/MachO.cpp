@@ -1,0 +1,250 @@
+#include "inventory/MachO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace sorvana::MachO {
+
+namespace {
+
+constexpr std::size_t kHeaderBlock = 4096;
+constexpr std::uint32_t kMaxFatEntriesNamed = 16;
+// A universal file holds a handful of slices; more is a damaged or foreign file (Java class files
+// share the 0xCAFEBABE magic).
+constexpr std::uint32_t kMaxFatSlices = 64;
+constexpr std::uint64_t kMaxLoadCommands = 1u << 20;
+constexpr std::uint64_t kMaxSuperBlob = 16u << 20;
+
+constexpr std::uint32_t kFat32 = 0xCAFEBABE;
+constexpr std::uint32_t kFat64 = 0xCAFEBABF;
+constexpr std::uint32_t kThin32Bytes = 0xCEFAEDFE;  // FEEDFACE stored little-endian
+constexpr std::uint32_t kThin64Bytes = 0xCFFAEDFE;  // FEEDFACF stored little-endian
+constexpr std::uint32_t kLcCodeSignature = 0x1D;
+constexpr std::uint32_t kEmbeddedSignature = 0xFADE0CC0;
+
+using Bytes = std::span<const std::uint8_t>;
+
+std::uint32_t be32(Bytes b, std::size_t at) {
+    if (at > b.size() || b.size() - at < 4) return 0;
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+           std::uint32_t(b[at + 3]);
+}
+
+std::uint64_t be64(Bytes b, std::size_t at) {
+    return std::uint64_t(be32(b, at)) << 32 | be32(b, at + 4);
+}
+
+std::uint32_t le32(Bytes b, std::size_t at) {
+    if (at > b.size() || b.size() - at < 4) return 0;
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+bool isFat(std::uint32_t magic) { return magic == kFat32 || magic == kFat64; }
+
+// Random access to the bytes of a file or of an image in memory, bounds-checked against its size.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual std::uint64_t size() const = 0;
+    // Reads exactly `length` bytes at `offset`; no value when they are not all there.
+    virtual std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length) const = 0;
+
+protected:
+    bool inBounds(std::uint64_t offset, std::uint64_t length) const {
+        return offset <= size() && length <= size() - offset;
+    }
+};
+
+class MemorySource final : public Source {
+public:
+    explicit MemorySource(Bytes bytes) : bytes_(bytes) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length) const override {
+        if (!inBounds(offset, length)) return std::nullopt;
+        auto first = bytes_.begin() + std::ptrdiff_t(offset);
+        return std::vector<std::uint8_t>(first, first + std::ptrdiff_t(length));
+    }
+
+private:
+    Bytes bytes_;
+};
+
+class FileSource final : public Source {
+public:
+    FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length) const override {
+        if (!inBounds(offset, length)) return std::nullopt;
+        std::vector<std::uint8_t> out(length);
+        std::size_t done = 0;
+        while (done < out.size()) {
+            ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;  // the file shrank or cannot be read
+            done += std::size_t(n);
+        }
+        return out;
+    }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
+// Closes the descriptor whatever happens; errors on closing are of no interest to a reader.
+// Non-blocking so that a named pipe posing as an executable cannot stall a scan.
+class Fd {
+public:
+    explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Reads up to `limit` bytes from the start, as many as the file has.
+std::optional<std::vector<std::uint8_t>> readPrefix(int fd, std::size_t limit) {
+    std::vector<std::uint8_t> out(limit);
+    std::size_t done = 0;
+    while (done < limit) {
+        ssize_t n = ::read(fd, out.data() + done, limit - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        done += std::size_t(n);
+    }
+    out.resize(done);
+    return out;
+}
+
+struct Slice {
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+
+// The super-blob named by LC_CODE_SIGNATURE in a thin little-endian slice.
+std::optional<std::vector<std::uint8_t>> sliceSignature(const Source& src, Slice slice) {
+    auto magicBytes = src.read(slice.offset, 4);
+    if (!magicBytes) return std::nullopt;
+    const std::uint32_t magic = be32(*magicBytes, 0);
+    if (magic != kThin32Bytes && magic != kThin64Bytes) return std::nullopt;
+    const std::uint64_t headerSize = magic == kThin64Bytes ? 32 : 28;
+    if (slice.size < headerSize) return std::nullopt;
+    auto header = src.read(slice.offset, headerSize);
+    if (!header) return std::nullopt;
+    const std::uint32_t ncmds = le32(*header, 16);
+    const std::uint32_t sizeofcmds = le32(*header, 20);
+    if (sizeofcmds > kMaxLoadCommands || sizeofcmds > slice.size - headerSize) return std::nullopt;
+    auto cmds = src.read(slice.offset + headerSize, sizeofcmds);
+    if (!cmds) return std::nullopt;
+
+    std::size_t pos = 0;
+    for (std::uint32_t i = 0; i < ncmds && cmds->size() - pos >= 8; ++i) {
+        const std::uint32_t cmd = le32(*cmds, pos);
+        const std::uint32_t cmdsize = le32(*cmds, pos + 4);
+        if (cmdsize < 8 || cmdsize % 4 != 0 || cmdsize > cmds->size() - pos) return std::nullopt;
+        if (cmd == kLcCodeSignature) {
+            if (cmdsize < 16) return std::nullopt;
+            const std::uint64_t dataoff = le32(*cmds, pos + 8);
+            const std::uint64_t datasize = le32(*cmds, pos + 12);
+            if (datasize < 12 || datasize > kMaxSuperBlob) return std::nullopt;
+            if (dataoff > slice.size || datasize > slice.size - dataoff) return std::nullopt;
+            auto blob = src.read(slice.offset + dataoff, datasize);
+            if (!blob || be32(*blob, 0) != kEmbeddedSignature) return std::nullopt;
+            return blob;
+        }
+        pos += cmdsize;
+    }
+    return std::nullopt;
+}
+
+std::vector<Slice> fatSlices(const Source& src, std::uint32_t magic) {
+    auto header = src.read(0, 8);
+    if (!header) return {};
+    const std::uint32_t count = std::min(be32(*header, 4), kMaxFatSlices);
+    const std::uint64_t entrySize = magic == kFat64 ? 32 : 20;
+    auto table = src.read(8, count * entrySize);
+    if (!table) return {};
+    std::vector<Slice> slices;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t at = std::size_t(i * entrySize);
+        Slice s = magic == kFat64 ? Slice{be64(*table, at + 8), be64(*table, at + 16)}
+                                  : Slice{be32(*table, at + 8), be32(*table, at + 12)};
+        if (s.offset <= src.size() && s.size <= src.size() - s.offset) slices.push_back(s);
+    }
+    return slices;
+}
+
+std::optional<std::vector<std::uint8_t>> findSignature(const Source& src) {
+    auto magicBytes = src.read(0, 4);
+    if (!magicBytes) return std::nullopt;
+    const std::uint32_t magic = be32(*magicBytes, 0);
+    if (!isFat(magic)) return sliceSignature(src, Slice{0, src.size()});
+    for (const Slice& slice : fatSlices(src, magic)) {
+        if (auto blob = sliceSignature(src, slice)) return blob;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string cpuName(std::uint32_t cpuType) {
+    switch (cpuType) {
+        case 0x00000007: return "i386";
+        case 0x01000007: return "x86_64";
+        case 0x0100000C: return "arm64";
+        case 0x0200000C: return "arm64_32";
+        default: return "cpu" + std::to_string(cpuType);
+    }
+}
+
+std::vector<std::string> architecturesFromHeader(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 8) return {};
+    const std::uint32_t magic = be32(bytes, 0);
+    if (isFat(magic)) {
+        const std::uint32_t count = std::min(be32(bytes, 4), kMaxFatEntriesNamed);
+        const std::size_t entrySize = magic == kFat64 ? 32 : 20;
+        std::vector<std::string> names;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::string name = cpuName(be32(bytes, 8 + i * entrySize));
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+        }
+        return names;
+    }
+    if (magic == kThin32Bytes || magic == kThin64Bytes) return {cpuName(le32(bytes, 4))};
+    return {};
+}
+
+std::vector<std::string> architectures(const std::string& path) {
+    Fd fd(path);
+    if (!fd.ok()) return {};
+    auto head = readPrefix(fd.get(), kHeaderBlock);
+    if (!head) return {};
+    return architecturesFromHeader(*head);
+}
+
+std::optional<std::vector<std::uint8_t>> codeSignatureFromImage(std::span<const std::uint8_t> image) {
+    return findSignature(MemorySource(image));
+}
+
+std::optional<std::vector<std::uint8_t>> codeSignature(const std::string& path) {
+    Fd fd(path);
+    if (!fd.ok()) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+    return findSignature(FileSource(fd.get(), std::uint64_t(st.st_size)));
+}
+
+}  // namespace sorvana::MachO

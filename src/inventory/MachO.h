@@ -1,0 +1,29 @@
+#pragma once
+// Mach-O header reading: architectures and the location of the code signature, without loading
+// the executable.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sorvana::MachO {
+
+// Processor architectures of an executable, first appearance first, no duplicates; empty if
+// unknown. Reads one block of at most 4096 bytes.
+std::vector<std::string> architectures(const std::string& path);
+
+// The same on bytes already read (the first block of a file).
+std::vector<std::string> architecturesFromHeader(std::span<const std::uint8_t> bytes);
+
+std::string cpuName(std::uint32_t cpuType);
+
+// The code-signature super-blob of the executable: the LC_CODE_SIGNATURE data of the first slice
+// (thin file, or first slice of a universal file) that carries one. No value for unsigned,
+// truncated or malformed files. Reads only the headers and the signature itself.
+std::optional<std::vector<std::uint8_t>> codeSignature(const std::string& path);
+
+// The same on a whole file already in memory (fuzzing, tests).
+std::optional<std::vector<std::uint8_t>> codeSignatureFromImage(std::span<const std::uint8_t> image);
+
+}  // namespace sorvana::MachO

@@ -1,0 +1,248 @@
+#include "inventory/Scanner.h"
+
+#include "inventory/MachO.h"
+#include "inventory/ResultBox.h"
+#include "inventory/SigningInfo.h"
+#include "inventory/Sizes.h"
+#include "platform/FileSystem.h"
+#include "platform/Json5.h"
+#include "platform/Parallel.h"
+#include "platform/Plist.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace sorvana::Scanner {
+
+namespace fs = platform::fs;
+using platform::PlistDict;
+using platform::PlistValue;
+
+namespace {
+
+// Bundles are found at most four folder levels below a root: deeper folders are not entered.
+constexpr int kMaxSearchLevel = 5;
+// A module description larger than this is not a module description.
+constexpr std::size_t kMaxModuleInfoBytes = 8u << 20;
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+std::string_view extensionOf(std::string_view name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return name.substr(dot + 1);
+}
+
+std::string lastComponent(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withoutExtension(const std::string& name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return name;
+    return name.substr(0, dot);
+}
+
+std::string trimBlanks(std::string_view s) {
+    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::optional<std::string> nonEmpty(std::string s) {
+    if (s.empty()) return std::nullopt;
+    return s;
+}
+
+const std::string* stringValue(const PlistDict& dict, const char* key) {
+    auto it = dict.find(key);
+    return it == dict.end() ? nullptr : it->second.string();
+}
+
+struct AudioUnitInfo {
+    std::optional<std::string> vendor;
+    std::optional<std::string> name;
+    PluginKind kind = PluginKind::unknown;
+};
+
+AudioUnitInfo readAudioComponent(const PlistDict& info) {
+    AudioUnitInfo result;
+    auto it = info.find("AudioComponents");
+    if (it == info.end()) return result;
+    const auto* list = it->second.array();
+    if (!list || list->empty()) return result;
+    // A list holding anything but dictionaries is not a usable description.
+    if (!std::all_of(list->begin(), list->end(), [](const PlistValue& v) { return v.dict() != nullptr; }))
+        return result;
+    const PlistDict& first = *list->front().dict();
+    if (const std::string* name = stringValue(first, "name")) {
+        auto colon = name->find(':');
+        if (colon != std::string::npos) {
+            result.vendor = nonEmpty(trimBlanks(std::string_view(*name).substr(0, colon)));
+            result.name = nonEmpty(trimBlanks(std::string_view(*name).substr(colon + 1)));
+        }
+    }
+    if (const std::string* type = stringValue(first, "type")) result.kind = kindForAUType(*type);
+    return result;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return platform::text::toLower(a) == platform::text::toLower(b);
+}
+
+std::size_t characterCount(std::string_view s) {
+    return std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
+}  // namespace
+
+std::vector<std::string> findBundles(const std::string& dir, const std::string& ext) {
+    std::vector<std::string> found;
+    if (!fs::exists(dir)) return found;
+    fs::enumerate(dir, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
+        if (lowerAscii(extensionOf(e.name)) == ext) {
+            found.push_back(e.path);
+            return fs::Visit::skipDescendants;
+        }
+        if (e.level >= kMaxSearchLevel) return fs::Visit::skipDescendants;
+        // Only folders can be packages; files and links have nothing to enter anyway.
+        if (e.info && e.info->type == fs::FileType::directory && fs::isPackage(e.path).value_or(false))
+            return fs::Visit::skipDescendants;
+        return fs::Visit::proceed;
+    });
+    return found;
+}
+
+PluginKind kindForAUType(std::string_view type) {
+    const std::string t = lowerAscii(type);
+    if (t == "aumu" || t == "augn") return PluginKind::instrument;
+    if (t == "aufx" || t == "aumf") return PluginKind::effect;
+    if (t == "aumi") return PluginKind::midi;
+    return PluginKind::unknown;
+}
+
+PluginKind vst3Kind(const std::string& bundleURL) {
+    auto bytes = fs::readFile(bundleURL + "/Contents/Resources/moduleinfo.json", kMaxModuleInfoBytes + 1);
+    if (!bytes || bytes->size() > kMaxModuleInfoBytes) return PluginKind::unknown;
+    auto json = platform::parseJson5(*bytes);
+    if (!json || !json->object()) return PluginKind::unknown;
+    const auto* classes = json->find("Classes");
+    if (!classes || !classes->array()) return PluginKind::unknown;
+    const auto& list = *classes->array();
+    if (!std::all_of(list.begin(), list.end(), [](const auto& c) { return c.object() != nullptr; }))
+        return PluginKind::unknown;
+    for (const auto& cls : list) {
+        const auto* category = cls.find("Category");
+        if (!category || !category->string() || *category->string() != "Audio Module Class") continue;
+        std::vector<std::string> subs;
+        if (const auto* sc = cls.find("Sub Categories"); sc && sc->array()) {
+            const auto& arr = *sc->array();
+            // A list with anything but strings counts as no list at all.
+            if (std::all_of(arr.begin(), arr.end(), [](const auto& v) { return v.string() != nullptr; }))
+                for (const auto& v : arr) subs.push_back(*v.string());
+        }
+        auto has = [&](std::string_view word) {
+            return std::any_of(subs.begin(), subs.end(), [&](const auto& s) { return equalsIgnoringCase(s, word); });
+        };
+        if (has("Instrument")) return PluginKind::instrument;
+        if (has("Fx")) return PluginKind::effect;
+    }
+    return PluginKind::unknown;
+}
+
+std::optional<std::string> vendorFromBundleID(const std::optional<std::string>& id) {
+    if (!id) return std::nullopt;
+    std::vector<std::string_view> parts;
+    std::string_view rest = *id;
+    while (!rest.empty()) {
+        auto dot = rest.find('.');
+        auto piece = rest.substr(0, dot);
+        if (!piece.empty()) parts.push_back(piece);
+        if (dot == std::string_view::npos) break;
+        rest.remove_prefix(dot + 1);
+    }
+    if (parts.size() < 3) return std::nullopt;
+    auto isIn = [](const auto& list, const std::string& word) {
+        return std::find(list.begin(), list.end(), word) != list.end();
+    };
+    std::string_view candidate = isIn(topLevelDomains, platform::text::toLower(parts[0])) ? parts[1] : parts[0];
+    const std::string lower = platform::text::toLower(candidate);
+    if (isIn(genericDomains, lower) || characterCount(candidate) <= 1) return std::nullopt;
+    if (lower == candidate) return platform::text::capitalizeFirst(candidate);
+    return std::string(candidate);
+}
+
+PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool disabled) {
+    PluginBundle b;
+    const PlistDict info = platform::readPlistDictionary(url + "/Contents/Info.plist").value_or(PlistDict{});
+
+    b.url = url;
+    b.name = withoutExtension(lastComponent(url));
+    if (const auto* id = stringValue(info, "CFBundleIdentifier")) b.bundleID = *id;
+    if (const auto* v = stringValue(info, "CFBundleShortVersionString"))
+        b.version = *v;
+    else if (const auto* bv = stringValue(info, "CFBundleVersion"))
+        b.version = *bv;
+
+    AudioUnitInfo au = readAudioComponent(info);
+    b.vendorAU = au.vendor;
+    b.auName = au.name;
+    b.kind = au.kind;
+    if (b.kind == PluginKind::unknown && root.format == PluginFormat::vst3) b.kind = vst3Kind(url);
+
+    if (const auto* exe = stringValue(info, "CFBundleExecutable")) {
+        const std::string exePath = url + "/Contents/MacOS/" + *exe;
+        // An executable name that climbs out of the bundle names nothing inside it.
+        const bool inside = exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
+        if (inside && fs::exists(exePath)) {
+            b.archs = MachO::architectures(exePath);
+        } else {
+            b.isDamaged = true;
+        }
+    } else {
+        b.isDamaged = info.empty();
+    }
+
+    b.modified = fs::modificationDate(url);
+    b.format = root.format;
+    b.scope = root.scope;
+    b.activeRoot = root.active;
+    b.disabledRoot = root.disabled;
+    b.isDisabled = disabled;
+    b.vendorSigner = SigningInfo::organization(url);
+    b.size = allocatedSize(url);
+    b.vendorDomain = vendorFromBundleID(b.bundleID);
+    return b;
+}
+
+std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots) {
+    struct Job {
+        std::string url;
+        const PluginRoot* root;
+        bool disabled;
+    };
+    std::vector<Job> jobs;
+    for (const PluginRoot& root : roots) {
+        const std::string ext = PluginFormats::fileExtension(root.format);
+        for (auto& url : findBundles(root.active, ext)) jobs.push_back({std::move(url), &root, false});
+        for (auto& url : findBundles(root.disabled, ext)) jobs.push_back({std::move(url), &root, true});
+    }
+    ResultBox<PluginBundle> box(jobs.size());
+    platform::parallelFor(jobs.size(), [&](std::size_t i) {
+        box.set(i, readBundle(jobs[i].url, *jobs[i].root, jobs[i].disabled));
+    });
+    return box.takeValues();
+}
+
+std::vector<PluginBundle> scanAll() { return scan(PluginRoots::all()); }
+
+}  // namespace sorvana::Scanner
+

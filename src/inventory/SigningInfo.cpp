@@ -1,0 +1,205 @@
+#include "inventory/SigningInfo.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "inventory/MachO.h"
+#include "platform/Cms.h"
+#include "platform/FileSystem.h"
+#include "platform/Plist.h"
+#include "platform/Text.h"
+
+namespace sorvana::SigningInfo {
+
+const std::array<std::string_view, 33> legalSuffixes = {
+    " GmbH & Co. KG", " GmbH", " B.V.",    " BV",   ", Inc.",     " Inc.",  " Inc", ", LLC", " LLC",
+    " Ltd.",          " Ltd",  " Limited", " Pty",  " AB",        " AG",    " S.r.l.", " SRL", " S.A.S.",
+    " SAS",           " S.L.", " Oy",      " ApS",  " s.r.o.",    " Corp.", " Corporation", " Co.",
+    " KG",            " UG",   " SARL",    " Sp. z o.o.", " OÜ", " AS",    " A/S"};
+
+namespace {
+
+constexpr std::uint32_t kEmbeddedSignature = 0xFADE0CC0;
+constexpr std::uint32_t kBlobWrapper = 0xFADE0B01;
+constexpr std::uint32_t kSignatureSlot = 0x10000;
+constexpr std::size_t kMaxDetachedSignature = 16u << 20;
+
+using Bytes = std::span<const std::uint8_t>;
+
+std::uint32_t be32(Bytes b, std::size_t at) {
+    if (at > b.size() || b.size() - at < 4) return 0;
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+           std::uint32_t(b[at + 3]);
+}
+
+// --- UTF-8 helpers: the suffix rule counts characters, not bytes ---------------------------------
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::size_t codePointCount(std::string_view s) {
+    return std::size_t(std::count_if(s.begin(), s.end(), [](char c) { return !isContinuation(c); }));
+}
+
+// Byte offset where the last `n` code points begin (0 when there are fewer).
+std::size_t lastCodePointsStart(std::string_view s, std::size_t n) {
+    std::size_t pos = s.size();
+    for (std::size_t k = 0; k < n && pos > 0; ++k) {
+        --pos;
+        while (pos > 0 && isContinuation(s[pos])) --pos;
+    }
+    return pos;
+}
+
+// Decodes the code point starting at `pos` and gives its byte length; malformed bytes count as one
+// byte that is not white space.
+std::pair<char32_t, std::size_t> decodeAt(std::string_view s, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(s[pos]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || pos + length > s.size()) return {0xFFFD, 1};
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!isContinuation(s[pos + i])) return {0xFFFD, 1};
+        cp = cp << 6 | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+    }
+    return {cp, length};
+}
+
+bool isTrimmed(char32_t c) {
+    switch (c) {
+        case U' ': case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U',':
+        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+        case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+// White space, line breaks and commas off both ends.
+std::string trimmed(const std::string& s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        auto [cp, length] = decodeAt(s, begin);
+        if (!isTrimmed(cp)) break;
+        begin += length;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        const std::size_t start = lastCodePointsStart(std::string_view(s).substr(0, end), 1);
+        auto [cp, length] = decodeAt(s, start);
+        if (start + length != end || !isTrimmed(cp)) break;
+        end = start;
+    }
+    return s.substr(begin, end - begin);
+}
+
+// --- clean ------------------------------------------------------------------------------------
+
+struct Suffix {
+    std::string lower;
+    std::size_t characters;
+};
+
+const std::vector<Suffix>& loweredSuffixes() {
+    static const std::vector<Suffix> table = [] {
+        std::vector<Suffix> out;
+        for (std::string_view suffix : legalSuffixes) {
+            out.push_back({platform::text::toLower(suffix), codePointCount(suffix)});
+        }
+        return out;
+    }();
+    return table;
+}
+
+void removePrefixes(std::string& s) {
+    for (std::string_view prefix : identityPrefixes) {
+        if (s.starts_with(prefix)) s.erase(0, prefix.size());
+    }
+}
+
+void removeParenthesisedTail(std::string& s) {
+    if (!s.ends_with(')')) return;
+    const std::size_t open = s.rfind(" (");
+    if (open != std::string::npos) s.resize(open);
+}
+
+// Compares the tail of `s` lower-cased, character for character, with the lowered suffix.
+bool removeSuffix(std::string& s, const Suffix& suffix) {
+    if (suffix.characters >= codePointCount(s)) return false;
+    const std::size_t start = lastCodePointsStart(s, suffix.characters);
+    if (platform::text::toLower(std::string_view(s).substr(start)) != suffix.lower) return false;
+    s.resize(start);
+    return true;
+}
+
+bool suffixPass(std::string& s) {
+    bool changed = false;
+    for (const Suffix& suffix : loweredSuffixes()) changed = removeSuffix(s, suffix) || changed;
+    s = trimmed(s);
+    return changed;
+}
+
+// --- signature reading ------------------------------------------------------------------------
+
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::optional<std::vector<std::uint8_t>> executableSignature(const std::string& bundlePath) {
+    auto info = platform::readPlistDictionary(bundlePath + "/Contents/Info.plist");
+    if (!info) return std::nullopt;
+    auto found = info->find("CFBundleExecutable");
+    if (found == info->end() || found->second.string() == nullptr) return std::nullopt;
+    const std::string& name = *found->second.string();
+    if (!isPlainFileName(name)) return std::nullopt;
+    return MachO::codeSignature(bundlePath + "/Contents/MacOS/" + name);
+}
+
+std::optional<std::vector<std::uint8_t>> detachedSignature(const std::string& bundlePath) {
+    auto bytes = platform::fs::readFile(bundlePath + "/Contents/_CodeSignature/CodeSignature",
+                                        kMaxDetachedSignature);
+    if (!bytes) return std::nullopt;
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
+
+}  // namespace
+
+std::optional<std::string> summaryFromSuperBlob(std::span<const std::uint8_t> superBlob) {
+    if (superBlob.size() < 12 || be32(superBlob, 0) != kEmbeddedSignature) return std::nullopt;
+    const std::uint32_t length = be32(superBlob, 4);
+    if (length < 12 || length > superBlob.size()) return std::nullopt;
+    const Bytes blob = superBlob.first(length);
+    const std::uint64_t count = be32(blob, 8);
+    if (count > (length - 12) / 8) return std::nullopt;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (be32(blob, 12 + i * 8) != kSignatureSlot) continue;
+        const std::uint32_t offset = be32(blob, 16 + i * 8);
+        if (offset > length || length - offset < 8 || be32(blob, offset) != kBlobWrapper) return std::nullopt;
+        const std::uint32_t wrapperLength = be32(blob, offset + 4);
+        // An ad-hoc signature carries an empty wrapper: there is no signer.
+        if (wrapperLength <= 8 || wrapperLength > length - offset) return std::nullopt;
+        return platform::cms::signerSubjectSummary(blob.subspan(offset + 8, wrapperLength - 8));
+    }
+    return std::nullopt;
+}
+
+std::string clean(std::string s) {
+    removePrefixes(s);
+    removeParenthesisedTail(s);
+    while (suffixPass(s)) {
+    }
+    return s;
+}
+
+std::optional<std::string> organization(const std::string& bundlePath) {
+    auto blob = executableSignature(bundlePath);
+    if (!blob) blob = detachedSignature(bundlePath);
+    if (!blob) return std::nullopt;
+    auto summary = summaryFromSuperBlob(*blob);
+    if (!summary) return std::nullopt;
+    std::string name = clean(std::move(*summary));
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+}  // namespace sorvana::SigningInfo

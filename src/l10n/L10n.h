@@ -1,0 +1,59 @@
+#pragma once
+// The three-language text helpers and the language choice. Every user-visible text is written
+// where it is used, in Italian, English and German, and picked at run time.
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvana::platform {
+class Preferences;
+}
+
+namespace sorvana {
+
+enum class AppLanguage { system, it, en, de };
+
+namespace AppLanguages {
+inline constexpr std::array<AppLanguage, 4> allCases = {AppLanguage::system, AppLanguage::it,
+                                                        AppLanguage::en, AppLanguage::de};
+std::string rawValue(AppLanguage language);
+inline std::string id(AppLanguage language) { return rawValue(language); }
+std::optional<AppLanguage> fromRawValue(std::string_view raw);
+std::string label(AppLanguage language);
+}  // namespace AppLanguages
+
+namespace L10n {
+
+inline constexpr std::string_view defaultsKey = "SorvanaLanguage";
+inline constexpr std::string_view appleLanguagesKey = "AppleLanguages";
+inline constexpr std::array<std::string_view, 3> supported = {"it", "en", "de"};
+
+// Where the choice is stored and where the preferred languages come from. The application uses
+// the platform's; tests hand in their own. Call before the first text is produced.
+struct Environment {
+    std::shared_ptr<platform::Preferences> preferences;
+    std::vector<std::string> (*preferredLanguages)() = nullptr;
+};
+void useEnvironment(Environment environment);
+
+AppLanguage choice();
+std::string resolve();
+void set(AppLanguage language);
+
+// "it", "en" or "de"; resolved once on first read, then changed only by set() or useLanguage().
+std::string current();
+
+// Makes `code` current for this process without storing anything (a one-run command-line choice).
+void useLanguage(std::string_view code);
+
+}  // namespace L10n
+
+std::string tr(std::string_view it, std::string_view en, std::string_view de);
+
+using Forms = std::pair<std::string_view, std::string_view>;  // singular, plural
+std::string trCount(long long n, Forms it, Forms en, Forms de);
+
+}  // namespace sorvana

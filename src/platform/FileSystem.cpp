@@ -1,0 +1,575 @@
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fts.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <system_error>
+#include <unistd.h>
+
+#if defined(__APPLE__)
+#include <stdio.h>  // renamex_np
+#else
+#include <sys/syscall.h>
+#endif
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace sorvana::platform::fs {
+namespace {
+
+std::string errorText(int err) { return std::generic_category().message(err); }
+
+Failure failure(int err, const std::string& what) { return Failure{err, what + ": " + errorText(err)}; }
+
+std::string inQuotes(const std::string& path) { return "“" + path + "”"; }
+
+std::string baseName(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    std::size_t slash = trimmed.rfind('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+std::string parentOf(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    std::size_t slash = trimmed.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return trimmed.substr(0, slash);
+}
+
+std::string joined(const std::string& dir, const std::string& name) {
+    if (!dir.empty() && dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+bool isHiddenName(const char* name) { return name[0] == '.'; }
+
+std::chrono::system_clock::time_point modifiedTime(const struct stat& st) {
+#if defined(__APPLE__)
+    const timespec& ts = st.st_mtimespec;
+#else
+    const timespec& ts = st.st_mtim;
+#endif
+    auto since = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+}
+
+FileStat toFileStat(const struct stat& st) {
+    FileStat info;
+    if (S_ISREG(st.st_mode)) {
+        info.type = FileType::regular;
+    } else if (S_ISDIR(st.st_mode)) {
+        info.type = FileType::directory;
+    } else if (S_ISLNK(st.st_mode)) {
+        info.type = FileType::symlink;
+    } else {
+        info.type = FileType::other;
+    }
+    info.allocatedBytes = static_cast<std::int64_t>(st.st_blocks) * 512;
+    info.logicalBytes = static_cast<std::int64_t>(st.st_size);
+    info.modified = modifiedTime(st);
+    return info;
+}
+
+bool hiddenEntry(const FTSENT* entry, bool statValid) {
+    if (isHiddenName(entry->fts_name)) return true;
+#if defined(__APPLE__)
+    if (statValid && (entry->fts_statp->st_flags & UF_HIDDEN)) return true;
+#else
+    (void)statValid;
+#endif
+    return false;
+}
+
+int byName(const FTSENT** a, const FTSENT** b) { return std::strcmp((*a)->fts_name, (*b)->fts_name); }
+
+// Closes the fts stream on every way out.
+class FtsStream {
+public:
+    FtsStream(const std::string& root, int options, int (*compar)(const FTSENT**, const FTSENT**)) {
+        std::string copy = root;
+        char* paths[] = {copy.data(), nullptr};
+        fts_ = fts_open(paths, options, compar);
+    }
+    ~FtsStream() {
+        if (fts_) fts_close(fts_);
+    }
+    FtsStream(const FtsStream&) = delete;
+    FtsStream& operator=(const FtsStream&) = delete;
+
+    FTS* get() const { return fts_; }
+
+private:
+    FTS* fts_ = nullptr;
+};
+
+// --- moving ------------------------------------------------------------------------------------------
+
+enum class RenameResult { done, unsupported, failed };
+
+// Renames without ever replacing the destination; errno carries the reason on failure.
+RenameResult renameNoReplace(const std::string& from, const std::string& to) {
+#if defined(__APPLE__)
+    if (renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0) return RenameResult::done;
+    if (errno == ENOTSUP || errno == EINVAL) return RenameResult::unsupported;
+#else
+    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return RenameResult::done;
+    if (errno == EINVAL || errno == ENOSYS) return RenameResult::unsupported;
+#endif
+    return RenameResult::failed;
+}
+
+// For volumes that cannot rename exclusively: a check then a plain rename (a small race remains).
+bool renameChecked(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool renameExclusive(const std::string& from, const std::string& to) {
+    switch (renameNoReplace(from, to)) {
+        case RenameResult::done:
+            return true;
+        case RenameResult::unsupported:
+            return renameChecked(from, to);
+        case RenameResult::failed:
+            break;
+    }
+    return false;
+}
+
+bool removeTree(const std::string& path);
+
+bool removeChildren(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    }
+    closedir(d);
+    bool ok = true;
+    for (const std::string& name : names) ok = removeTree(joined(dir, name)) && ok;
+    return ok;
+}
+
+bool removeTree(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) {
+        bool ok = removeChildren(path);
+        return rmdir(path.c_str()) == 0 && ok;
+    }
+    return unlink(path.c_str()) == 0;
+}
+
+void copyTimes(int dirFd, const std::string& path, const struct stat& st, int flags) {
+    timespec times[2];
+#if defined(__APPLE__)
+    times[0] = st.st_atimespec;
+    times[1] = st.st_mtimespec;
+#else
+    times[0] = st.st_atim;
+    times[1] = st.st_mtim;
+#endif
+    utimensat(dirFd, path.c_str(), times, flags);
+}
+
+void copyOwner(const std::string& path, const struct stat& st) {
+    // Only root may give files away; an ordinary user's copy simply belongs to the user.
+    if (geteuid() == 0 && lchown(path.c_str(), st.st_uid, st.st_gid) != 0) {
+    }
+}
+
+Outcome<void> copyItem(const std::string& from, const std::string& to);
+
+Outcome<void> writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Failure{errno, errorText(errno)};
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+Outcome<void> copyRegular(const std::string& from, const std::string& to, const struct stat& st) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return failure(errno, "Cannot read " + inQuotes(from));
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        int err = errno;
+        close(in);
+        return failure(err, "Cannot create " + inQuotes(to));
+    }
+    std::vector<char> buffer(1 << 20);
+    Outcome<void> result;
+    for (;;) {
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result = failure(errno, "Cannot read " + inQuotes(from));
+            break;
+        }
+        if (n == 0) break;
+        result = writeAll(out, buffer.data(), static_cast<std::size_t>(n));
+        if (!result) {
+            result = Failure{result.failure().code, "Cannot write " + inQuotes(to) + ": " + result.error()};
+            break;
+        }
+    }
+    // The source is removed after the copy, so the copy must be on the disk first.
+    if (result && fsync(out) != 0) result = failure(errno, "Cannot write " + inQuotes(to));
+    if (result) {
+        fchmod(out, st.st_mode & 07777);
+        copyTimes(AT_FDCWD, to, st, 0);
+    }
+    close(out);
+    close(in);
+    if (result) copyOwner(to, st);
+    return result;
+}
+
+Outcome<void> copySymlink(const std::string& from, const std::string& to, const struct stat& st) {
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    for (;;) {
+        ssize_t n = readlink(from.c_str(), target.data(), target.size());
+        if (n < 0) return failure(errno, "Cannot read link " + inQuotes(from));
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    if (symlink(target.c_str(), to.c_str()) != 0) return failure(errno, "Cannot create link " + inQuotes(to));
+    copyTimes(AT_FDCWD, to, st, AT_SYMLINK_NOFOLLOW);
+    copyOwner(to, st);
+    return {};
+}
+
+Outcome<void> copyDirectory(const std::string& from, const std::string& to, const struct stat& st) {
+    if (mkdir(to.c_str(), 0700) != 0) return failure(errno, "Cannot create " + inQuotes(to));
+    DIR* d = opendir(from.c_str());
+    if (!d) return failure(errno, "Cannot read " + inQuotes(from));
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    }
+    closedir(d);
+    for (const std::string& name : names) {
+        Outcome<void> child = copyItem(joined(from, name), joined(to, name));
+        if (!child) return child;
+    }
+    // Mode and times last: adding the children changed them, and a read-only mode would block them.
+    chmod(to.c_str(), st.st_mode & 07777);
+    copyTimes(AT_FDCWD, to, st, 0);
+    copyOwner(to, st);
+    return {};
+}
+
+Outcome<void> copyItem(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (lstat(from.c_str(), &st) != 0) return failure(errno, "Cannot read " + inQuotes(from));
+    if (S_ISDIR(st.st_mode)) return copyDirectory(from, to, st);
+    if (S_ISREG(st.st_mode)) return copyRegular(from, to, st);
+    if (S_ISLNK(st.st_mode)) return copySymlink(from, to, st);
+    return Failure{ENOTSUP, "Cannot copy the special file " + inQuotes(from)};
+}
+
+// A fresh, private folder next to the destination, so the copy is never visible half-made.
+std::optional<std::string> makeStagingFolder(const std::string& destination) {
+    std::string pattern = joined(parentOf(destination), ".sorvana-move-XXXXXX");
+    if (!mkdtemp(pattern.data())) return std::nullopt;
+    return pattern;
+}
+
+Outcome<void> moveAcrossVolumes(const std::string& from, const std::string& to) {
+    std::optional<std::string> staging = makeStagingFolder(to);
+    if (!staging) return failure(errno, "Cannot prepare the move to " + inQuotes(to));
+    std::string staged = joined(*staging, baseName(to));
+    Outcome<void> copied = copyItem(from, staged);
+    if (copied && !renameExclusive(staged, to)) {
+        copied = errno == EEXIST ? Failure{EEXIST, inQuotes(to) + " already exists"}
+                                 : failure(errno, "Cannot move to " + inQuotes(to));
+    }
+    removeTree(*staging);
+    if (!copied) return copied;
+    if (!removeTree(from)) {
+        return failure(errno, "Copied to " + inQuotes(to) + " but could not remove the original " + inQuotes(from));
+    }
+    return {};
+}
+
+std::string temporarySibling(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937 random{std::random_device{}()};
+    return joined(parentOf(path), "." + baseName(path) + ".tmp-" + std::to_string(getpid()) + "-" +
+                                      std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() % 1000000));
+}
+
+int openTemporarySibling(const std::string& path, std::string& tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = temporarySibling(path);
+        // 0666 lets the umask decide, as for any new file the user creates.
+        int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void syncFolder(const std::string& dir) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+// --- resource values ---------------------------------------------------------------------------------
+
+std::optional<FileStat> stat(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return toFileStat(st);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<bool> isDirectory(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (lstat(path.c_str(), &st) == 0) return false;  // a dangling link is an item, not a folder
+    return std::nullopt;
+}
+
+std::optional<bool> isSymbolicLink(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return S_ISLNK(st.st_mode);
+}
+
+std::optional<std::chrono::system_clock::time_point> modificationDate(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return modifiedTime(st);
+}
+
+const std::vector<std::string>& packageExtensions() {
+    static const std::vector<std::string> extensions{
+        "app",    "bundle", "component", "vst",       "vst3",        "clap",  "aaxplugin",
+        "framework", "plugin", "kext",   "appex",     "xpc",         "pkg",   "mpkg",
+        "prefPane", "qlgenerator", "mdimporter", "saver", "wdgt", "dext", "driver"};
+    return extensions;
+}
+
+namespace {
+
+std::string lowered(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+bool hasPackageExtension(const std::string& path) {
+    std::string name = baseName(path);
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    std::string extension = lowered(name.substr(dot + 1));
+    const auto& known = packageExtensions();
+    return std::any_of(known.begin(), known.end(),
+                       [&](const std::string& candidate) { return lowered(candidate) == extension; });
+}
+
+}  // namespace
+
+std::optional<bool> isPackage(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (!S_ISDIR(st.st_mode)) return false;
+    if (hasPackageExtension(path)) return true;
+    std::string plist = joined(path, "Contents/Info.plist");
+    if (lstat(plist.c_str(), &st) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return std::nullopt;
+}
+
+// --- enumeration -------------------------------------------------------------------------------------
+
+bool enumerate(const std::string& dir, const EnumOptions& options,
+               const std::function<Visit(const EnumEntry&)>& visit) {
+    FtsStream stream(dir, FTS_PHYSICAL | FTS_NOCHDIR, byName);
+    if (!stream.get()) return false;
+    FTSENT* top = fts_read(stream.get());
+    if (!top || top->fts_info != FTS_D) return false;
+
+    // fts hands out an unreadable folder twice: first as a folder (reported), then as FTS_DNR.
+    const FTSENT* lastReported = nullptr;
+    while (FTSENT* entry = fts_read(stream.get())) {
+        if (entry->fts_level <= 0) {
+            if (entry->fts_info == FTS_DNR || entry->fts_info == FTS_ERR) return false;
+            continue;  // the folder itself, on the way out
+        }
+        if (entry->fts_info == FTS_DP || entry->fts_info == FTS_ERR) continue;
+        if (entry->fts_info == FTS_DNR && entry == lastReported) continue;
+        bool statValid = entry->fts_info != FTS_NS;
+        if (options.skipHidden && hiddenEntry(entry, statValid)) {
+            fts_set(stream.get(), entry, FTS_SKIP);
+            continue;
+        }
+        EnumEntry item;
+        item.path = entry->fts_path;
+        item.name = entry->fts_name;
+        item.level = static_cast<int>(entry->fts_level);
+        if (statValid) item.info = toFileStat(*entry->fts_statp);
+        lastReported = entry;
+        Visit next = visit(item);
+        if (next == Visit::stop) break;
+        if (next == Visit::skipDescendants) fts_set(stream.get(), entry, FTS_SKIP);
+    }
+    return true;
+}
+
+Outcome<std::vector<std::string>> listDirectory(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return failure(errno, "Cannot read " + inQuotes(dir));
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* e = readdir(d)) {
+        if (!isHiddenName(e->d_name)) names.emplace_back(e->d_name);
+    }
+    int err = errno;
+    closedir(d);
+    if (err != 0) return failure(err, "Cannot read " + inQuotes(dir));
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names) paths.push_back(joined(dir, name));
+    return paths;
+}
+
+std::int64_t allocatedSize(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return 0;
+    if (!S_ISDIR(st.st_mode)) return static_cast<std::int64_t>(st.st_blocks) * 512;
+
+    // No sorting and no callbacks: this runs over thousands of bundles.
+    FtsStream stream(path, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!stream.get()) return 0;
+    std::int64_t total = 0;
+    while (FTSENT* entry = fts_read(stream.get())) {
+        switch (entry->fts_info) {
+            case FTS_F:
+            case FTS_SL:
+            case FTS_SLNONE:
+            case FTS_DEFAULT:
+                total += static_cast<std::int64_t>(entry->fts_statp->st_blocks) * 512;
+                break;
+            default:
+                break;
+        }
+    }
+    return total;
+}
+
+// --- changes -----------------------------------------------------------------------------------------
+
+Outcome<void> createDirectory(const std::string& path) {
+    if (path.empty()) return Failure{EINVAL, "Cannot create a folder without a name"};
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        std::string prefix = path.substr(0, pos);
+        if (prefix.empty() || prefix.back() == '/') continue;
+        if (mkdir(prefix.c_str(), 0777) == 0) continue;
+        int err = errno;
+        struct stat st {};
+        if (::stat(prefix.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) continue;
+            return Failure{EEXIST, inQuotes(prefix) + " already exists and is not a folder"};
+        }
+        return failure(err, "Cannot create " + inQuotes(prefix));
+    }
+    return {};
+}
+
+Outcome<void> move(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (lstat(from.c_str(), &st) != 0) return failure(errno, "Cannot move " + inQuotes(from));
+    if (renameExclusive(from, to)) return {};
+    int err = errno;
+    if (err == EEXIST || err == ENOTEMPTY) return Failure{EEXIST, inQuotes(to) + " already exists"};
+    if (err == EXDEV) return moveAcrossVolumes(from, to);
+    return failure(err, "Cannot move " + inQuotes(from) + " to " + inQuotes(to));
+}
+
+std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string content;
+    if (st.st_size > 0) content.reserve(std::min(maxBytes, static_cast<std::size_t>(st.st_size)));
+    char buffer[65536];
+    while (content.size() < maxBytes) {
+        std::size_t want = std::min(sizeof buffer, maxBytes - content.size());
+        ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return content;
+}
+
+Outcome<void> writeFileAtomically(const std::string& path, const std::string& content) {
+    std::string tempPath;
+    int fd = openTemporarySibling(path, tempPath);
+    if (fd < 0) return failure(errno, "Cannot write " + inQuotes(path));
+    Outcome<void> result = writeAll(fd, content.data(), content.size());
+    if (result && fsync(fd) != 0) result = Failure{errno, errorText(errno)};
+    struct stat existing {};
+    if (result && ::stat(path.c_str(), &existing) == 0) fchmod(fd, existing.st_mode & 07777);
+    if (close(fd) != 0 && result) result = Failure{errno, errorText(errno)};
+    if (result && rename(tempPath.c_str(), path.c_str()) != 0) result = Failure{errno, errorText(errno)};
+    if (!result) {
+        unlink(tempPath.c_str());
+        return Failure{result.failure().code, "Cannot write " + inQuotes(path) + ": " + result.error()};
+    }
+    syncFolder(parentOf(path));
+    return {};
+}
+
+}  // namespace sorvana::platform::fs

@@ -1,0 +1,77 @@
+#pragma once
+// File services: the results the inventory, related-file and file-operation layers rely on.
+// Every function may be called from several threads at once; none throws.
+#include "platform/Outcome.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvana::platform::fs {
+
+enum class FileType { regular, directory, symlink, other };
+
+struct FileStat {
+    FileType type = FileType::other;
+    std::int64_t allocatedBytes = 0;  // st_blocks * 512
+    std::int64_t logicalBytes = 0;    // st_size
+    std::chrono::system_clock::time_point modified;
+};
+
+// lstat: never follows a final symbolic link.
+std::optional<FileStat> stat(const std::string& path);
+
+bool exists(const std::string& path);               // any item, links included (lstat)
+std::optional<bool> isDirectory(const std::string& path);   // follows links, as a Finder folder test
+std::optional<bool> isSymbolicLink(const std::string& path);
+std::optional<std::chrono::system_clock::time_point> modificationDate(const std::string& path);
+
+// A package is a folder the Finder shows as one item: a folder whose name ends with a known bundle
+// extension (see packageExtensions), or any folder that holds Contents/Info.plist.
+std::optional<bool> isPackage(const std::string& path);
+const std::vector<std::string>& packageExtensions();
+
+struct EnumEntry {
+    std::string path;
+    std::string name;
+    int level = 0;                   // 1 for the direct children of the enumerated folder
+    std::optional<FileStat> info;    // no value when the item could not be stat'ed
+};
+
+enum class Visit { proceed, skipDescendants, stop };
+
+struct EnumOptions {
+    bool skipHidden = false;         // names beginning with a dot
+};
+
+// Deep enumeration, parents before children, never following links, errors skipped. Returns false
+// (and calls nothing) when the folder cannot be opened.
+bool enumerate(const std::string& dir, const EnumOptions& options,
+               const std::function<Visit(const EnumEntry&)>& visit);
+
+// The non-hidden children of a folder as full paths, sorted by name; a failure when unreadable.
+Outcome<std::vector<std::string>> listDirectory(const std::string& dir);
+
+// The bytes a file or a whole folder tree occupies; links are never followed or counted at the top.
+std::int64_t allocatedSize(const std::string& path);
+
+// Creates the folder and all missing parents; success when it already exists as a folder.
+Outcome<void> createDirectory(const std::string& path);
+
+// Renames within a volume; never replaces an existing destination. Across volumes the item is
+// copied and the source removed only after the copy is complete.
+Outcome<void> move(const std::string& from, const std::string& to);
+
+// Moves the item to the user's Trash and answers where it went. The item must really have left.
+Outcome<std::string> moveToTrash(const std::string& path);
+
+// Whole-file and prefix reads.
+std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes = SIZE_MAX);
+
+// Writes via a temporary file and rename: the destination is replaced in one step or untouched.
+Outcome<void> writeFileAtomically(const std::string& path, const std::string& content);
+
+}  // namespace sorvana::platform::fs

@@ -1,0 +1,456 @@
+#include "platform/Json5.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace sorvana::platform {
+
+const JsonValue* JsonValue::find(const std::string& key) const {
+    const JsonObject* members = object();
+    if (!members) return nullptr;
+    auto it = members->find(key);
+    return it == members->end() ? nullptr : &it->second;
+}
+
+namespace {
+
+// Each nesting level costs a few stack frames; a caller asking for more than this would risk the
+// stack of a worker thread (512 KiB on macOS), so deeper documents are refused regardless.
+constexpr std::size_t kHardMaxDepth = 1024;
+
+constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
+
+struct Decoded {
+    char32_t cp = kNoCodePoint;
+    std::size_t length = 0;
+};
+
+// One UTF-8 sequence at pos; rejects overlong forms, surrogates and values past U+10FFFF.
+Decoded decodeUtf8(std::string_view s, std::size_t pos) {
+    if (pos >= s.size()) return {};
+    const auto lead = static_cast<unsigned char>(s[pos]);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, cp = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, cp = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, cp = lead & 0x07, minimum = 0x10000;
+    } else {
+        return {};
+    }
+    if (s.size() - pos < length) return {};
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(s[pos + i]);
+        if ((next & 0xC0) != 0x80) return {};
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+    return {cp, length};
+}
+
+bool isValidUtf8(std::string_view s) {
+    for (std::size_t pos = 0; pos < s.size();) {
+        const Decoded d = decodeUtf8(s, pos);
+        if (d.length == 0) return false;
+        pos += d.length;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool isLineTerminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+
+bool isWhiteSpace(char32_t c) {
+    switch (c) {
+        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+        case 0xA0: case 0x2028: case 0x2029: case 0xFEFF:
+            return true;
+        default:
+            return c > 0x7F && QChar::category(c) == QChar::Separator_Space;
+    }
+}
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool isIdentifierStart(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_';
+    switch (QChar::category(c)) {
+        case QChar::Letter_Uppercase: case QChar::Letter_Lowercase: case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier: case QChar::Letter_Other: case QChar::Number_Letter:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isIdentifierPart(char32_t c) {
+    if (isIdentifierStart(c)) return true;
+    if (c < 0x80) return c >= '0' && c <= '9';
+    if (c == 0x200C || c == 0x200D) return true;  // ZWNJ, ZWJ
+    switch (QChar::category(c)) {
+        case QChar::Mark_NonSpacing: case QChar::Mark_SpacingCombining: case QChar::Number_DecimalDigit:
+        case QChar::Punctuation_Connector:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Sign and magnitude class of a decimal literal whose conversion overflowed or underflowed:
+// 0.d1d2... x 10^e is at least 1 when e > 0, so it overflowed; otherwise it underflowed.
+double outOfRangeValue(std::string_view intDigits, std::string_view fracDigits, long long exponent) {
+    const std::string digits = std::string(intDigits) + std::string(fracDigits);
+    const auto firstNonZero = digits.find_first_not_of('0');
+    if (firstNonZero == std::string::npos) return 0.0;
+    const long long magnitude =
+        static_cast<long long>(intDigits.size()) - static_cast<long long>(firstNonZero) + exponent;
+    return magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
+class Parser {
+public:
+    Parser(std::string_view text, std::size_t maxDepth)
+        : s_(text), maxDepth_(std::min(maxDepth, kHardMaxDepth)) {}
+
+    std::optional<JsonValue> document() {
+        if (!isValidUtf8(s_) || !skipBlank()) return std::nullopt;
+        std::optional<JsonValue> result = value(0);
+        if (!result || !skipBlank() || pos_ != s_.size()) return std::nullopt;
+        return result;
+    }
+
+private:
+    std::string_view s_;
+    std::size_t pos_ = 0;
+    std::size_t maxDepth_;
+
+    bool atEnd() const { return pos_ >= s_.size(); }
+    bool at(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
+    bool startsWith(std::string_view word) const { return s_.substr(pos_).starts_with(word); }
+
+    bool consume(char c) {
+        if (!at(c)) return false;
+        ++pos_;
+        return true;
+    }
+
+    // Skips white space and comments; false on an unterminated block comment.
+    bool skipBlank() {
+        while (!atEnd()) {
+            if (startsWith("//")) {
+                skipLineComment();
+            } else if (startsWith("/*")) {
+                const auto end = s_.find("*/", pos_ + 2);
+                if (end == std::string_view::npos) return false;
+                pos_ = end + 2;
+            } else {
+                const Decoded d = decodeUtf8(s_, pos_);
+                if (d.length == 0 || !isWhiteSpace(d.cp)) return true;
+                pos_ += d.length;
+            }
+        }
+        return true;
+    }
+
+    void skipLineComment() {
+        pos_ += 2;
+        while (!atEnd()) {
+            const Decoded d = decodeUtf8(s_, pos_);
+            if (d.length == 0 || isLineTerminator(d.cp)) return;
+            pos_ += d.length;
+        }
+    }
+
+    std::optional<JsonValue> value(std::size_t depth) {
+        if (atEnd()) return std::nullopt;
+        const char c = s_[pos_];
+        switch (c) {
+            case '{':
+                return object(depth + 1);
+            case '[':
+                return array(depth + 1);
+            case '"':
+            case '\'': {
+                auto text = string();
+                if (!text) return std::nullopt;
+                return JsonValue(std::move(*text));
+            }
+            default:
+                break;
+        }
+        if (literal("true")) return JsonValue(true);
+        if (literal("false")) return JsonValue(false);
+        if (literal("null")) return JsonValue(nullptr);
+        auto n = number();
+        if (!n) return std::nullopt;
+        return JsonValue(*n);
+    }
+
+    bool literal(std::string_view word) {
+        if (!startsWith(word)) return false;
+        pos_ += word.size();
+        return true;
+    }
+
+    std::optional<JsonValue> object(std::size_t depth) {
+        if (depth > maxDepth_) return std::nullopt;
+        ++pos_;  // '{'
+        JsonObject members;
+        while (true) {
+            if (!skipBlank()) return std::nullopt;
+            if (consume('}')) return JsonValue(std::move(members));
+            auto key = (at('"') || at('\'')) ? string() : identifier();
+            if (!key || !skipBlank() || !consume(':') || !skipBlank()) return std::nullopt;
+            auto member = value(depth);
+            if (!member || !skipBlank()) return std::nullopt;
+            members.insert_or_assign(std::move(*key), std::move(*member));
+            if (consume('}')) return JsonValue(std::move(members));
+            if (!consume(',')) return std::nullopt;
+        }
+    }
+
+    std::optional<JsonValue> array(std::size_t depth) {
+        if (depth > maxDepth_) return std::nullopt;
+        ++pos_;  // '['
+        JsonArray items;
+        while (true) {
+            if (!skipBlank()) return std::nullopt;
+            if (consume(']')) return JsonValue(std::move(items));
+            auto item = value(depth);
+            if (!item || !skipBlank()) return std::nullopt;
+            items.push_back(std::move(*item));
+            if (consume(']')) return JsonValue(std::move(items));
+            if (!consume(',')) return std::nullopt;
+        }
+    }
+
+    std::optional<char32_t> hexCodeUnit(std::size_t digits) {
+        if (s_.size() - pos_ < digits) return std::nullopt;
+        char32_t v = 0;
+        for (std::size_t i = 0; i < digits; ++i) {
+            const int d = hexDigitValue(s_[pos_ + i]);
+            if (d < 0) return std::nullopt;
+            v = v * 16 + static_cast<char32_t>(d);
+        }
+        pos_ += digits;
+        return v;
+    }
+
+    // \uXXXX after the backslash and 'u' were consumed, joining a surrogate pair.
+    std::optional<char32_t> unicodeEscape() {
+        auto unit = hexCodeUnit(4);
+        if (!unit) return std::nullopt;
+        if (*unit >= 0xDC00 && *unit <= 0xDFFF) return std::nullopt;
+        if (*unit < 0xD800 || *unit > 0xDBFF) return unit;
+        if (!startsWith("\\u")) return std::nullopt;
+        pos_ += 2;
+        auto low = hexCodeUnit(4);
+        if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
+        return 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00);
+    }
+
+    // The character after a backslash inside a string; the backslash is already consumed.
+    bool escape(std::string& out) {
+        if (atEnd()) return false;
+        const char e = s_[pos_];
+        switch (e) {
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'v': out += '\v'; break;
+            case '0':
+                if (pos_ + 1 < s_.size() && isAsciiDigit(s_[pos_ + 1])) return false;
+                out += '\0';
+                break;
+            case '\r':
+                if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n') ++pos_;
+                break;  // line continuation
+            case '\n':
+                break;  // line continuation
+            case 'x': {
+                ++pos_;
+                auto cp = hexCodeUnit(2);
+                if (!cp) return false;
+                appendUtf8(out, *cp);
+                return true;
+            }
+            case 'u': {
+                ++pos_;
+                auto cp = unicodeEscape();
+                if (!cp) return false;
+                appendUtf8(out, *cp);
+                return true;
+            }
+            default: {
+                if (e >= '1' && e <= '9') return false;
+                // Any other character stands for itself; U+2028/U+2029 continue the line.
+                const Decoded d = decodeUtf8(s_, pos_);
+                if (d.length == 0) return false;
+                if (d.cp != 0x2028 && d.cp != 0x2029) out.append(s_.substr(pos_, d.length));
+                pos_ += d.length;
+                return true;
+            }
+        }
+        ++pos_;
+        return true;
+    }
+
+    std::optional<std::string> string() {
+        const char quote = s_[pos_++];
+        std::string out;
+        while (!atEnd()) {
+            const char c = s_[pos_];
+            if (c == quote) {
+                ++pos_;
+                return out;
+            }
+            if (c == '\n' || c == '\r') return std::nullopt;
+            if (c == '\\') {
+                ++pos_;
+                if (!escape(out)) return std::nullopt;
+            } else {
+                out += c;
+                ++pos_;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // One identifier character, plain or written as \uXXXX.
+    std::optional<char32_t> identifierChar() {
+        if (consume('\\')) {
+            if (!consume('u')) return std::nullopt;
+            auto unit = hexCodeUnit(4);
+            if (!unit || (*unit >= 0xD800 && *unit <= 0xDFFF)) return std::nullopt;
+            return unit;
+        }
+        const Decoded d = decodeUtf8(s_, pos_);
+        if (d.length == 0) return std::nullopt;
+        pos_ += d.length;
+        return d.cp;
+    }
+
+    std::optional<std::string> identifier() {
+        std::string out;
+        while (!atEnd()) {
+            const std::size_t before = pos_;
+            auto cp = identifierChar();
+            const bool fits = cp && (out.empty() ? isIdentifierStart(*cp) : isIdentifierPart(*cp));
+            if (!fits) {
+                if (out.empty()) return std::nullopt;
+                pos_ = before;
+                return out;
+            }
+            appendUtf8(out, *cp);
+        }
+        if (out.empty()) return std::nullopt;
+        return out;
+    }
+
+    std::size_t skipDigits(bool hex = false) {
+        const std::size_t start = pos_;
+        while (!atEnd() && (hex ? hexDigitValue(s_[pos_]) >= 0 : isAsciiDigit(s_[pos_]))) ++pos_;
+        return pos_ - start;
+    }
+
+    std::optional<double> hexNumber() {
+        pos_ += 2;  // 0x
+        const std::size_t start = pos_;
+        if (skipDigits(true) == 0) return std::nullopt;
+        double v = 0;
+        for (std::size_t i = start; i < pos_; ++i) v = v * 16 + hexDigitValue(s_[i]);
+        return v;
+    }
+
+    std::optional<double> decimalNumber() {
+        const std::size_t start = pos_;
+        const std::size_t intStart = pos_;
+        const std::size_t intCount = skipDigits();
+        if (intCount > 1 && s_[intStart] == '0') return std::nullopt;  // no leading zeros
+        std::size_t fracStart = pos_;
+        std::size_t fracCount = 0;
+        if (consume('.')) {
+            fracStart = pos_;
+            fracCount = skipDigits();
+        }
+        if (intCount == 0 && fracCount == 0) return std::nullopt;
+        long long exponent = 0;
+        if (at('e') || at('E')) {
+            ++pos_;
+            const bool negative = at('-');
+            if (at('+') || at('-')) ++pos_;
+            const std::size_t expStart = pos_;
+            if (skipDigits() == 0) return std::nullopt;
+            for (std::size_t i = expStart; i < pos_ && exponent < 100000000; ++i)
+                exponent = exponent * 10 + (s_[i] - '0');
+            if (negative) exponent = -exponent;
+        }
+        double v = 0;
+        const auto [ptr, ec] = std::from_chars(s_.data() + start, s_.data() + pos_, v);
+        if (ec == std::errc::result_out_of_range)
+            return outOfRangeValue(s_.substr(intStart, intCount), s_.substr(fracStart, fracCount), exponent);
+        if (ec != std::errc() || ptr != s_.data() + pos_) return std::nullopt;
+        return v;
+    }
+
+    std::optional<double> number() {
+        bool negative = false;
+        if (at('+') || at('-')) negative = s_[pos_++] == '-';
+        std::optional<double> magnitude;
+        if (literal("Infinity")) {
+            magnitude = std::numeric_limits<double>::infinity();
+        } else if (literal("NaN")) {
+            magnitude = std::numeric_limits<double>::quiet_NaN();
+        } else if (startsWith("0x") || startsWith("0X")) {
+            magnitude = hexNumber();
+        } else {
+            magnitude = decimalNumber();
+        }
+        if (!magnitude) return std::nullopt;
+        return negative ? -*magnitude : *magnitude;
+    }
+};
+
+}  // namespace
+
+std::optional<JsonValue> parseJson5(std::string_view text, std::size_t maxDepth) {
+    return Parser(text, maxDepth).document();
+}
+
+}  // namespace sorvana::platform

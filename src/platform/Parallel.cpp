@@ -1,0 +1,54 @@
+#include "platform/Parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sorvana::platform {
+namespace {
+
+std::optional<unsigned> workersFromEnvironment() {
+    const char* text = std::getenv("SORVANA_WORKERS");
+    if (!text || !*text) return std::nullopt;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 1 || value > 1024) return std::nullopt;
+    return static_cast<unsigned>(value);
+}
+
+}  // namespace
+
+unsigned workerCount() {
+    if (auto fromEnvironment = workersFromEnvironment()) return *fromEnvironment;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
+    if (count == 0) return;
+    // One shared counter: each worker takes the next index when it is free, so uneven items balance.
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) body(i);
+    };
+    // Threads per call rather than a shared pool: a body may itself call parallelFor without
+    // waiting on workers that are busy with its caller.
+    std::size_t helpers = std::min<std::size_t>(workerCount(), count) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::exception&) {
+            break;  // out of threads: the ones already running, and this one, finish the loop
+        }
+    }
+    work();
+    for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace sorvana::platform

@@ -1,0 +1,488 @@
+#include "platform/Plist.h"
+
+#include "platform/FileSystem.h"
+
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace sorvana::platform {
+
+const PlistValue* PlistValue::find(const std::string& key) const {
+    const PlistDict* members = dict();
+    if (!members) return nullptr;
+    auto it = members->find(key);
+    return it == members->end() ? nullptr : &it->second;
+}
+
+namespace {
+
+constexpr std::size_t kMaxPlistBytes = 64u * 1024 * 1024;
+// Nested arrays and dictionaries. libplist builds, frees and writes its trees recursively, and
+// plug-in scans read property lists on worker threads with small stacks (512 KiB on macOS).
+constexpr int kMaxDepth = 512;
+// libplist copies an object each time a binary property list refers to it, so a few shared
+// containers can stand for billions of nodes; real files stay far below this.
+constexpr std::uint64_t kMaxBinaryNodes = 4'000'000;
+constexpr std::int64_t kMacEpoch = 978307200;  // 2001-01-01T00:00:00Z in Unix time
+
+// ---------------------------------------------------------------------------------------------
+// libplist 2.2 (Debian) and 2.3+ (Homebrew) differ here, and only here. 2.3 renamed PLIST_UINT to
+// PLIST_INT and kept the old name as a macro (2.2 has it only as an enumerator); the same release
+// made the readers and writers return plist_err_t, added signed-integer accessors and
+// plist_mem_free, and gave plist_from_memory a format out-parameter. We sniff the format ourselves
+// and call that format's reader, because 2.3's plist_from_memory would also take JSON and OpenStep.
+#if defined(PLIST_UINT)
+#define SORVANA_LIBPLIST_2_3 1
+#endif
+
+void releaseBuffer(void* p) {
+#ifdef SORVANA_LIBPLIST_2_3
+    plist_mem_free(p);
+#else
+    std::free(p);
+#endif
+}
+
+plist_t readTree(std::string_view bytes, bool binary) {
+    plist_t root = nullptr;
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+#ifdef SORVANA_LIBPLIST_2_3
+    const plist_err_t err = binary ? plist_from_bin(bytes.data(), length, &root)
+                                   : plist_from_xml(bytes.data(), length, &root);
+    if (err != PLIST_ERR_SUCCESS) {
+        if (root) plist_free(root);
+        return nullptr;
+    }
+#else
+    if (binary) {
+        plist_from_bin(bytes.data(), length, &root);
+    } else {
+        plist_from_xml(bytes.data(), length, &root);
+    }
+#endif
+    return root;
+}
+
+std::string writeTree(plist_t root, PlistFormat format) {
+    char* out = nullptr;
+    std::uint32_t length = 0;
+    if (format == PlistFormat::xml) {
+        plist_to_xml(root, &out, &length);
+    } else {
+        plist_to_bin(root, &out, &length);
+    }
+    std::string result = out ? std::string(out, length) : std::string();
+    if (out) releaseBuffer(out);
+    return result;
+}
+
+std::int64_t clampToInt64(std::uint64_t v) {
+    return v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+               ? std::numeric_limits<std::int64_t>::max()
+               : static_cast<std::int64_t>(v);
+}
+
+#ifndef SORVANA_LIBPLIST_2_3
+// libplist 2.2 keeps a negative number and an unsigned one past INT64_MAX in the same 64 bits and
+// tells them apart only inside the node; its XML writer prints the sign, so ask it.
+bool writtenAsNegative(plist_t node) {
+    plist_t copy = plist_copy(node);
+    if (!copy) return false;
+    const std::string xml = writeTree(copy, PlistFormat::xml);
+    plist_free(copy);
+    return xml.find("<integer>-") != std::string::npos;
+}
+#endif
+
+// Integers past INT64_MAX are clamped to INT64_MAX.
+std::int64_t integerValue(plist_t node) {
+    std::uint64_t raw = 0;
+    plist_get_uint_val(node, &raw);
+#ifdef SORVANA_LIBPLIST_2_3
+    if (plist_int_val_is_negative(node)) return static_cast<std::int64_t>(raw);
+    return clampToInt64(raw);
+#else
+    if (raw <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return static_cast<std::int64_t>(raw);
+    return writtenAsNegative(node) ? static_cast<std::int64_t>(raw) : std::numeric_limits<std::int64_t>::max();
+#endif
+}
+
+plist_t newInteger(std::int64_t v) {
+#ifdef SORVANA_LIBPLIST_2_3
+    return plist_new_int(v);
+#else
+    return plist_new_uint(static_cast<std::uint64_t>(v));  // 2.2 stores and writes it as signed
+#endif
+}
+
+// The int32 date accessors exist in every version; 2.7 deprecates them in favour of Unix-time
+// ones that older versions lack.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+PlistDate dateValue(plist_t node) {
+    std::int32_t sec = 0;
+    std::int32_t usec = 0;
+    plist_get_date_val(node, &sec, &usec);
+    using namespace std::chrono;
+    return {system_clock::time_point(duration_cast<system_clock::duration>(
+        seconds(kMacEpoch + sec) + microseconds(usec)))};
+}
+
+plist_t newDate(const PlistDate& date) {
+    using namespace std::chrono;
+    const auto sinceEpoch = duration_cast<microseconds>(date.time.time_since_epoch()) - seconds(kMacEpoch);
+    const auto whole = floor<seconds>(sinceEpoch);
+    const auto fraction = sinceEpoch - whole;
+    const auto sec = std::clamp<std::int64_t>(whole.count(), std::numeric_limits<std::int32_t>::min(),
+                                              std::numeric_limits<std::int32_t>::max());
+    return plist_new_date(static_cast<std::int32_t>(sec), static_cast<std::int32_t>(fraction.count()));
+}
+#pragma GCC diagnostic pop
+// ---------------------------------------------------------------------------------------------
+
+struct TreeDeleter {
+    void operator()(void* node) const { plist_free(node); }
+};
+using Tree = std::unique_ptr<void, TreeDeleter>;
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::uint64_t readBigEndian(std::string_view b, std::size_t at, std::size_t size) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < size; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+// Walks the object graph of a binary property list without building it, so that a file which
+// would make libplist recurse too deeply, loop, or expand shared objects into billions of copies is
+// refused before libplist sees it.
+class BinaryShape {
+public:
+    explicit BinaryShape(std::string_view bytes) : b_(bytes) {}
+
+    bool acceptable() {
+        if (!readTrailer()) return false;
+        state_.assign(objectCount_, kUnvisited);
+        nodes_.assign(objectCount_, 0);
+        return walk(root_);
+    }
+
+private:
+    static constexpr std::uint8_t kUnvisited = 0, kOpen = 1, kDone = 2;
+    struct Frame {
+        std::uint64_t object;
+        std::size_t refs;       // offset of the first reference
+        std::uint64_t count;    // number of references
+        std::uint64_t next = 0;
+        std::uint64_t nodes = 1;
+    };
+
+    std::string_view b_;
+    std::size_t offsetSize_ = 0, refSize_ = 0, tableStart_ = 0;
+    std::uint64_t objectCount_ = 0, root_ = 0;
+    std::vector<std::uint8_t> state_;
+    std::vector<std::uint32_t> nodes_;
+
+    bool readTrailer() {
+        constexpr std::size_t kHeader = 8, kTrailer = 32;
+        if (b_.size() < kHeader + kTrailer) return false;
+        const std::size_t t = b_.size() - kTrailer;
+        offsetSize_ = static_cast<unsigned char>(b_[t + 6]);
+        refSize_ = static_cast<unsigned char>(b_[t + 7]);
+        objectCount_ = readBigEndian(b_, t + 8, 8);
+        root_ = readBigEndian(b_, t + 16, 8);
+        const std::uint64_t table = readBigEndian(b_, t + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
+        if (objectCount_ == 0 || root_ >= objectCount_ || table < kHeader || table > t) return false;
+        if (objectCount_ > (t - table) / offsetSize_) return false;
+        tableStart_ = static_cast<std::size_t>(table);
+        return true;
+    }
+
+    // Offset of an object, or 0 when it lies outside the object area.
+    std::size_t objectOffset(std::uint64_t object) const {
+        const std::uint64_t at = readBigEndian(b_, tableStart_ + object * offsetSize_, offsetSize_);
+        return at >= 8 && at < tableStart_ ? static_cast<std::size_t>(at) : 0;
+    }
+
+    // Opens a container frame; false for leaves (frame untouched) and sets ok=false when malformed.
+    bool container(std::uint64_t object, Frame& frame, bool& ok) const {
+        const std::size_t at = objectOffset(object);
+        if (at == 0) return ok = false;
+        const auto marker = static_cast<unsigned char>(b_[at]);
+        const unsigned type = marker >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD) return false;
+        std::uint64_t count = marker & 0x0F;
+        std::size_t refs = at + 1;
+        if (count == 0x0F) {
+            if (refs >= tableStart_) return ok = false;
+            const auto sizeMarker = static_cast<unsigned char>(b_[refs]);
+            const std::size_t size = std::size_t{1} << (sizeMarker & 0x0F);
+            if ((sizeMarker >> 4) != 0x1 || size > 8 || tableStart_ - refs - 1 < size) return ok = false;
+            count = readBigEndian(b_, refs + 1, size);
+            refs += 1 + size;
+        }
+        if (type == 0xD) {
+            if (count > std::numeric_limits<std::uint64_t>::max() / 2) return ok = false;
+            count *= 2;
+        }
+        if (count > (tableStart_ - refs) / refSize_) return ok = false;
+        frame = Frame{object, refs, count};
+        return true;
+    }
+
+    bool walk(std::uint64_t root) {
+        std::vector<Frame> stack;
+        bool ok = true;
+        Frame top{};
+        if (!container(root, top, ok)) return ok;
+        stack.push_back(top);
+        state_[root] = kOpen;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next == f.count) {
+                const std::uint64_t nodes = f.nodes;
+                state_[f.object] = kDone;
+                nodes_[f.object] = static_cast<std::uint32_t>(nodes);
+                stack.pop_back();
+                if (!stack.empty() && !addNodes(stack.back(), nodes)) return false;
+                continue;
+            }
+            const std::uint64_t child = readBigEndian(b_, f.refs + f.next * refSize_, refSize_);
+            ++f.next;
+            if (child >= objectCount_ || state_[child] == kOpen) return false;
+            if (state_[child] == kDone) {
+                if (!addNodes(f, nodes_[child])) return false;
+                continue;
+            }
+            Frame next{};
+            if (container(child, next, ok)) {
+                if (stack.size() >= static_cast<std::size_t>(kMaxDepth)) return false;
+                state_[child] = kOpen;
+                stack.push_back(next);  // f is not used after this
+            } else {
+                if (!ok) return false;
+                state_[child] = kDone;
+                nodes_[child] = 1;
+                if (!addNodes(f, 1)) return false;
+            }
+        }
+        return true;
+    }
+
+    static bool addNodes(Frame& f, std::uint64_t nodes) {
+        f.nodes += nodes;
+        return f.nodes <= kMaxBinaryNodes;
+    }
+};
+
+// Deepest nesting of <array> and <dict> elements, read the way libplist's XML reader tokenises
+// (tags end at the first '>', comments, processing instructions, CDATA and DOCTYPE are skipped).
+// Stops early once the limit is passed.
+int xmlNestingDepth(std::string_view s, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    std::size_t pos = 0;
+    auto skipPast = [&](std::string_view end, std::size_t from) {
+        const std::size_t at = s.find(end, from);
+        pos = at == std::string_view::npos ? s.size() : at + end.size();
+    };
+    while ((pos = s.find('<', pos)) != std::string_view::npos) {
+        const std::string_view rest = s.substr(pos);
+        if (startsWith(rest, "<!--")) {
+            skipPast("-->", pos + 4);
+        } else if (startsWith(rest, "<![CDATA[")) {
+            skipPast("]]>", pos + 9);
+        } else if (startsWith(rest, "<?")) {
+            skipPast("?>", pos + 2);
+        } else if (startsWith(rest, "<!")) {
+            const std::size_t bracket = s.find_first_of("[>", pos);
+            if (bracket != std::string_view::npos && s[bracket] == '[') {
+                skipPast("]>", bracket);
+            } else {
+                skipPast(">", pos);
+            }
+        } else {
+            const std::size_t nameEnd = std::min(s.find_first_of(" \r\n\t<>", pos + 1), s.size());
+            const std::string_view name = s.substr(pos + 1, nameEnd - pos - 1);
+            const std::size_t close = s.find_first_of("<>", nameEnd);
+            if (close == std::string_view::npos || s[close] == '<') return deepest;  // libplist stops here
+            const bool empty = s[close - 1] == '/';
+            if (!empty && (name == "array" || name == "dict")) {
+                deepest = std::max(deepest, ++depth);
+                if (deepest > limit) return deepest;
+            } else if (name == "/array" || name == "/dict") {
+                depth = std::max(0, depth - 1);
+            }
+            pos = close + 1;
+        }
+    }
+    return deepest;
+}
+
+std::optional<PlistValue> convert(plist_t node, int depth);
+
+std::optional<PlistValue> convertArray(plist_t node, int depth) {
+    PlistArray items;
+    const std::uint32_t size = plist_array_get_size(node);
+    items.reserve(size);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        auto item = convert(plist_array_get_item(node, i), depth + 1);
+        if (!item) return std::nullopt;
+        items.push_back(std::move(*item));
+    }
+    return PlistValue(std::move(items));
+}
+
+std::optional<PlistValue> convertDict(plist_t node, int depth) {
+    PlistDict members;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(node, &iter);
+    if (!iter) return std::nullopt;
+    bool ok = true;
+    while (ok) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, iter, &key, &item);
+        if (!item) {
+            if (key) releaseBuffer(key);
+            break;
+        }
+        auto converted = convert(item, depth + 1);
+        ok = key && converted;
+        if (ok) members.insert_or_assign(std::string(key), std::move(*converted));
+        if (key) releaseBuffer(key);
+    }
+    std::free(iter);
+    if (!ok) return std::nullopt;
+    return PlistValue(std::move(members));
+}
+
+std::optional<PlistValue> convertScalar(plist_t node) {
+    switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            std::uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return PlistValue(b != 0);
+        }
+        case PLIST_UINT:
+            return PlistValue(integerValue(node));
+        case PLIST_UID: {
+            std::uint64_t uid = 0;
+            plist_get_uid_val(node, &uid);
+            return PlistValue(clampToInt64(uid));
+        }
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return PlistValue(d);
+        }
+        case PLIST_STRING: {
+            std::uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            return PlistValue(text ? std::string(text, length) : std::string());
+        }
+        case PLIST_KEY: {
+            char* key = nullptr;
+            plist_get_key_val(node, &key);
+            std::string text = key ? key : "";
+            if (key) releaseBuffer(key);
+            return PlistValue(std::move(text));
+        }
+        case PLIST_DATE:
+            return PlistValue(dateValue(node));
+        case PLIST_DATA: {
+            std::uint64_t length = 0;
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(plist_get_data_ptr(node, &length));
+            PlistData data;
+            if (bytes) data.bytes.assign(bytes, bytes + length);
+            return PlistValue(std::move(data));
+        }
+        default:
+            return std::nullopt;  // no type, or a null (not a property-list value)
+    }
+}
+
+std::optional<PlistValue> convert(plist_t node, int depth) {
+    if (!node) return std::nullopt;
+    switch (plist_get_node_type(node)) {
+        case PLIST_ARRAY:
+            if (depth >= kMaxDepth) return std::nullopt;
+            return convertArray(node, depth);
+        case PLIST_DICT:
+            if (depth >= kMaxDepth) return std::nullopt;
+            return convertDict(node, depth);
+        default:
+            return convertScalar(node);
+    }
+}
+
+plist_t build(const PlistValue& value);
+
+struct Builder {
+    plist_t operator()(const std::string& s) const { return plist_new_string(s.c_str()); }
+    plist_t operator()(std::int64_t i) const { return newInteger(i); }
+    plist_t operator()(double d) const { return plist_new_real(d); }
+    plist_t operator()(bool b) const { return plist_new_bool(b ? 1 : 0); }
+    plist_t operator()(const PlistDate& d) const { return newDate(d); }
+    plist_t operator()(const PlistData& d) const {
+        // The buffer type is char in most releases and uint8_t in 2.5.
+        using Bytes = decltype(plist_get_data_ptr(nullptr, nullptr));
+        return plist_new_data(reinterpret_cast<Bytes>(d.bytes.data()), d.bytes.size());
+    }
+    plist_t operator()(const PlistArray& a) const {
+        plist_t node = plist_new_array();
+        for (const PlistValue& item : a) plist_array_append_item(node, build(item));
+        return node;
+    }
+    plist_t operator()(const PlistDict& d) const {
+        plist_t node = plist_new_dict();
+        for (const auto& [key, item] : d) plist_dict_set_item(node, key.c_str(), build(item));
+        return node;
+    }
+};
+
+plist_t build(const PlistValue& value) { return std::visit(Builder{}, value.storage()); }
+
+}  // namespace
+
+std::optional<PlistValue> parsePlist(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > kMaxPlistBytes) return std::nullopt;
+    const bool binary = startsWith(bytes, "bplist00");
+    if (binary) {
+        if (!BinaryShape(bytes).acceptable()) return std::nullopt;
+    } else {
+        if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);  // UTF-8 byte-order mark
+        if (xmlNestingDepth(bytes, kMaxDepth) > kMaxDepth) return std::nullopt;
+    }
+    Tree root(readTree(bytes, binary));
+    if (!root) return std::nullopt;
+    return convert(root.get(), 0);
+}
+
+std::optional<PlistValue> readPlistFile(const std::string& path) {
+    auto bytes = fs::readFile(path, kMaxPlistBytes + 1);
+    if (!bytes) return std::nullopt;
+    return parsePlist(*bytes);
+}
+
+std::optional<PlistDict> readPlistDictionary(const std::string& path) {
+    auto value = readPlistFile(path);
+    if (!value || !value->dict()) return std::nullopt;
+    return *value->dict();
+}
+
+std::string serializePlist(const PlistValue& value, PlistFormat format) {
+    Tree root(build(value));
+    if (!root) return {};
+    return writeTree(root.get(), format);
+}
+
+}  // namespace sorvana::platform

@@ -1,0 +1,139 @@
+#include "platform/SystemRoot.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <pwd.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace sorvana::platform {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+bool hasDotSegment(std::string_view path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view segment = path.substr(start, end - start);
+        if (segment == "." || segment == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string stripTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Lexical only: a link inside the tree must keep its own name, so nothing is resolved on disk.
+std::string normalized(std::string_view path) {
+    std::string text(path);
+    if (hasDotSegment(text) || text.find("//") != std::string::npos)
+        text = stdfs::path(text).lexically_normal().string();
+    return stripTrailingSlashes(std::move(text));
+}
+
+std::string absolute(const std::string& path) {
+    if (path.empty() || path.front() == '/') return normalized(path);
+    std::error_code ec;
+    stdfs::path cwd = stdfs::current_path(ec);
+    if (ec) return normalized("/" + path);
+    return normalized((cwd / path).string());
+}
+
+std::string passwordHome() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+std::string resolveRoot(const std::optional<std::string>& given) {
+    std::string root;
+    if (given) {
+        root = *given;
+    } else if (const char* env = std::getenv("SORVANA_ROOT")) {
+        root = env;
+    }
+    if (root.empty()) return {};
+    root = absolute(root);
+    return root == "/" ? std::string() : root;
+}
+
+std::string resolveHome(const std::optional<std::string>& given) {
+    std::string home;
+    if (given && !given->empty()) {
+        home = *given;
+    } else if (const char* env = std::getenv("HOME"); env && *env) {
+        home = env;
+    } else {
+        home = passwordHome();
+    }
+    return absolute(home);
+}
+
+struct RootState {
+    std::mutex mutex;
+    std::string root;
+    std::string home;
+
+    // Function-local static: the first use resolves the environment exactly once, even when several
+    // threads arrive together.
+    RootState() : root(resolveRoot(std::nullopt)), home(resolveHome(std::nullopt)) {}
+};
+
+RootState& state() {
+    static RootState instance;
+    return instance;
+}
+
+}  // namespace
+
+void configureRoot(std::optional<std::string> root, std::optional<std::string> home) {
+    std::string newRoot = resolveRoot(root);
+    std::string newHome = resolveHome(home);
+    RootState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.root = std::move(newRoot);
+    s.home = std::move(newHome);
+}
+
+std::string systemRoot() {
+    RootState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.root;
+}
+
+std::string homeDirectory() {
+    RootState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.home;
+}
+
+std::string systemPath(std::string_view documented) {
+    std::string root = systemRoot();
+    if (root.empty()) return std::string(documented);
+    if (documented.empty() || documented == "/") return root;
+    if (documented.front() == '/') return root + std::string(documented);
+    return root + "/" + std::string(documented);
+}
+
+std::optional<std::string> documentedPath(std::string_view physical) {
+    std::string path = normalized(physical);
+    std::string root = systemRoot();
+    if (root.empty()) return path;
+    if (path.size() < root.size() || path.compare(0, root.size(), root) != 0) return std::nullopt;
+    if (path.size() == root.size()) return std::string("/");
+    if (path[root.size()] != '/') return std::nullopt;
+    return path.substr(root.size());
+}
+
+}  // namespace sorvana::platform

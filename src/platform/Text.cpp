@@ -1,0 +1,108 @@
+#include "platform/Text.h"
+
+#include <QChar>
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+#include <map>
+#include <memory>
+
+namespace sorvana::platform::text {
+namespace {
+
+QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::string toUtf8(const QString& s) { return s.toUtf8().toStdString(); }
+
+bool isDiacritic(char32_t c) {
+    QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+}
+
+// Collation without an explicit language would fall back to the C locale, where Qt compares code
+// units and silently drops numeric ordering.
+QLocale localeFor(const std::string& language) {
+    QLocale locale(QString::fromStdString(language));
+    if (language.empty() || locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+// QCollator may not be shared between threads; each thread keeps its own, per language and mode.
+const QCollator& collator(const std::string& language, bool numeric) {
+    thread_local std::map<std::pair<std::string, bool>, std::unique_ptr<QCollator>> cache;
+    auto& slot = cache[{language, numeric}];
+    if (!slot) {
+        slot = std::make_unique<QCollator>(localeFor(language));
+        slot->setCaseSensitivity(Qt::CaseInsensitive);
+        slot->setNumericMode(numeric);
+    }
+    return *slot;
+}
+
+bool hasDottedI(const std::string& language) {
+    std::string_view code = std::string_view(language).substr(0, 2);
+    bool whole = language.size() == 2 || (language.size() > 2 && (language[2] == '-' || language[2] == '_'));
+    return whole && (code == "tr" || code == "az");
+}
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+}  // namespace
+
+std::string foldCaseAndDiacritics(std::string_view s) {
+    // QString::toCaseFolded folds one character to one character only; going through the upper case
+    // first gives the full folding ("ß" -> "ss", "ﬁ" -> "fi") that Foundation applies.
+    QString folded = fromUtf8(s).normalized(QString::NormalizationForm_D).toUpper().toLower().toCaseFolded();
+    QString decomposed = folded.normalized(QString::NormalizationForm_D);
+    std::u32string kept;
+    kept.reserve(static_cast<std::size_t>(decomposed.size()));
+    for (char32_t c : decomposed.toUcs4()) {
+        if (!isDiacritic(c)) kept.push_back(c);
+    }
+    QString result = QString::fromUcs4(kept.data(), static_cast<qsizetype>(kept.size()));
+    return toUtf8(result.normalized(QString::NormalizationForm_C));
+}
+
+std::string keepAlphanumerics(std::string_view s) {
+    std::u32string kept;
+    for (char32_t c : fromUtf8(s).toUcs4()) {
+        if (QChar::isLetterOrNumber(c) || QChar::isMark(c)) kept.push_back(c);
+    }
+    return toUtf8(QString::fromUcs4(kept.data(), static_cast<qsizetype>(kept.size())));
+}
+
+std::string toLower(std::string_view s) { return toUtf8(fromUtf8(s).toLower()); }
+
+std::string toUpper(std::string_view s) { return toUtf8(fromUtf8(s).toUpper()); }
+
+std::string capitalizeFirst(std::string_view s) {
+    QString text = fromUtf8(s);
+    if (text.isEmpty()) return {};
+    qsizetype first = text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate() ? 2 : 1;
+    return toUtf8(text.left(first).toUpper() + text.mid(first));
+}
+
+int localizedStandardCompare(std::string_view a, std::string_view b, const std::string& language) {
+    return sign(collator(language, true).compare(fromUtf8(a), fromUtf8(b)));
+}
+
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, const std::string& language) {
+    return sign(collator(language, false).compare(fromUtf8(a), fromUtf8(b)));
+}
+
+bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_view needle,
+                                      const std::string& language) {
+    // As in Foundation, an empty needle is found nowhere.
+    if (needle.empty()) return false;
+    // Turkish and Azeri dotted and dotless i need the language's own lower-casing.
+    if (hasDottedI(language)) {
+        QLocale locale = localeFor(language);
+        return locale.toLower(fromUtf8(haystack)).contains(locale.toLower(fromUtf8(needle)));
+    }
+    return fromUtf8(haystack).contains(fromUtf8(needle), Qt::CaseInsensitive);
+}
+
+std::string sanitizeUtf8(std::string_view bytes) { return toUtf8(fromUtf8(bytes)); }
+
+}  // namespace sorvana::platform::text

@@ -1,0 +1,32 @@
+#pragma once
+// Text services on UTF-8 strings: Unicode folding and locale-aware comparison.
+#include <string>
+#include <string_view>
+
+namespace sorvana::platform::text {
+
+// Case-insensitive and diacritic-insensitive fold with no locale, then lower-cased: "É" -> "e".
+std::string foldCaseAndDiacritics(std::string_view s);
+
+// Keeps only letters, marks and digits of any script, in order.
+std::string keepAlphanumerics(std::string_view s);
+
+// Lower-case and upper-case by Unicode rules.
+std::string toLower(std::string_view s);
+std::string toUpper(std::string_view s);
+std::string capitalizeFirst(std::string_view s);  // first character upper-cased, rest unchanged
+
+// The Finder's ordering: case-insensitive, digits compared as numbers, in the given language
+// ("it", "en", "de"). Negative, zero or positive.
+int localizedStandardCompare(std::string_view a, std::string_view b, const std::string& language);
+
+// Case-insensitive comparison and containment in the given language.
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b,
+                                    const std::string& language);
+bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_view needle,
+                                      const std::string& language);
+
+// Replaces invalid UTF-8 sequences with U+FFFD.
+std::string sanitizeUtf8(std::string_view bytes);
+
+}  // namespace sorvana::platform::text

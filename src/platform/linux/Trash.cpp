@@ -1,0 +1,145 @@
+// The freedesktop.org Trash of the configured home folder, written by hand: QFile::moveToTrash follows
+// $HOME rather than the configured home, and Qt 6.4 reports success without moving anything when
+// ~/.local/share is missing.
+#include "platform/FileSystem.h"
+#include "platform/SystemRoot.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace sorvana::platform::fs {
+namespace {
+
+std::string errorText(int err) { return std::generic_category().message(err); }
+
+std::string inQuotes(const std::string& path) { return "“" + path + "”"; }
+
+std::string absolutePath(const std::string& path) {
+    std::filesystem::path p(path);
+    std::error_code ec;
+    if (p.is_relative()) p = std::filesystem::current_path(ec) / p;
+    std::string text = p.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+std::string baseName(const std::string& absolute) { return absolute.substr(absolute.rfind('/') + 1); }
+
+// RFC 2396 escaping as the Trash info files want it; slashes stay as they are.
+std::string percentEncoded(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || c == '.' || c == '~' || c == '/';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string localTimestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+// "Name", "Name 2", "Name 3", ...; the number goes before the extension so bundles keep theirs.
+std::string candidateName(const std::string& name, int number) {
+    if (number == 1) return name;
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return name + " " + std::to_string(number);
+    return name.substr(0, dot) + " " + std::to_string(number) + name.substr(dot);
+}
+
+Outcome<void> ensureFolder(const std::string& path, mode_t mode) {
+    if (mkdir(path.c_str(), mode) == 0) return {};
+    int err = errno;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return Failure{err, "Cannot create the Trash folder " + inQuotes(path) + ": " + errorText(err)};
+}
+
+struct TrashFolders {
+    std::string files;
+    std::string info;
+};
+
+Outcome<TrashFolders> prepareTrash() {
+    std::string share = homeDirectory() + "/.local/share";
+    if (Outcome<void> made = createDirectory(share); !made) return made.failure();
+    std::string trash = share + "/Trash";
+    TrashFolders folders{trash + "/files", trash + "/info"};
+    for (const std::string& folder : {trash, folders.files, folders.info}) {
+        if (Outcome<void> made = ensureFolder(folder, 0700); !made) return made.failure();
+    }
+    return folders;
+}
+
+struct Reservation {
+    std::string name;      // the item's name inside files/
+    std::string infoPath;  // its .trashinfo, created exclusively
+};
+
+// The info file is created first and exclusively: it is what claims the name among concurrent trashers.
+Outcome<Reservation> reserveName(const TrashFolders& folders, const std::string& original) {
+    std::string name = baseName(original);
+    std::string content = "[Trash Info]\nPath=" + percentEncoded(original) + "\nDeletionDate=" + localTimestamp() + "\n";
+    for (int number = 1; number < 10000; ++number) {
+        Reservation r{candidateName(name, number), {}};
+        r.infoPath = folders.info + "/" + r.name + ".trashinfo";
+        int fd = open(r.infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return Failure{errno, "Cannot write to the Trash: " + errorText(errno)};
+        bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+        bool synced = written && fsync(fd) == 0;
+        close(fd);
+        if (!synced) {
+            int err = written ? errno : EIO;
+            unlink(r.infoPath.c_str());
+            return Failure{err, "Cannot write to the Trash: " + errorText(err)};
+        }
+        if (exists(folders.files + "/" + r.name)) {  // left over by another program
+            unlink(r.infoPath.c_str());
+            continue;
+        }
+        return r;
+    }
+    return Failure{EEXIST, "The Trash holds too many items named " + inQuotes(name)};
+}
+
+}  // namespace
+
+Outcome<std::string> moveToTrash(const std::string& path) {
+    std::string original = absolutePath(path);
+    if (!exists(original)) return Failure{ENOENT, inQuotes(path) + " does not exist"};
+    Outcome<TrashFolders> folders = prepareTrash();
+    if (!folders) return folders.failure();
+    Outcome<Reservation> reserved = reserveName(*folders, original);
+    if (!reserved) return reserved.failure();
+    std::string destination = folders->files + "/" + reserved->name;
+
+    if (Outcome<void> moved = move(original, destination); !moved) {
+        unlink(reserved->infoPath.c_str());
+        return Failure{moved.failure().code, "Cannot move " + inQuotes(path) + " to the Trash: " + moved.error()};
+    }
+    if (exists(original) || !exists(destination)) {
+        return Failure{EIO, inQuotes(path) + " did not leave its place for the Trash"};
+    }
+    return destination;
+}
+
+}  // namespace sorvana::platform::fs

@@ -1,0 +1,24 @@
+// The Finder's Trash through Qt, which asks the Foundation file manager to trash the item.
+#include "platform/FileSystem.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cerrno>
+
+namespace sorvana::platform::fs {
+
+Outcome<std::string> moveToTrash(const std::string& path) {
+    const std::string shown = "“" + path + "”";
+    if (!exists(path)) return Failure{ENOENT, shown + " does not exist"};
+    QString inTrash;
+    if (!QFile::moveToTrash(QFile::decodeName(QByteArray::fromStdString(path)), &inTrash))
+        return Failure{EIO, "Cannot move " + shown + " to the Trash"};
+    // Trust only what the disk shows: the item must have left its place.
+    std::string destination = QFile::encodeName(inTrash).toStdString();
+    if (exists(path) || destination.empty() || !exists(destination))
+        return Failure{EIO, shown + " did not leave its place for the Trash"};
+    return destination;
+}
+
+}  // namespace sorvana::platform::fs

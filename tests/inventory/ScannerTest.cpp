@@ -1,0 +1,284 @@
+#include "inventory/Scanner.h"
+
+#include "demo/TreeBuilder.h"
+#include "l10n/L10n.h"
+#include "platform/Plist.h"
+#include "support/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace sorvana {
+namespace {
+
+using demo::BundleSpec;
+using demo::Format;
+using demo::Scope;
+
+class ScannerTest : public ::testing::Test {
+protected:
+    void SetUp() override { L10n::useLanguage("en"); }
+
+    BundleSpec spec(Format f, const std::string& name) {
+        BundleSpec s;
+        s.format = f;
+        s.name = name;
+        s.bundleID = "com.acme." + name;
+        s.version = "1.0";
+        return s;
+    }
+
+    const PluginBundle* find(const std::vector<PluginBundle>& list, const std::string& name) {
+        auto it = std::find_if(list.begin(), list.end(), [&](const PluginBundle& b) { return b.name == name; });
+        return it == list.end() ? nullptr : &*it;
+    }
+
+    std::vector<std::string> names(const std::vector<PluginBundle>& list) {
+        std::vector<std::string> out;
+        for (const auto& b : list) out.push_back(b.name);
+        return out;
+    }
+
+    PluginRoot root(PluginFormat f, PluginScope s) {
+        for (const auto& r : PluginRoots::all())
+            if (r.format == f && r.scope == s) return r;
+        return {};
+    }
+
+    test::TempRoot tmp;
+    demo::TreeBuilder builder{tmp.root(), "tester"};
+};
+
+TEST_F(ScannerTest, FindsBundlesWhereTheyMayLive) {
+    builder.addBundle(spec(Format::vst3, "Top"));
+    auto maker = spec(Format::vst3, "InMaker");
+    maker.subfolder = "Acme";
+    builder.addBundle(maker);
+    auto four = spec(Format::vst3, "FourDeep");
+    four.subfolder = "a/b/c/d";
+    builder.addBundle(four);
+    auto five = spec(Format::vst3, "FiveDeep");
+    five.subfolder = "a/b/c/d/e";
+    builder.addBundle(five);
+    auto hidden = spec(Format::vst3, ".Hidden");
+    builder.addBundle(hidden);
+    auto inHiddenFolder = spec(Format::vst3, "InHiddenFolder");
+    inHiddenFolder.subfolder = ".cache";
+    builder.addBundle(inHiddenFolder);
+    auto capital = spec(Format::vst3, "Capital");
+    capital.extension = "VST3";
+    builder.addBundle(capital);
+    auto wrongFolder = spec(Format::vst3, "WrongFolder");  // a VST3 in the VST folder
+    wrongFolder.format = Format::vst2;
+    wrongFolder.extension = "vst3";
+    builder.addBundle(wrongFolder);
+    auto nested = spec(Format::vst3, "Outer");
+    std::string outer = builder.addBundle(nested);
+    tmp.write(outer + "/Contents/Resources/Inner.vst3/Contents/Info.plist", "x");
+
+    auto list = Scanner::scanAll();
+    auto found = names(list);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"Capital", "FourDeep", "InMaker", "Outer", "Top"}));
+    EXPECT_EQ(find(list, "InMaker")->relativePath(), "Acme/InMaker.vst3");
+}
+
+TEST_F(ScannerTest, DisabledFolderIsSearchedWithoutActiveFolder) {
+    auto off = spec(Format::clap, "Sleeper");
+    off.scope = Scope::user;
+    off.disabled = true;
+    off.subfolder = "Maker";
+    builder.addBundle(off);
+    ASSERT_FALSE(std::filesystem::exists(tmp.user("Library/Audio/Plug-Ins/CLAP")));
+
+    auto list = Scanner::scanAll();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0].isDisabled);
+    EXPECT_EQ(list[0].scope, PluginScope::user);
+    EXPECT_EQ(list[0].relativePath(), "Maker/Sleeper.clap");
+    EXPECT_EQ(list[0].enabledURL(), tmp.user("Library/Audio/Plug-Ins/CLAP/Maker/Sleeper.clap"));
+}
+
+TEST_F(ScannerTest, ReadsPropertyListsAndDescriptions) {
+    auto au = spec(Format::au, "Big Synth");
+    au.auComponentName = "Acme:  Big Synth \t";
+    au.auType = "AUMU";
+    au.binaryPlist = true;
+    au.version.reset();
+    au.buildVersion = "42";
+    builder.addBundle(au);
+    auto noColon = spec(Format::au, "Plain");
+    noColon.auComponentName = "Plain Name";
+    noColon.auType = "aufx";
+    builder.addBundle(noColon);
+    auto vst3 = spec(Format::vst3, "Keys");
+    vst3.vst3SubCategories = {"Instrument", "Synth"};
+    builder.addBundle(vst3);
+    auto piped = spec(Format::vst3, "Piped");
+    piped.vst3SubCategories = {"Instrument|Synth"};
+    builder.addBundle(piped);
+
+    auto list = Scanner::scanAll();
+    const PluginBundle* b = find(list, "Big Synth");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->vendorAU, "Acme");
+    EXPECT_EQ(b->auName, "Big Synth");
+    EXPECT_EQ(b->kind, PluginKind::instrument);
+    EXPECT_EQ(b->version, "42");
+    EXPECT_EQ(b->bundleID, "com.acme.Big Synth");
+    EXPECT_EQ(b->vendorDomain, "Acme");
+    EXPECT_EQ(b->archs, (std::vector<std::string>{"arm64", "x86_64"}));
+    EXPECT_FALSE(b->isDamaged);
+    EXPECT_TRUE(b->modified.has_value());
+    EXPECT_GT(b->size, 0);
+
+    const PluginBundle* plain = find(list, "Plain");
+    EXPECT_EQ(plain->vendorAU, std::nullopt);
+    EXPECT_EQ(plain->auName, std::nullopt);
+    EXPECT_EQ(plain->kind, PluginKind::effect);
+    EXPECT_EQ(find(list, "Keys")->kind, PluginKind::instrument);
+    EXPECT_EQ(find(list, "Piped")->kind, PluginKind::unknown);
+}
+
+TEST_F(ScannerTest, DamagedBundles) {
+    auto missing = spec(Format::vst2, "Missing");
+    missing.damage = demo::Damage::missingExecutable;
+    builder.addBundle(missing);
+    auto noPlist = spec(Format::vst2, "NoPlist");
+    noPlist.damage = demo::Damage::noInfoPlist;
+    builder.addBundle(noPlist);
+    auto broken = spec(Format::vst2, "Broken");
+    broken.damage = demo::Damage::brokenInfoPlist;
+    builder.addBundle(broken);
+    // A readable property list that names no executable is fine.
+    std::string folder = builder.pluginFolder(Format::vst2, Scope::system, false);
+    platform::PlistDict info{{"CFBundleIdentifier", "com.acme.noexe"}};
+    tmp.write(folder + "/NoExe.vst/Contents/Info.plist", platform::serializePlist(info, platform::PlistFormat::xml));
+    // A name of the wrong type counts as absent.
+    platform::PlistDict wrongType{{"CFBundleExecutable", std::int64_t(7)}, {"CFBundleVersion", "3"}};
+    tmp.write(folder + "/WrongType.vst/Contents/Info.plist",
+              platform::serializePlist(wrongType, platform::PlistFormat::xml));
+
+    auto list = Scanner::scanAll();
+    struct Row {
+        const char* name;
+        bool damaged;
+    };
+    for (Row r : {Row{"Missing", true}, Row{"NoPlist", true}, Row{"Broken", true}, Row{"NoExe", false},
+                  Row{"WrongType", false}}) {
+        const PluginBundle* b = find(list, r.name);
+        ASSERT_NE(b, nullptr) << r.name;
+        EXPECT_EQ(b->isDamaged, r.damaged) << r.name;
+        EXPECT_TRUE(b->archs.empty()) << r.name;
+    }
+    EXPECT_EQ(find(list, "Broken")->bundleID, std::nullopt);
+    EXPECT_EQ(find(list, "WrongType")->version, "3");
+}
+
+TEST_F(ScannerTest, LinksAreListedButNeverEntered) {
+    auto real = spec(Format::vst3, "Real");
+    real.subfolder = "../../../../Elsewhere";
+    std::string target = builder.addBundle(real);
+    std::string vst3 = builder.pluginFolder(Format::vst3, Scope::system, false);
+    std::filesystem::create_directories(vst3);
+    std::filesystem::create_directory_symlink(target, vst3 + "/Linked.vst3");
+    std::filesystem::create_directory_symlink(std::filesystem::path(target).parent_path(), vst3 + "/LinkedFolder");
+
+    auto list = Scanner::scanAll();
+    ASSERT_EQ(names(list), std::vector<std::string>{"Linked"});
+    EXPECT_EQ(list[0].size, 0);  // a link is never counted
+    EXPECT_EQ(list[0].bundleID, "com.acme.Real");
+}
+
+TEST_F(ScannerTest, ResultOrderFollowsRootsNotThreads) {
+    for (int i = 0; i < 40; ++i) {
+        auto s = spec(i % 2 ? Format::au : Format::vst3, "B" + std::to_string(i));
+        s.scope = i % 3 ? Scope::system : Scope::user;
+        s.disabled = i % 5 == 0;
+        builder.addBundle(s);
+    }
+    auto first = Scanner::scanAll();
+    auto second = Scanner::scanAll();
+    ASSERT_EQ(first.size(), 40u);
+    EXPECT_EQ(names(first), names(second));
+    // Roots in table order: system AU (active, then disabled) before system VST3 before user AU.
+    auto rank = [&](const PluginBundle& b) {
+        auto roots = PluginRoots::all();
+        for (std::size_t i = 0; i < roots.size(); ++i)
+            if (roots[i].format == b.format && roots[i].scope == b.scope) return i * 2 + b.isDisabled;
+        return std::size_t(99);
+    };
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end(),
+                               [&](const auto& a, const auto& b) { return rank(a) < rank(b); }));
+}
+
+TEST(ScannerRules, VendorFromBundleID) {
+    struct Row {
+        std::optional<std::string> id;
+        std::optional<std::string> vendor;
+    };
+    const Row rows[] = {
+        {"com.acme.synth", "Acme"},
+        {"com.AcmeAudio.synth", "AcmeAudio"},
+        {"ch.acme.fx", "Acme"},
+        {"COM.acme.fx", "Acme"},
+        {"com.yourcompany.synth", std::nullopt},
+        {"com.JUCE.synth", std::nullopt},
+        {"acme.synth", std::nullopt},
+        {"audio.x.synth", std::nullopt},
+        {"acme.audio.synth", "Acme"},
+        {"com..acme..synth", "Acme"},
+        {"com.ünï.synth", "Ünï"},
+        {std::nullopt, std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Row& r : rows) EXPECT_EQ(Scanner::vendorFromBundleID(r.id), r.vendor) << r.id.value_or("(none)");
+}
+
+TEST(ScannerRules, AudioUnitTypes) {
+    struct Row {
+        const char* type;
+        PluginKind kind;
+    };
+    for (Row r : {Row{"AUMU", PluginKind::instrument}, Row{"augn", PluginKind::instrument},
+                  Row{"aufx", PluginKind::effect}, Row{"aumf", PluginKind::effect}, Row{"aumi", PluginKind::midi},
+                  Row{"auou", PluginKind::unknown}, Row{"", PluginKind::unknown}})
+        EXPECT_EQ(Scanner::kindForAUType(r.type), r.kind) << r.type;
+}
+
+TEST(ScannerRules, ModuleDescriptions) {
+    test::TempRoot tmp;
+    struct Row {
+        const char* name;
+        const char* json;
+        PluginKind kind;
+    };
+    const Row rows[] = {
+        {"fx with comments", "{ // c\n Classes: [{Category: 'Audio Module Class', 'Sub Categories': ['Fx','EQ',],},],}",
+         PluginKind::effect},
+        {"instrument ignoring case", R"({"Classes":[{"Category":"Audio Module Class","Sub Categories":["INSTRUMENT"]}]})",
+         PluginKind::instrument},
+        {"controller class skipped",
+         R"({"Classes":[{"Category":"Component Controller Class","Sub Categories":["Fx"]},{"Category":"Audio Module Class","Sub Categories":["Instrument"]}]})",
+         PluginKind::instrument},
+        {"category case matters", R"({"Classes":[{"Category":"audio module class","Sub Categories":["Fx"]}]})",
+         PluginKind::unknown},
+        {"sub categories of wrong type", R"({"Classes":[{"Category":"Audio Module Class","Sub Categories":"Fx"}]})",
+         PluginKind::unknown},
+        {"classes not objects", R"({"Classes":[1,2]})", PluginKind::unknown},
+        {"top level array", R"([{"Classes":[]}])", PluginKind::unknown},
+        {"malformed", R"({"Classes":[{"Category":)", PluginKind::unknown},
+        {"empty file", "", PluginKind::unknown},
+    };
+    for (const Row& r : rows) {
+        std::string bundle = tmp.root() + "/" + r.name + ".vst3";
+        tmp.write(bundle + "/Contents/Resources/moduleinfo.json", r.json);
+        EXPECT_EQ(Scanner::vst3Kind(bundle), r.kind) << r.name;
+    }
+    EXPECT_EQ(Scanner::vst3Kind(tmp.root() + "/absent.vst3"), PluginKind::unknown);
+}
+
+}  // namespace
+}  // namespace sorvana

@@ -1,0 +1,394 @@
+#include "platform/FileSystem.h"
+
+#include "support/Privileges.h"
+#include "support/TempRoot.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace sorvana::platform::fs {
+namespace {
+
+using test::TempRoot;
+
+// What one enumeration saw: "relative/path@level" in order.
+std::vector<std::string> walk(const std::string& dir, EnumOptions options = {},
+                              const std::function<Visit(const EnumEntry&)>& decide = nullptr) {
+    std::vector<std::string> seen;
+    bool opened = enumerate(dir, options, [&](const EnumEntry& e) {
+        seen.push_back(e.path.substr(dir.size() + 1) + "@" + std::to_string(e.level));
+        return decide ? decide(e) : Visit::proceed;
+    });
+    if (!opened) seen.push_back("<not opened>");
+    return seen;
+}
+
+std::int64_t blocksOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_blocks) * 512 : -1;
+}
+
+bool sameVolume(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    enumerate(dir, {}, [&](const EnumEntry& e) {
+        names.push_back(e.name);
+        return Visit::skipDescendants;
+    });
+    return names;
+}
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The unprivileged checks must be able to walk down to the tree.
+        chmod(t.root().c_str(), 0755);
+        base = t.sys("/base");
+        t.write(base + "/a.txt", "a");
+        t.write(base + "/B/inner.txt", "inner");
+        t.write(base + "/.hidden/secret.txt", "secret");
+        t.write(base + "/.dotfile", "dot");
+        t.write(base + "/z/deep/f", "f");
+        symlink((base + "/B").c_str(), (base + "/link").c_str());
+    }
+
+    TempRoot t;
+    std::string base;
+};
+
+TEST_F(FileSystemTest, EnumerateVisitsParentsFirstInNameOrderWithoutFollowingLinks) {
+    std::vector<std::string> expected{".dotfile@1", ".hidden@1", ".hidden/secret.txt@2", "B@1",    "B/inner.txt@2",
+                                      "a.txt@1",    "link@1",    "z@1",                  "z/deep@2", "z/deep/f@3"};
+    EXPECT_EQ(walk(base), expected);
+
+    std::optional<FileStat> linkInfo;
+    enumerate(base, {}, [&](const EnumEntry& e) {
+        if (e.name == "link") linkInfo = e.info;
+        return Visit::proceed;
+    });
+    ASSERT_TRUE(linkInfo);
+    EXPECT_EQ(linkInfo->type, FileType::symlink);
+}
+
+TEST_F(FileSystemTest, EnumerateOptionsAndDecisions) {
+    struct Row {
+        const char* name;
+        bool skipHidden;
+        std::function<Visit(const EnumEntry&)> decide;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Row> rows{
+        {"hidden items and their contents skipped", true, nullptr,
+         {"B@1", "B/inner.txt@2", "a.txt@1", "link@1", "z@1", "z/deep@2", "z/deep/f@3"}},
+        {"skipDescendants keeps out of one folder", true,
+         [](const EnumEntry& e) { return e.name == "z" ? Visit::skipDescendants : Visit::proceed; },
+         {"B@1", "B/inner.txt@2", "a.txt@1", "link@1", "z@1"}},
+        {"skipDescendants on a file changes nothing", true,
+         [](const EnumEntry& e) { return e.name == "a.txt" ? Visit::skipDescendants : Visit::proceed; },
+         {"B@1", "B/inner.txt@2", "a.txt@1", "link@1", "z@1", "z/deep@2", "z/deep/f@3"}},
+        {"stop ends the walk", true,
+         [](const EnumEntry& e) { return e.name == "a.txt" ? Visit::stop : Visit::proceed; },
+         {"B@1", "B/inner.txt@2", "a.txt@1"}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(walk(base, {row.skipHidden}, row.decide), row.expected) << row.name;
+}
+
+TEST_F(FileSystemTest, EnumerateRefusesWhatIsNotAFolder) {
+    int calls = 0;
+    auto count = [&](const EnumEntry&) {
+        ++calls;
+        return Visit::proceed;
+    };
+    EXPECT_FALSE(enumerate(base + "/missing", {}, count));
+    EXPECT_FALSE(enumerate(base + "/a.txt", {}, count));
+    EXPECT_EQ(calls, 0);
+
+    t.mkdirs(base + "/empty");
+    EXPECT_TRUE(enumerate(base + "/empty", {}, count));
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(FileSystemTest, EnumerateSkipsWhatItCannotReadAndGoesOn) {
+    t.write(base + "/locked/inside.txt", "x");
+    t.write(base + "/unsearchable/child.txt", "x");
+    chmod((base + "/locked").c_str(), 0000);
+    chmod((base + "/unsearchable").c_str(), 0444);
+
+    const std::string dir = base;
+    EXPECT_TRUE(test::runAsUnprivileged([dir] {
+        std::vector<std::string> seen;
+        bool lockedHasInfo = false, childHasNoInfo = false;
+        bool opened = enumerate(dir, {true}, [&](const EnumEntry& e) {
+            seen.push_back(e.path.substr(dir.size() + 1));
+            if (e.name == "locked") lockedHasInfo = e.info.has_value();
+            if (e.name == "child.txt") childHasNoInfo = !e.info.has_value();
+            return Visit::proceed;
+        });
+        std::vector<std::string> expected{"B", "B/inner.txt", "a.txt", "link", "locked", "unsearchable",
+                                          "unsearchable/child.txt", "z", "z/deep", "z/deep/f"};
+        return opened && seen == expected && lockedHasInfo && childHasNoInfo;
+    }));
+
+    EXPECT_TRUE(test::runAsUnprivileged([dir] { return !enumerate(dir + "/locked", {}, [](auto&) {
+                                                    return Visit::proceed;
+                                                }); }))
+        << "an unreadable folder gives no enumeration";
+}
+
+TEST_F(FileSystemTest, ListDirectoryGivesVisibleChildrenSorted) {
+    auto listed = listDirectory(base);
+    ASSERT_TRUE(listed) << listed.error();
+    std::vector<std::string> expected{base + "/B", base + "/a.txt", base + "/link", base + "/z"};
+    EXPECT_EQ(*listed, expected);
+
+    auto missing = listDirectory(base + "/missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.failure().code, ENOENT);
+    EXPECT_NE(missing.error().find("missing"), std::string::npos);
+}
+
+TEST_F(FileSystemTest, ResourceValues) {
+    symlink((base + "/nowhere").c_str(), (base + "/dangling").c_str());
+    EXPECT_EQ(isDirectory(base + "/B"), true);
+    EXPECT_EQ(isDirectory(base + "/link"), true) << "a link to a folder counts as a folder";
+    EXPECT_EQ(isDirectory(base + "/a.txt"), false);
+    EXPECT_EQ(isDirectory(base + "/dangling"), false);
+    EXPECT_EQ(isDirectory(base + "/missing"), std::nullopt);
+    EXPECT_EQ(isSymbolicLink(base + "/link"), true);
+    EXPECT_EQ(isSymbolicLink(base + "/B"), false);
+    EXPECT_EQ(isSymbolicLink(base + "/missing"), std::nullopt);
+    EXPECT_TRUE(exists(base + "/dangling"));
+    EXPECT_FALSE(exists(base + "/missing"));
+
+    auto info = stat(base + "/link");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->type, FileType::symlink) << "stat never follows the final link";
+
+    struct timeval times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    utimes((base + "/a.txt").c_str(), times);
+    EXPECT_EQ(modificationDate(base + "/a.txt"),
+              std::chrono::system_clock::time_point(std::chrono::seconds(1'000'000'000)));
+    EXPECT_EQ(modificationDate(base + "/missing"), std::nullopt);
+}
+
+TEST_F(FileSystemTest, IsPackageRules) {
+    t.mkdirs(base + "/Synth.vst3");
+    t.mkdirs(base + "/Synth.COMPONENT");
+    t.mkdirs(base + "/Panel.prefPane");
+    t.mkdirs(base + "/Plain");
+    t.write(base + "/Shaped/Contents/Info.plist", "<plist/>");
+    t.write(base + "/File.vst3", "not a folder");
+    t.mkdirs(base + "/.vst3");
+    symlink((base + "/Synth.vst3").c_str(), (base + "/Alias.vst3").c_str());
+    struct Row {
+        const char* name;
+        std::optional<bool> expected;
+    };
+    const Row rows[] = {
+        {"Synth.vst3", true},  {"Synth.COMPONENT", true}, {"Panel.prefPane", true}, {"Shaped", true},
+        {"Plain", false},      {"File.vst3", false},      {"Alias.vst3", false},    {".vst3", false},
+        {"missing.vst3", std::nullopt},
+    };
+    for (const Row& row : rows) EXPECT_EQ(isPackage(base + "/" + row.name), row.expected) << row.name;
+}
+
+TEST_F(FileSystemTest, AllocatedSizeCountsHiddenFilesAndNeverFollowsLinks) {
+    const std::string big(256 * 1024, 'b');
+    const std::string bundle = base + "/Fat.component";
+    t.write(bundle + "/Contents/MacOS/Fat", std::string(64 * 1024, 'x'));
+    t.write(bundle + "/Contents/.hidden-resource", std::string(32 * 1024, 'y'));
+    t.write(base + "/Big/blob", big);
+    symlink((base + "/Big").c_str(), (bundle + "/Contents/LinkToBig").c_str());
+    symlink((base + "/Big").c_str(), (base + "/BigAlias").c_str());
+
+    std::int64_t expected = blocksOf(bundle + "/Contents/MacOS/Fat") + blocksOf(bundle + "/Contents/.hidden-resource") +
+                            blocksOf(bundle + "/Contents/LinkToBig");
+    EXPECT_GE(blocksOf(bundle + "/Contents/.hidden-resource"), 32 * 1024);
+    EXPECT_EQ(allocatedSize(bundle), expected);
+    EXPECT_EQ(allocatedSize(base + "/BigAlias"), 0) << "a link to a big folder occupies nothing";
+    EXPECT_EQ(allocatedSize(base + "/Big/blob"), blocksOf(base + "/Big/blob"));
+    EXPECT_EQ(allocatedSize(base + "/missing"), 0);
+}
+
+TEST_F(FileSystemTest, CreateDirectoryCases) {
+    t.mkdirs(base + "/real");
+    symlink((base + "/real").c_str(), (base + "/via-link").c_str());
+    struct Row {
+        const char* name;
+        std::string path;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"new with missing parents", base + "/new/deeper/deepest", true},
+        {"already a folder", base + "/B", true},
+        {"through a link to a folder", base + "/via-link/child", true},
+        {"trailing slash", base + "/slashed/", true},
+        {"already a file", base + "/a.txt", false},
+        {"a parent is a file", base + "/a.txt/child", false},
+        {"empty", "", false},
+    };
+    for (const Row& row : rows) {
+        auto made = createDirectory(row.path);
+        EXPECT_EQ(made.ok(), row.ok) << row.name << ": " << made.error();
+        if (row.ok) {
+            EXPECT_EQ(isDirectory(row.path), true) << row.name;
+        } else {
+            EXPECT_FALSE(made.error().empty()) << row.name;
+        }
+    }
+}
+
+TEST_F(FileSystemTest, MoveRenamesAndNeverReplaces) {
+    const std::string from = base + "/Mover.vst3";
+    t.write(from + "/Contents/payload", "payload");
+    t.write(base + "/taken-file", "keep me");
+    t.mkdirs(base + "/taken-folder");
+    struct Row {
+        const char* name;
+        std::string from;
+        std::string to;
+        std::string messagePart;
+    };
+    const Row rows[] = {
+        {"destination is a file", from, base + "/taken-file", "already exists"},
+        {"destination is an empty folder", from, base + "/taken-folder", "already exists"},
+        {"source missing", base + "/missing", base + "/anywhere", "missing"},
+        {"destination parent missing", from, base + "/no/such/parent/Mover.vst3", "No such file"},
+    };
+    for (const Row& row : rows) {
+        auto moved = move(row.from, row.to);
+        EXPECT_FALSE(moved) << row.name;
+        EXPECT_NE(moved.error().find(row.messagePart), std::string::npos) << row.name << ": " << moved.error();
+    }
+    EXPECT_EQ(readFile(from + "/Contents/payload"), "payload") << "the source is untouched";
+    EXPECT_EQ(readFile(base + "/taken-file"), "keep me");
+    EXPECT_EQ(namesIn(base + "/taken-folder"), std::vector<std::string>{});
+
+    ASSERT_TRUE(move(from, base + "/z/Mover.vst3"));
+    EXPECT_FALSE(exists(from));
+    EXPECT_EQ(readFile(base + "/z/Mover.vst3/Contents/payload"), "payload");
+}
+
+// A scratch folder on another volume than the temporary root, when the machine has one.
+class OtherVolume {
+public:
+    explicit OtherVolume(const std::string& near) {
+        std::string pattern = "/dev/shm/sorvana-test-XXXXXX";
+        if (sameVolume("/dev/shm", near) || !mkdtemp(pattern.data())) return;
+        chmod(pattern.c_str(), 0777);
+        path_ = pattern;
+    }
+    ~OtherVolume() {
+        if (!path_.empty()) std::system(("chmod -R u+rwx '" + path_ + "' && rm -rf '" + path_ + "'").c_str());
+    }
+    OtherVolume(const OtherVolume&) = delete;
+    OtherVolume& operator=(const OtherVolume&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST_F(FileSystemTest, MoveAcrossVolumesCopiesTheTreeThenRemovesTheSource) {
+    OtherVolume other(t.root());
+    if (other.path().empty()) GTEST_SKIP() << "no second volume";
+    const std::string from = other.path() + "/Far.vst3";
+    t.write(from + "/Contents/MacOS/Far", "binary");
+    t.write(from + "/Contents/.hidden", "hidden");
+    t.mkdirs(from + "/Contents/Resources");
+    symlink("../MacOS/Far", (from + "/Contents/Resources/alias").c_str());
+    chmod((from + "/Contents/MacOS/Far").c_str(), 0751);
+    chmod((from + "/Contents/Resources").c_str(), 0750);
+    struct timeval old[2] = {{1'200'000'000, 0}, {1'200'000'000, 0}};
+    utimes((from + "/Contents/MacOS/Far").c_str(), old);
+    utimes((from + "/Contents").c_str(), old);
+
+    const std::string to = base + "/z/Far.vst3";
+    auto moved = move(from, to);
+    ASSERT_TRUE(moved) << moved.error();
+    EXPECT_FALSE(exists(from));
+    EXPECT_EQ(readFile(to + "/Contents/MacOS/Far"), "binary");
+    EXPECT_EQ(readFile(to + "/Contents/.hidden"), "hidden");
+    EXPECT_EQ(isSymbolicLink(to + "/Contents/Resources/alias"), true);
+    EXPECT_EQ(readFile(to + "/Contents/Resources/alias"), "binary") << "the relative link still resolves";
+    struct stat st {};
+    ASSERT_EQ(::stat((to + "/Contents/MacOS/Far").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    ASSERT_EQ(::stat((to + "/Contents/Resources").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    auto seconds = std::chrono::system_clock::time_point(std::chrono::seconds(1'200'000'000));
+    EXPECT_EQ(modificationDate(to + "/Contents/MacOS/Far"), seconds);
+    EXPECT_EQ(modificationDate(to + "/Contents"), seconds);
+    EXPECT_EQ(namesIn(base + "/z"), (std::vector<std::string>{"Far.vst3", "deep"})) << "no staging folder left";
+}
+
+TEST_F(FileSystemTest, MoveAcrossVolumesNeverReplacesAndKeepsTheSourceOnFailure) {
+    OtherVolume other(t.root());
+    if (other.path().empty()) GTEST_SKIP() << "no second volume";
+    const std::string from = other.path() + "/Far.vst3";
+    t.write(from + "/Contents/readable", "r");
+    t.write(from + "/Contents/unreadable", "u");
+
+    t.write(base + "/z/Far.vst3", "existing");
+    auto replaced = move(from, base + "/z/Far.vst3");
+    EXPECT_FALSE(replaced);
+    EXPECT_NE(replaced.error().find("already exists"), std::string::npos) << replaced.error();
+    EXPECT_EQ(readFile(base + "/z/Far.vst3"), "existing");
+    EXPECT_EQ(namesIn(base + "/z"), (std::vector<std::string>{"Far.vst3", "deep"}));
+
+    // A copy that breaks half-way: nothing stays behind in the destination, the source is whole.
+    t.mkdirs(base + "/open");
+    chmod((base + "/open").c_str(), 0777);
+    chmod((from + "/Contents/unreadable").c_str(), 0000);
+    const std::string dest = base + "/open";
+    EXPECT_TRUE(test::runAsUnprivileged([from, dest] {
+        return !move(from, dest + "/Far.vst3") && namesIn(dest).empty() && exists(from + "/Contents/readable");
+    }));
+    EXPECT_TRUE(exists(from + "/Contents/unreadable"));
+}
+
+TEST_F(FileSystemTest, ReadFile) {
+    EXPECT_EQ(readFile(base + "/B/inner.txt"), "inner");
+    EXPECT_EQ(readFile(base + "/B/inner.txt", 3), "inn");
+    EXPECT_EQ(readFile(base + "/B/inner.txt", 0), "");
+    EXPECT_EQ(readFile(base + "/missing"), std::nullopt);
+    EXPECT_EQ(readFile(base + "/B"), std::nullopt);
+}
+
+TEST_F(FileSystemTest, WriteFileAtomically) {
+    const std::string file = base + "/out/export.csv";
+    t.mkdirs(base + "/out");
+    ASSERT_TRUE(writeFileAtomically(file, "first"));
+    EXPECT_EQ(readFile(file), "first");
+
+    chmod(file.c_str(), 0640);
+    ASSERT_TRUE(writeFileAtomically(file, "second"));
+    EXPECT_EQ(readFile(file), "second");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "a replaced file keeps its permissions";
+
+    EXPECT_EQ(namesIn(base + "/out"), std::vector<std::string>{"export.csv"}) << "no temporary file left";
+
+    EXPECT_FALSE(writeFileAtomically(base + "/no-such-folder/x.csv", "x"));
+    EXPECT_FALSE(exists(base + "/no-such-folder"));
+
+    // A folder the writer may not write to: the old content stays.
+    chmod((base + "/out").c_str(), 0755);
+    const std::string target = file;
+    EXPECT_TRUE(test::runAsUnprivileged([target] { return !writeFileAtomically(target, "third"); }));
+    EXPECT_EQ(readFile(file), "second");
+}
+
+}  // namespace
+}  // namespace sorvana::platform::fs

@@ -1,0 +1,66 @@
+#include "platform/Parallel.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace sorvana::platform {
+namespace {
+
+TEST(ParallelTest, EveryIndexRunsExactlyOnce) {
+    for (std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{5000}}) {
+        std::vector<std::atomic<int>> runs(count);
+        parallelFor(count, [&](std::size_t i) { runs[i].fetch_add(1); });
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "index " << i << " of " << count;
+    }
+}
+
+TEST(ParallelTest, NothingToDoReturnsAtOnce) {
+    bool called = false;
+    parallelFor(0, [&](std::size_t) { called = true; });
+    EXPECT_FALSE(called);
+}
+
+TEST(ParallelTest, NestedLoopsFinish) {
+    std::atomic<int> total{0};
+    parallelFor(8, [&](std::size_t) { parallelFor(16, [&](std::size_t) { total.fetch_add(1); }); });
+    EXPECT_EQ(total.load(), 8 * 16);
+}
+
+TEST(ParallelTest, SlowItemsDoNotHoldBackTheOthers) {
+    setenv("SORVANA_WORKERS", "2", 1);
+    // Item 0 waits until all the others have run: a fixed split into halves would never finish.
+    std::atomic<int> done{0};
+    std::set<std::thread::id> threads;
+    std::mutex mutex;
+    parallelFor(50, [&](std::size_t i) {
+        {
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        if (i == 0) {
+            while (done.load() < 49) std::this_thread::yield();
+        } else {
+            done.fetch_add(1);
+        }
+    });
+    unsetenv("SORVANA_WORKERS");
+    EXPECT_EQ(done.load(), 49);
+    EXPECT_EQ(threads.size(), 2u);
+}
+
+TEST(ParallelTest, WorkerCountFollowsTheEnvironment) {
+    setenv("SORVANA_WORKERS", "3", 1);
+    EXPECT_EQ(workerCount(), 3u);
+    setenv("SORVANA_WORKERS", "zero", 1);
+    EXPECT_GE(workerCount(), 1u);
+    unsetenv("SORVANA_WORKERS");
+    EXPECT_EQ(workerCount(), std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+}  // namespace sorvana::platform

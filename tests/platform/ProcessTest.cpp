@@ -1,0 +1,166 @@
+#include "platform/Process.h"
+
+#include "support/TempRoot.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace sorvana {
+namespace {
+
+struct QuoteRow {
+    const char* name;
+    std::string text;
+    std::string quoted;
+};
+
+TEST(ShellQuote, WrapsEveryTextInSingleQuotes) {
+    const QuoteRow rows[] = {
+        {"plain", "abc", "'abc'"},
+        {"empty", "", "''"},
+        {"inner quote", "O'Brien", "'O'\\''Brien'"},
+        {"only a quote", "'", "''\\'''"},
+        {"double quote and dollar stay as they are", "a\"$b", "'a\"$b'"},
+    };
+    for (const QuoteRow& row : rows) EXPECT_EQ(shellQuote(row.text), row.quoted) << row.name;
+}
+
+// The shell's own view: each quoted text must arrive as exactly one argument, byte for byte.
+TEST(ShellQuote, EveryTextReachesTheShellAsOneArgument) {
+    const std::vector<std::string> texts = {
+        "/Library/Audio/Plug-Ins/My Synth.vst3",
+        "O'Brien's \"Delay\"",
+        "$HOME and $(echo nope) and `echo nope`",
+        "*",
+        "back\\slash\\",
+        "two\nlines\n",
+        "",
+        "-n",
+        "tab\there; rm -rf /tmp/x &",
+        "Überweich ♫",
+    };
+    std::string command = "printf '%s\\0'";
+    for (const std::string& text : texts) command += " " + shellQuote(text);
+    ProcessResult result = runProcess("/bin/sh", {"-c", command});
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    std::vector<std::string> received;
+    std::istringstream stream(result.out);
+    for (std::string piece; std::getline(stream, piece, '\0');) received.push_back(piece);
+    EXPECT_EQ(received, texts);
+}
+
+struct JoinRow {
+    const char* name;
+    std::vector<std::string> components;
+    std::string path;
+};
+
+TEST(JoinPath, MakesOneAbsolutePath) {
+    const JoinRow rows[] = {
+        {"slashes and dots tidied", {"/Library/", "./Audio", "Plug-Ins//Components"}, "/Library/Audio/Plug-Ins/Components"},
+        {"empty list", {}, "/"},
+        {"nothing left", {"", ".", "/", "//./"}, "/"},
+        {"dot-dot stays", {"/Users/ann", "..", "bob"}, "/Users/ann/../bob"},
+        {"relative piece becomes absolute", {"Library", "Caches"}, "/Library/Caches"},
+        {"blanks kept", {"/Users/Shared", "My Presets/"}, "/Users/Shared/My Presets"},
+    };
+    for (const JoinRow& row : rows) EXPECT_EQ(joinPath(row.components), row.path) << row.name;
+}
+
+TEST(RunProcess, PassesArgumentsWithoutAShellAndKeepsBothStreams) {
+    ProcessResult result = runProcess(
+        "/bin/sh", {"-c", "printf '[%s]' \"$@\"; printf 'warn\\n' >&2; exit 3", "sh", "", "a b", "$HOME", "*"});
+    EXPECT_EQ(result, (ProcessResult{3, "[][a b][$HOME][*]", "warn\n"}));
+}
+
+struct StatusRow {
+    const char* name;
+    std::string script;
+    int status;
+};
+
+TEST(RunProcess, ReportsTheChildsStatus) {
+    const StatusRow rows[] = {
+        {"success", "true", 0},
+        {"exit code", "exit 42", 42},
+        {"killed by a signal", "kill -TERM $$", 128 + SIGTERM},
+    };
+    for (const StatusRow& row : rows)
+        EXPECT_EQ(runProcess("/bin/sh", {"-c", row.script}).status, row.status) << row.name;
+}
+
+TEST(RunProcess, ProgramThatCannotStartGivesMinusOneAndAReason) {
+    test::TempRoot root;
+    root.write(root.sys("/not-executable"), "#!/bin/sh\necho hi\n");
+    chmod(root.sys("/not-executable").c_str(), 0644);
+    const std::string paths[] = {root.sys("/missing/tool"), root.sys("/not-executable"), root.root()};
+    for (const std::string& path : paths) {
+        ProcessResult result = runProcess(path, {"--help"});
+        EXPECT_EQ(result.status, -1) << path;
+        EXPECT_EQ(result.out, "") << path;
+        EXPECT_NE(result.err.find(path), std::string::npos) << result.err;
+    }
+    EXPECT_NE(runProcess(root.sys("/missing/tool"), {}).err.find("No such file"), std::string::npos);
+}
+
+// The child fills the standard-error pipe before it writes a byte to standard output: a reader
+// that waited for standard output first would never return.
+TEST(RunProcess, DrainsBothPipesTogether) {
+    const std::string script =
+        "head -c 1048576 /dev/zero | tr '\\0' e >&2; head -c 1048576 /dev/zero | tr '\\0' o; "
+        "head -c 1048576 /dev/zero | tr '\\0' E >&2";
+    ProcessResult result = runProcess("/bin/sh", {"-c", script});
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string(1 << 20, 'o'));
+    EXPECT_EQ(result.err, std::string(1 << 20, 'e') + std::string(1 << 20, 'E'));
+}
+
+TEST(RunProcess, InvalidUtf8BecomesReplacementCharacters) {
+    ProcessResult result = runProcess("/bin/sh", {"-c", "printf 'a\\377b\\303(\\342\\231\\253\\n'; printf '\\300' >&2"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "a\uFFFDb\uFFFD(\u266B\n");
+    EXPECT_EQ(result.err, "\uFFFD");
+}
+
+// The pipes a descriptor listing (`ls -l /proc/self/fd/`) shows above standard error.
+std::set<std::string> pipesAboveStandardError(const std::string& listing) {
+    std::set<std::string> pipes;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        auto arrow = line.find(" -> pipe:");
+        if (arrow == std::string::npos) continue;
+        auto fdStart = line.rfind(' ', arrow - 1) + 1;
+        if (std::stoi(line.substr(fdStart, arrow - fdStart)) > 2) pipes.insert(line.substr(arrow + 4));
+    }
+    return pipes;
+}
+
+// Pipes made for one run must never reach a child started by another thread at the same time,
+// or that child would hold them open and the first run would wait for it. Pipes the test process
+// itself inherited are not ours and are left out.
+TEST(RunProcess, ConcurrentRunsDoNotLeakPipesIntoEachOther) {
+    std::set<std::string> inherited;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        inherited.insert(std::filesystem::read_symlink(entry.path()).string());
+    constexpr int threads = 4, runs = 25;
+    std::set<std::string> leaks[threads];
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&inherited, &found = leaks[t]] {
+            for (int i = 0; i < runs; ++i) {
+                for (const std::string& pipe : pipesAboveStandardError(runProcess("/bin/ls", {"-l", "/proc/self/fd/"}).out))
+                    if (!inherited.count(pipe)) found.insert(pipe);
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (const auto& found : leaks) EXPECT_TRUE(found.empty()) << *found.begin();
+}
+
+}  // namespace
+}  // namespace sorvana
