@@ -17,6 +17,8 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  bundles [--json]   every plug-in bundle, in scan order\n"
+    "  products [--json]  the bundles grouped into products, sorted by name\n"
+    "  daws [--json]      the digital audio workstations running now\n"
     "\n"
     "options:\n"
     "  --root DIR   folder that stands for the Mac's / (default: $SORVANA_ROOT, else /)\n"

@@ -5,6 +5,9 @@
 #include "inventory/Scanner.h"
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "platform/Text.h"
+#include "platform/Workspace.h"
+#include "state/Store.h"
 
 #include <ctime>
 #include <ostream>
@@ -97,8 +100,103 @@ int bundles(const Invocation& inv, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+std::string productJson(const PluginProduct& p) {
+    std::vector<std::string> paths, formats;
+    for (const auto& b : p.bundles) paths.push_back(b.url);
+    for (PluginFormat f : p.formats()) formats.push_back(PluginFormats::caseName(f));
+    JsonObjectWriter w;
+    w.field("id", p.id)
+        .field("name", p.name)
+        .field("vendor", p.vendor)
+        .field("bundles", paths)
+        .field("formats", formats)
+        .field("formatsLabel", p.formatsLabel())
+        .field("version", p.version())
+        .field("kind", PluginKinds::caseName(p.kind()))
+        .field("archLabel", p.archLabel())
+        .field("totalSize", p.totalSize())
+        .field("hasDisabled", p.hasDisabled())
+        .field("allDisabled", p.allDisabled())
+        .field("isIntelOnly", p.isIntelOnly())
+        .field("isDamaged", p.isDamaged())
+        .field("hasRedundantVST2", p.hasRedundantVST2());
+    return w.str();
+}
+
+std::string problems(const PluginProduct& p) {
+    std::vector<std::string> list;
+    if (p.allDisabled())
+        list.push_back(tr("disattivato", "disabled", "deaktiviert"));
+    else if (p.hasDisabled())
+        list.push_back(tr("in parte disattivato", "partly disabled", "teilweise deaktiviert"));
+    if (p.isIntelOnly()) list.push_back(tr("solo Intel", "Intel only", "nur Intel"));
+    if (p.hasRedundantVST2()) list.push_back(tr("VST2 superfluo", "redundant VST2", "überflüssiges VST2"));
+    if (p.isDamaged()) list.push_back(tr("danneggiato", "damaged", "beschädigt"));
+    std::string joined;
+    for (const auto& s : list) joined += (joined.empty() ? "" : ", ") + s;
+    return joined;
+}
+
+// The grouped inventory, sorted by name as the Finder sorts.
+std::vector<PluginProduct> sortedProducts() {
+    std::vector<PluginProduct> products = Scanner::group(Scanner::scanAll());
+    const std::string lang = L10n::current();
+    std::stable_sort(products.begin(), products.end(), [&](const PluginProduct& a, const PluginProduct& b) {
+        return platform::text::localizedStandardCompare(a.name, b.name, lang) < 0;
+    });
+    return products;
+}
+
+int products(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    if (inv.positional.size() > 1) {
+        err << "sorvana-cli: products takes no arguments\n";
+        return 2;
+    }
+    const std::vector<PluginProduct> list = sortedProducts();
+    if (inv.json) {
+        std::vector<std::string> items;
+        for (const auto& p : list) items.push_back(productJson(p));
+        out << jsonArray(items);
+        return 0;
+    }
+    TextTable table({tr("Nome", "Name", "Name"), tr("Produttore", "Maker", "Hersteller"),
+                     tr("Formati", "Formats", "Formate"), tr("Tipo", "Kind", "Art"),
+                     tr("Versione", "Version", "Version"), tr("Architettura", "Architecture", "Architektur"),
+                     tr("Dimensione", "Size", "Größe"), tr("Problemi", "Problems", "Probleme")});
+    for (const auto& p : list)
+        table.addRow({p.name, p.vendor, p.formatsLabel(), PluginKinds::singular(p.kind()), p.version(),
+                      p.archLabel(), formatBytes(p.totalSize()), problems(p)});
+    out << table.render();
+    out << trCount(static_cast<long long>(list.size()), {"prodotto", "prodotti"}, {"product", "products"},
+                   {"Produkt", "Produkte"})
+        << "\n";
+    return 0;
+}
+
+int daws(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    if (inv.positional.size() > 1) {
+        err << "sorvana-cli: daws takes no arguments\n";
+        return 2;
+    }
+    Store store(StoreServices::system());
+    store.refreshDAWs();
+    const auto& names = store.runningDAWs();
+    if (inv.json) {
+        std::vector<std::string> items;
+        for (const auto& n : names) items.push_back(jsonString(n));
+        out << jsonArray(items);
+    } else if (names.empty()) {
+        out << tr("Nessuna DAW in esecuzione.", "No DAW is running.", "Keine DAW läuft.") << "\n";
+    } else {
+        for (const auto& n : names) out << n << "\n";
+    }
+    return 0;
+}
+
 constexpr Command kCommands[] = {
     {"bundles", &bundles},
+    {"products", &products},
+    {"daws", &daws},
 };
 
 }  // namespace

@@ -117,11 +117,11 @@ BundleSpec baseSpec(const Maker& m, const std::string& product, const char* kind
 
 std::size_t buildDemoInventory(TreeBuilder& b) {
     b.createPluginFolders();
-    std::size_t count = 0, serial = 0;
+    std::size_t count = 0, serial = 0, productIndex = 0;
     for (const Maker& m : makers()) {
         for (std::size_t j = 0; j < m.products.size(); ++j) {
             const auto& [product, kind] = m.products[j];
-            Layout layout = layoutFor(j + serial);
+            Layout layout = layoutFor(productIndex++);
             for (Format f : layout.formats) {
                 BundleSpec s = baseSpec(m, product, kind, f, serial++);
                 s.scope = f == Format::aax ? Scope::system : layout.scope;
@@ -197,7 +197,8 @@ std::size_t buildBenchInventory(TreeBuilder& b, std::size_t bundles, std::size_t
 
 namespace {
 
-constexpr const char* kDemoLayout = "demo-v1";
+// Raised whenever the builder writes a different tree, so that older cached demos are rebuilt.
+constexpr const char* kDemoLayout = "demo-v2";
 
 std::string cacheFolder() {
     const char* home = std::getenv("HOME");

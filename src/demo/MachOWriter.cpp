@@ -53,7 +53,9 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-constexpr std::size_t alignUp(std::size_t v, std::size_t a) { return (v + a - 1) / a * a; }
+constexpr std::size_t alignUp(std::size_t v, std::size_t a) {
+    return (v + a - 1) / a * a;
+}
 
 std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> data) {
     std::array<std::uint8_t, 32> out{};
@@ -78,8 +80,8 @@ constexpr std::uint32_t kSpecialSlots = 2;  // -1 Info.plist (not bound: zeros),
 
 struct SignatureInput {
     std::string identifier;
-    std::string team;                          // empty for ad-hoc signatures
-    std::span<const std::uint8_t> code;        // the bytes before the signature
+    std::string team;                    // empty for ad-hoc signatures
+    std::span<const std::uint8_t> code;  // the bytes before the signature
     std::uint64_t execSegLimit = 0;
 };
 
@@ -89,12 +91,13 @@ std::vector<std::uint8_t> emptyRequirements() {
     return std::move(b.bytes());
 }
 
-std::vector<std::uint8_t> codeDirectory(const SignatureInput& in, std::span<const std::uint8_t> requirements) {
+std::vector<std::uint8_t> codeDirectory(const SignatureInput& in,
+                                        std::span<const std::uint8_t> requirements) {
     const std::uint32_t slots = std::uint32_t((in.code.size() + kCodePage - 1) / kCodePage);
     const std::uint32_t teamOffset =
         in.team.empty() ? 0 : std::uint32_t(kCodeDirectoryHeader + in.identifier.size() + 1);
-    const std::uint32_t stringsEnd =
-        std::uint32_t(kCodeDirectoryHeader + in.identifier.size() + 1 + (in.team.empty() ? 0 : in.team.size() + 1));
+    const std::uint32_t stringsEnd = std::uint32_t(kCodeDirectoryHeader + in.identifier.size() + 1 +
+                                                   (in.team.empty() ? 0 : in.team.size() + 1));
     const std::uint32_t hashOffset = stringsEnd + kSpecialSlots * 32;
     Buffer b;
     b.be32(kCodeDirectoryMagic), b.be32(hashOffset + slots * 32), b.be32(kCodeDirectoryVersion);
@@ -102,11 +105,11 @@ std::vector<std::uint8_t> codeDirectory(const SignatureInput& in, std::span<cons
     b.be32(kSpecialSlots), b.be32(slots), b.be32(std::uint32_t(in.code.size()));
     b.u8(32), b.u8(kHashSha256), b.u8(0), b.u8(kCodePageShift), b.be32(0);
     b.be32(0), b.be32(teamOffset), b.be32(0), b.be64(0);  // scatter, team, spare, 64-bit limit
-    b.be64(0), b.be64(in.execSegLimit), b.be64(0);      // executable segment base, limit, flags
+    b.be64(0), b.be64(in.execSegLimit), b.be64(0);        // executable segment base, limit, flags
     b.cString(in.identifier);
     if (!in.team.empty()) b.cString(in.team);
-    b.raw(sha256(requirements));        // slot -2
-    b.zerosTo(b.size() + 32);           // slot -1
+    b.raw(sha256(requirements));  // slot -2
+    b.zerosTo(b.size() + 32);     // slot -1
     for (std::size_t at = 0; at < in.code.size(); at += kCodePage) {
         b.raw(sha256(in.code.subspan(at, std::min(kCodePage, in.code.size() - at))));
     }
@@ -170,12 +173,18 @@ CpuInfo cpuInfo(Arch arch) {
     constexpr std::array<std::uint8_t, 4> x86Nop = {0x90, 0x90, 0x90, 0x90};
     constexpr std::array<std::uint8_t, 4> armNop = {0x1F, 0x20, 0x03, 0xD5};
     switch (arch) {
-        case Arch::x86_64: return {0x01000007, 3, true, x86Nop};
-        case Arch::arm64: return {0x0100000C, 0, true, armNop};
-        case Arch::arm64e: return {0x0100000C, 2, true, armNop};
-        case Arch::i386: return {0x00000007, 3, false, x86Nop};
-        case Arch::arm64_32: return {0x0200000C, 1, false, armNop};
-        case Arch::unknown18: return {18, 0, false, {0x60, 0x00, 0x00, 0x00}};
+        case Arch::x86_64:
+            return {0x01000007, 3, true, x86Nop};
+        case Arch::arm64:
+            return {0x0100000C, 0, true, armNop};
+        case Arch::arm64e:
+            return {0x0100000C, 2, true, armNop};
+        case Arch::i386:
+            return {0x00000007, 3, false, x86Nop};
+        case Arch::arm64_32:
+            return {0x0200000C, 1, false, armNop};
+        case Arch::unknown18:
+            return {18, 0, false, {0x60, 0x00, 0x00, 0x00}};
     }
     return {18, 0, false, {0, 0, 0, 0}};
 }
@@ -207,7 +216,9 @@ SliceLayout layoutFor(Arch arch, std::size_t padding, std::size_t signatureSize)
 }
 
 // Fields of segment and section commands that differ between the 32- and 64-bit forms.
-void address(Buffer& b, bool is64, std::uint64_t v) { is64 ? b.le64(v) : b.le32(std::uint32_t(v)); }
+void address(Buffer& b, bool is64, std::uint64_t v) {
+    is64 ? b.le64(v) : b.le32(std::uint32_t(v));
+}
 
 void segmentCommand(Buffer& b, const SliceLayout& l, std::string_view name, std::uint64_t offset,
                     std::uint64_t fileSize, std::uint32_t prot, std::uint32_t sections) {
@@ -216,7 +227,7 @@ void segmentCommand(Buffer& b, const SliceLayout& l, std::string_view name, std:
     b.le32(std::uint32_t(l.segmentSize + sections * l.sectionSize));
     b.name16(name);
     address(b, is64, offset), address(b, is64, alignUp(fileSize, kSegmentAlign));  // vmaddr, vmsize
-    address(b, is64, offset), address(b, is64, fileSize);                        // fileoff, filesize
+    address(b, is64, offset), address(b, is64, fileSize);                          // fileoff, filesize
     b.le32(prot), b.le32(prot), b.le32(sections), b.le32(0);
 }
 
@@ -331,12 +342,15 @@ struct CertStackFree {
 
 constexpr long kTenYears = 10L * 365 * 24 * 60 * 60;
 
-KeyPtr newKey() { return KeyPtr(EVP_EC_gen("P-256")); }
+KeyPtr newKey() {
+    return KeyPtr(EVP_EC_gen("P-256"));
+}
 
 void addName(X509_NAME* name, const char* field, const std::string& value) {
     if (value.empty()) return;
-    X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(value.c_str()),
-                               int(value.size()), -1, 0);
+    X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(value.c_str()), int(value.size()), -1,
+                               0);
 }
 
 void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
@@ -374,7 +388,8 @@ CertPtr makeCertificate(const CertRequest& req, EVP_PKEY* key, X509* issuer, EVP
     X509* signerCert = issuer != nullptr ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signerCert));
     X509_set_pubkey(cert.get(), key);
-    addExtension(cert.get(), signerCert, NID_basic_constraints, req.authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    addExtension(cert.get(), signerCert, NID_basic_constraints,
+                 req.authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
     addExtension(cert.get(), signerCert, NID_key_usage,
                  req.authority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
     addExtension(cert.get(), signerCert, NID_subject_key_identifier, "hash");
@@ -414,8 +429,9 @@ DemoSigner::DemoSigner(const std::string& commonName, const std::string& organiz
     : impl_(std::make_unique<Impl>()), commonName_(commonName) {
     impl_->team = teamFor(commonName, organization);
     impl_->authorityKey = newKey();
-    impl_->authority = makeCertificate({"Sorvana Demo Developer ID Authority", "Sorvana Demo CA", "Demo", true},
-                                       impl_->authorityKey.get(), nullptr, nullptr);
+    impl_->authority =
+        makeCertificate({"Sorvana Demo Developer ID Authority", "Sorvana Demo CA", "Demo", true},
+                        impl_->authorityKey.get(), nullptr, nullptr);
     impl_->leafKey = newKey();
     if (impl_->authority) {
         impl_->leaf = makeCertificate({commonName, organization, impl_->team, false}, impl_->leafKey.get(),
@@ -426,7 +442,9 @@ DemoSigner::DemoSigner(const std::string& commonName, const std::string& organiz
 
 DemoSigner::~DemoSigner() = default;
 
-const std::string& DemoSigner::teamIdentifier() const { return impl_->team; }
+const std::string& DemoSigner::teamIdentifier() const {
+    return impl_->team;
+}
 
 std::vector<std::uint8_t> DemoSigner::sign(const std::vector<std::uint8_t>& content) const {
     std::lock_guard lock(impl_->signing);

@@ -13,12 +13,12 @@ class DemoSigner;
 enum class Arch { x86_64, arm64, arm64e, i386, arm64_32, unknown18 };
 
 struct ExecutableSpec {
-    std::vector<Arch> archs;            // one entry: thin file; several: universal (fat) file
-    bool fat64 = false;                 // 0xCAFEBABF table instead of 0xCAFEBABE
-    const DemoSigner* signer = nullptr; // null: unsigned
-    bool adhoc = false;                 // signed without certificate (code directory only)
+    std::vector<Arch> archs;             // one entry: thin file; several: universal (fat) file
+    bool fat64 = false;                  // 0xCAFEBABF table instead of 0xCAFEBABE
+    const DemoSigner* signer = nullptr;  // null: unsigned
+    bool adhoc = false;                  // signed without certificate (code directory only)
     std::string identifier = "com.example.plugin";
-    std::size_t padding = 0;            // extra bytes of "code" per slice, to give the file weight
+    std::size_t padding = 0;  // extra bytes of "code" per slice, to give the file weight
 };
 
 std::vector<std::uint8_t> makeExecutable(const ExecutableSpec& spec);

@@ -1,9 +1,9 @@
 #include "fileops/Privileged.h"
 
-#include "l10n/L10n.h"
-
 #include <mutex>
 #include <utility>
+
+#include "l10n/L10n.h"
 
 namespace sorvana::Privileged {
 namespace {
@@ -64,6 +64,8 @@ ScopedRoute::ScopedRoute(std::shared_ptr<platform::PrivilegedRoute> route) : pre
     setRoute(std::move(route));
 }
 
-ScopedRoute::~ScopedRoute() { setRoute(std::move(previous_)); }
+ScopedRoute::~ScopedRoute() {
+    setRoute(std::move(previous_));
+}
 
 }  // namespace sorvana::Privileged

@@ -1,11 +1,11 @@
 #pragma once
 // Running a shell script as administrator after a single authorisation. The route underneath is
 // the platform's; tests replace it with setRoute or a ScopedRoute.
-#include "platform/PrivilegedRoute.h"
-#include "platform/Process.h"
-
 #include <memory>
 #include <string>
+
+#include "platform/PrivilegedRoute.h"
+#include "platform/Process.h"
 
 namespace sorvana::Privileged {
 

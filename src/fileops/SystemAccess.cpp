@@ -1,11 +1,11 @@
 #include "fileops/SystemAccess.h"
 
+#include <mutex>
+#include <utility>
+
 #include "platform/AclReader.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-
-#include <mutex>
-#include <utility>
 
 namespace sorvana::SystemAccess {
 namespace {

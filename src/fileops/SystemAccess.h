@@ -1,12 +1,12 @@
 #pragma once
 // The authorise-once rule on the system plug-in folders: its text and the read-only test whether
 // it is in place. Nothing here changes the disk or asks for a password.
-#include "inventory/Model.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "inventory/Model.h"
 
 namespace sorvana::SystemAccess {
 

@@ -45,7 +45,9 @@ std::uint32_t le32(Bytes b, std::size_t at) {
            std::uint32_t(b[at + 3]) << 24;
 }
 
-bool isFat(std::uint32_t magic) { return magic == kFat32 || magic == kFat64; }
+bool isFat(std::uint32_t magic) {
+    return magic == kFat32 || magic == kFat64;
+}
 
 // Random access to the bytes of a file or of an image in memory, bounds-checked against its size.
 class Source {
@@ -53,7 +55,8 @@ public:
     virtual ~Source() = default;
     virtual std::uint64_t size() const = 0;
     // Reads exactly `length` bytes at `offset`; no value when they are not all there.
-    virtual std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length) const = 0;
+    virtual std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset,
+                                                          std::uint64_t length) const = 0;
 
 protected:
     bool inBounds(std::uint64_t offset, std::uint64_t length) const {
@@ -202,11 +205,16 @@ std::optional<std::vector<std::uint8_t>> findSignature(const Source& src) {
 
 std::string cpuName(std::uint32_t cpuType) {
     switch (cpuType) {
-        case 0x00000007: return "i386";
-        case 0x01000007: return "x86_64";
-        case 0x0100000C: return "arm64";
-        case 0x0200000C: return "arm64_32";
-        default: return "cpu" + std::to_string(cpuType);
+        case 0x00000007:
+            return "i386";
+        case 0x01000007:
+            return "x86_64";
+        case 0x0100000C:
+            return "arm64";
+        case 0x0200000C:
+            return "arm64_32";
+        default:
+            return "cpu" + std::to_string(cpuType);
     }
 }
 

@@ -36,4 +36,29 @@ PluginKind kindForAUType(std::string_view type);
 PluginKind vst3Kind(const std::string& bundleURL);
 std::optional<std::string> vendorFromBundleID(const std::optional<std::string>& id);
 
+// Architecture endings removed from bundle names before grouping, tried in this order.
+inline constexpr std::array<std::string_view, 5> architectureSuffixes = {"(x64)", "_x64", " x64", "(64-bit)",
+                                                                         " 64-bit"};
+
+// The grouping key of a bundle name: architecture endings removed, then normalised.
+std::string productKey(const std::string& name);
+
+// One product per key, bundles in product order, one spelling per maker across all products.
+// Products come in the order their keys were first met, so grouping is reproducible.
+std::vector<PluginProduct> group(const std::vector<PluginBundle>& bundles);
+
+// The maker of bundles already in product order: Audio Unit maker, else signer, else domain,
+// else "Unknown" in the current language.
+std::string bestVendor(const std::vector<PluginBundle>& bundles);
+
+// The order of bundles inside a product: enabled first, then by format rank, then by path.
+bool bundleOrder(const PluginBundle& a, const PluginBundle& b);
+
 }  // namespace sorvana::Scanner
+
+namespace sorvana {
+
+// Case and accents folded, letters and digits only: "Ünïcödé Synth" -> "unicodesynth".
+std::string normalizeToken(std::string_view s);
+
+}  // namespace sorvana

@@ -11,11 +11,12 @@
 
 namespace sorvana::SigningInfo {
 
+// clang-format off
 const std::array<std::string_view, 33> legalSuffixes = {
-    " GmbH & Co. KG", " GmbH", " B.V.",    " BV",   ", Inc.",     " Inc.",  " Inc", ", LLC", " LLC",
-    " Ltd.",          " Ltd",  " Limited", " Pty",  " AB",        " AG",    " S.r.l.", " SRL", " S.A.S.",
-    " SAS",           " S.L.", " Oy",      " ApS",  " s.r.o.",    " Corp.", " Corporation", " Co.",
-    " KG",            " UG",   " SARL",    " Sp. z o.o.", " OÜ", " AS",    " A/S"};
+    " GmbH & Co. KG", " GmbH", " B.V.", " BV", ", Inc.", " Inc.", " Inc", ", LLC", " LLC", " Ltd.", " Ltd",
+    " Limited", " Pty", " AB", " AG", " S.r.l.", " SRL", " S.A.S.", " SAS", " S.L.", " Oy", " ApS",
+    " s.r.o.", " Corp.", " Corporation", " Co.", " KG", " UG", " SARL", " Sp. z o.o.", " OÜ", " AS", " A/S"};
+// clang-format on
 
 namespace {
 
@@ -34,7 +35,9 @@ std::uint32_t be32(Bytes b, std::size_t at) {
 
 // --- UTF-8 helpers: the suffix rule counts characters, not bytes ---------------------------------
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 std::size_t codePointCount(std::string_view s) {
     return std::size_t(std::count_if(s.begin(), s.end(), [](char c) { return !isContinuation(c); }));
@@ -50,11 +53,20 @@ std::size_t lastCodePointsStart(std::string_view s, std::size_t n) {
     return pos;
 }
 
+// Bytes of the UTF-8 sequence a lead byte opens; 0 for a byte that cannot lead.
+std::size_t sequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead >> 5) == 0x6) return 2;
+    if ((lead >> 4) == 0xE) return 3;
+    if ((lead >> 3) == 0x1E) return 4;
+    return 0;
+}
+
 // Decodes the code point starting at `pos` and gives its byte length; malformed bytes count as one
 // byte that is not white space.
 std::pair<char32_t, std::size_t> decodeAt(std::string_view s, std::size_t pos) {
     const auto lead = static_cast<unsigned char>(s[pos]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t length = sequenceLength(lead);
     if (length == 0 || pos + length > s.size()) return {0xFFFD, 1};
     char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
@@ -66,8 +78,20 @@ std::pair<char32_t, std::size_t> decodeAt(std::string_view s, std::size_t pos) {
 
 bool isTrimmed(char32_t c) {
     switch (c) {
-        case U' ': case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U',':
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+        case U' ':
+        case U'\t':
+        case U'\n':
+        case U'\v':
+        case U'\f':
+        case U'\r':
+        case U',':
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
         case 0x3000:
             return true;
         default:
@@ -156,8 +180,8 @@ std::optional<std::vector<std::uint8_t>> executableSignature(const std::string& 
 }
 
 std::optional<std::vector<std::uint8_t>> detachedSignature(const std::string& bundlePath) {
-    auto bytes = platform::fs::readFile(bundlePath + "/Contents/_CodeSignature/CodeSignature",
-                                        kMaxDetachedSignature);
+    auto bytes =
+        platform::fs::readFile(bundlePath + "/Contents/_CodeSignature/CodeSignature", kMaxDetachedSignature);
     if (!bytes) return std::nullopt;
     return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }

@@ -1,18 +1,20 @@
 #include "platform/FileSystem.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <fts.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <fts.h>
 #include <random>
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <system_error>
-#include <unistd.h>
 
 #if defined(__APPLE__)
 #include <stdio.h>  // renamex_np
@@ -27,11 +29,17 @@
 namespace sorvana::platform::fs {
 namespace {
 
-std::string errorText(int err) { return std::generic_category().message(err); }
+std::string errorText(int err) {
+    return std::generic_category().message(err);
+}
 
-Failure failure(int err, const std::string& what) { return Failure{err, what + ": " + errorText(err)}; }
+Failure failure(int err, const std::string& what) {
+    return Failure{err, what + ": " + errorText(err)};
+}
 
-std::string inQuotes(const std::string& path) { return "“" + path + "”"; }
+std::string inQuotes(const std::string& path) {
+    return "“" + path + "”";
+}
 
 std::string baseName(const std::string& path) {
     std::string trimmed = path;
@@ -54,7 +62,9 @@ std::string joined(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-bool isHiddenName(const char* name) { return name[0] == '.'; }
+bool isHiddenName(const char* name) {
+    return name[0] == '.';
+}
 
 std::chrono::system_clock::time_point modifiedTime(const struct stat& st) {
 #if defined(__APPLE__)
@@ -94,7 +104,9 @@ bool hiddenEntry(const FTSENT* entry, bool statValid) {
     return false;
 }
 
-int byName(const FTSENT** a, const FTSENT** b) { return std::strcmp((*a)->fts_name, (*b)->fts_name); }
+int byName(const FTSENT** a, const FTSENT** b) {
+    return std::strcmp((*a)->fts_name, (*b)->fts_name);
+}
 
 // Closes the fts stream on every way out.
 class FtsStream {
@@ -162,7 +174,8 @@ bool removeChildren(const std::string& dir) {
     if (!d) return false;
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
     }
     closedir(d);
     bool ok = true;
@@ -273,7 +286,8 @@ Outcome<void> copyDirectory(const std::string& from, const std::string& to, cons
     if (!d) return failure(errno, "Cannot read " + inQuotes(from));
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
     }
     closedir(d);
     for (const std::string& name : names) {
@@ -315,7 +329,8 @@ Outcome<void> moveAcrossVolumes(const std::string& from, const std::string& to) 
     removeTree(*staging);
     if (!copied) return copied;
     if (!removeTree(from)) {
-        return failure(errno, "Copied to " + inQuotes(to) + " but could not remove the original " + inQuotes(from));
+        return failure(errno,
+                       "Copied to " + inQuotes(to) + " but could not remove the original " + inQuotes(from));
     }
     return {};
 }
@@ -324,7 +339,8 @@ std::string temporarySibling(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     thread_local std::mt19937 random{std::random_device{}()};
     return joined(parentOf(path), "." + baseName(path) + ".tmp-" + std::to_string(getpid()) + "-" +
-                                      std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() % 1000000));
+                                      std::to_string(counter.fetch_add(1)) + "-" +
+                                      std::to_string(random() % 1000000));
 }
 
 int openTemporarySibling(const std::string& path, std::string& tempPath) {
@@ -381,9 +397,9 @@ std::optional<std::chrono::system_clock::time_point> modificationDate(const std:
 
 const std::vector<std::string>& packageExtensions() {
     static const std::vector<std::string> extensions{
-        "app",    "bundle", "component", "vst",       "vst3",        "clap",  "aaxplugin",
-        "framework", "plugin", "kext",   "appex",     "xpc",         "pkg",   "mpkg",
-        "prefPane", "qlgenerator", "mdimporter", "saver", "wdgt", "dext", "driver"};
+        "app",       "bundle",      "component",  "vst",   "vst3", "clap", "aaxplugin",
+        "framework", "plugin",      "kext",       "appex", "xpc",  "pkg",  "mpkg",
+        "prefPane",  "qlgenerator", "mdimporter", "saver", "wdgt", "dext", "driver"};
     return extensions;
 }
 

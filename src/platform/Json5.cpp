@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -393,8 +392,13 @@ private:
         pos_ += 2;  // 0x
         const std::size_t start = pos_;
         if (skipDigits(true) == 0) return std::nullopt;
-        double v = 0;
-        for (std::size_t i = start; i < pos_; ++i) v = v * 16 + hexDigitValue(s_[i]);
+        // Exact while it fits in 64 bits, then rounded once per further digit.
+        std::uint64_t exact = 0;
+        std::size_t i = start;
+        for (; i < pos_ && exact <= (std::numeric_limits<std::uint64_t>::max() >> 4); ++i)
+            exact = exact * 16 + static_cast<std::uint64_t>(hexDigitValue(s_[i]));
+        double v = static_cast<double>(exact);
+        for (; i < pos_; ++i) v = v * 16 + hexDigitValue(s_[i]);
         return v;
     }
 

@@ -24,6 +24,8 @@ public:
     JsonValue(bool b) : v_(b) {}
     JsonValue(double d) : v_(d) {}
     JsonValue(std::string s) : v_(std::move(s)) {}
+    // Without this a string literal would silently become a boolean.
+    JsonValue(const char* s) : v_(std::string(s)) {}
     JsonValue(JsonArray a) : v_(std::move(a)) {}
     JsonValue(JsonObject o) : v_(std::move(o)) {}
 

@@ -14,7 +14,9 @@
 namespace sorvana::platform {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::vector<std::string> toStrings(const QStringList& list) {
     std::vector<std::string> out;
@@ -79,8 +81,8 @@ private:
         if (dir && *dir)
             return std::make_unique<QSettings>(QString::fromLocal8Bit(dir) + QStringLiteral("/Sorvana.ini"),
                                                QSettings::IniFormat);
-        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Sorvana"),
-                                           QStringLiteral("Sorvana"));
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                           QStringLiteral("Sorvana"), QStringLiteral("Sorvana"));
     }
 
     mutable std::mutex mutex_;
@@ -132,9 +134,13 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Preferences> applicationPreferences() { return std::make_shared<SettingsPreferences>(); }
+std::shared_ptr<Preferences> applicationPreferences() {
+    return std::make_shared<SettingsPreferences>();
+}
 
-std::shared_ptr<Preferences> memoryPreferences() { return std::make_shared<MemoryPreferences>(); }
+std::shared_ptr<Preferences> memoryPreferences() {
+    return std::make_shared<MemoryPreferences>();
+}
 
 std::vector<std::string> preferredLanguages() {
     std::vector<std::string> languages;
@@ -143,7 +149,8 @@ std::vector<std::string> preferredLanguages() {
         std::string text = tag.toStdString();
         // "C" and "POSIX" name no language; callers then fall back to their default.
         if (text.empty() || text == "C" || text == "POSIX") continue;
-        if (std::find(languages.begin(), languages.end(), text) == languages.end()) languages.push_back(std::move(text));
+        if (std::find(languages.begin(), languages.end(), text) == languages.end())
+            languages.push_back(std::move(text));
     }
     return languages;
 }

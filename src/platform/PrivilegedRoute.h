@@ -1,11 +1,11 @@
 #pragma once
 // The administrator route: runs a /bin/sh script with administrator rights once the user has
 // authorised it. Each OS supplies its own; tests hand in fakes through Privileged::setRoute.
-#include "platform/Process.h"
-
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/Process.h"
 
 namespace sorvana::platform {
 

@@ -1,16 +1,17 @@
 #include "platform/Process.h"
 
-#include "platform/Text.h"
-
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <initializer_list>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <initializer_list>
+#include <system_error>
+
+#include "platform/Text.h"
 
 extern char** environ;
 

@@ -10,9 +10,13 @@
 namespace sorvana::platform::text {
 namespace {
 
-QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString fromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
-std::string toUtf8(const QString& s) { return s.toUtf8().toStdString(); }
+std::string toUtf8(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 bool isDiacritic(char32_t c) {
     QChar::Category category = QChar::category(c);
@@ -46,7 +50,9 @@ bool hasDottedI(const std::string& language) {
     return whole && (code == "tr" || code == "az");
 }
 
-int sign(int value) { return (value > 0) - (value < 0); }
+int sign(int value) {
+    return (value > 0) - (value < 0);
+}
 
 }  // namespace
 
@@ -72,9 +78,13 @@ std::string keepAlphanumerics(std::string_view s) {
     return toUtf8(QString::fromUcs4(kept.data(), static_cast<qsizetype>(kept.size())));
 }
 
-std::string toLower(std::string_view s) { return toUtf8(fromUtf8(s).toLower()); }
+std::string toLower(std::string_view s) {
+    return toUtf8(fromUtf8(s).toLower());
+}
 
-std::string toUpper(std::string_view s) { return toUtf8(fromUtf8(s).toUpper()); }
+std::string toUpper(std::string_view s) {
+    return toUtf8(fromUtf8(s).toUpper());
+}
 
 std::string capitalizeFirst(std::string_view s) {
     QString text = fromUtf8(s);
@@ -103,6 +113,8 @@ bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_vie
     return fromUtf8(haystack).contains(fromUtf8(needle), Qt::CaseInsensitive);
 }
 
-std::string sanitizeUtf8(std::string_view bytes) { return toUtf8(fromUtf8(bytes)); }
+std::string sanitizeUtf8(std::string_view bytes) {
+    return toUtf8(fromUtf8(bytes));
+}
 
 }  // namespace sorvana::platform::text

@@ -1,5 +1,3 @@
-#include "demo/MachOWriter.h"
-
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -9,6 +7,8 @@
 #include <map>
 #include <span>
 #include <thread>
+
+#include "demo/MachOWriter.h"
 
 namespace sorvana::demo {
 namespace {
@@ -20,12 +20,16 @@ std::uint32_t le32(View b, std::size_t at) {
     return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
            std::uint32_t(b[at + 3]) << 24;
 }
-std::uint64_t le64(View b, std::size_t at) { return le32(b, at) | std::uint64_t(le32(b, at + 4)) << 32; }
+std::uint64_t le64(View b, std::size_t at) {
+    return le32(b, at) | std::uint64_t(le32(b, at + 4)) << 32;
+}
 std::uint32_t be32(View b, std::size_t at) {
     return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
            std::uint32_t(b[at + 3]);
 }
-std::uint64_t be64(View b, std::size_t at) { return std::uint64_t(be32(b, at)) << 32 | be32(b, at + 4); }
+std::uint64_t be64(View b, std::size_t at) {
+    return std::uint64_t(be32(b, at)) << 32 | be32(b, at + 4);
+}
 
 Bytes sha256(View data) {
     Bytes out(32);
@@ -37,7 +41,7 @@ Bytes sha256(View data) {
 struct Slice {
     std::uint32_t magic = 0, cpuType = 0, cpuSubtype = 0, fileType = 0;
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> segments;  // name -> file offset, size
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> signature;          // dataoff, datasize
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> signature;         // dataoff, datasize
 };
 
 Slice readSlice(View b) {
@@ -81,14 +85,16 @@ std::string verifiedSigner(View der, View content) {
     X509_STORE_set_purpose(store, X509_PURPOSE_ANY);  // the leaf is for code signing, not mail
     for (int i = 0; i < sk_X509_num(certs); ++i) {
         X509* c = sk_X509_value(certs, i);
-        if (X509_NAME_cmp(X509_get_subject_name(c), X509_get_issuer_name(c)) == 0) X509_STORE_add_cert(store, c);
+        if (X509_NAME_cmp(X509_get_subject_name(c), X509_get_issuer_name(c)) == 0)
+            X509_STORE_add_cert(store, c);
     }
     BIO* data = BIO_new_mem_buf(content.data(), int(content.size()));
     std::string result = "<not verified>";
     if (CMS_verify(cms, nullptr, store, data, nullptr, CMS_BINARY | CMS_DETACHED) == 1) {
         STACK_OF(X509)* signers = CMS_get0_signers(cms);
         char name[256] = {};
-        X509_NAME_get_text_by_NID(X509_get_subject_name(sk_X509_value(signers, 0)), NID_commonName, name, sizeof name);
+        X509_NAME_get_text_by_NID(X509_get_subject_name(sk_X509_value(signers, 0)), NID_commonName, name,
+                                  sizeof name);
         result = name;
         sk_X509_free(signers);
     }
@@ -155,7 +161,8 @@ TEST_F(MachOWriter, SignedSliceIsAValidMachOWithMatchingHashes) {
         const auto [dataoff, datasize] = *s.signature;
         EXPECT_EQ(dataoff % 16, 0u);
         EXPECT_EQ(std::uint64_t(dataoff) + datasize, exe.size()) << "signature ends the file";
-        EXPECT_EQ(s.segments.at("__LINKEDIT"), std::make_pair(std::uint64_t(dataoff), std::uint64_t(datasize)));
+        EXPECT_EQ(s.segments.at("__LINKEDIT"),
+                  std::make_pair(std::uint64_t(dataoff), std::uint64_t(datasize)));
         EXPECT_EQ(s.segments.at("__TEXT"), std::make_pair(std::uint64_t(0), std::uint64_t(dataoff)));
 
         const auto slots = superBlobSlots(View(exe).subspan(dataoff, datasize));

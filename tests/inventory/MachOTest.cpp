@@ -1,11 +1,10 @@
-#include "inventory/MachO.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 
 #include "demo/MachOWriter.h"
+#include "inventory/MachO.h"
 #include "support/TempRoot.h"
 
 namespace sorvana {
@@ -29,12 +28,18 @@ void setLe32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
 }
 
-// A fat table as written by hand: magic, the claimed count, then one 20-byte entry per CPU type.
+// A fat table as written by hand: magic, the claimed count, then one entry per CPU type (20 bytes,
+// or 32 for the 64-bit table).
 Bytes fatTable(std::uint32_t magic, std::uint32_t claimed, const std::vector<std::uint32_t>& cpuTypes) {
     Bytes b;
     putBe32(b, magic), putBe32(b, claimed);
     for (std::uint32_t cpu : cpuTypes) {
-        putBe32(b, cpu), putBe32(b, 0), putBe32(b, 0x4000), putBe32(b, 0x100), putBe32(b, 14);
+        putBe32(b, cpu), putBe32(b, 0);
+        if (magic == 0xCAFEBABF)
+            putBe32(b, 0), putBe32(b, 0x4000), putBe32(b, 0), putBe32(b, 0x100), putBe32(b, 14),
+                putBe32(b, 0);
+        else
+            putBe32(b, 0x4000), putBe32(b, 0x100), putBe32(b, 14);
     }
     return b;
 }
@@ -75,11 +80,14 @@ Bytes withTail(Bytes b, const Bytes& tail) {
     return b;
 }
 
-Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 std::string writeFile(const test::TempRoot& root, const std::string& name, const Bytes& bytes) {
     const std::string path = root.root() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
 
@@ -116,14 +124,22 @@ Names cpuNames(std::uint32_t first, std::uint32_t n) {
 
 TEST(MachOArchitectures, ReadsThinAndUniversalHeaders) {
     const std::vector<ArchRow> rows = {
-        {"universal x86_64 + arm64 in table order", executable({Arch::x86_64, Arch::arm64}), {"x86_64", "arm64"}},
-        {"universal arm64 + x86_64 in table order", executable({Arch::arm64, Arch::x86_64}), {"arm64", "x86_64"}},
+        {"universal x86_64 + arm64 in table order",
+         executable({Arch::x86_64, Arch::arm64}),
+         {"x86_64", "arm64"}},
+        {"universal arm64 + x86_64 in table order",
+         executable({Arch::arm64, Arch::x86_64}),
+         {"arm64", "x86_64"}},
         {"arm64 and arm64e are one name", executable({Arch::arm64, Arch::arm64e}), {"arm64"}},
-        {"64-bit fat table", executable({Arch::x86_64, Arch::arm64_32}, nullptr, true), {"x86_64", "arm64_32"}},
+        {"64-bit fat table",
+         executable({Arch::x86_64, Arch::arm64_32}, nullptr, true),
+         {"x86_64", "arm64_32"}},
         {"table claiming 40 entries", fatTable(0xCAFEBABE, 40, distinctCpuTypes(40)), cpuNames(100, 16)},
-        {"64-bit table claiming 40 entries", fatTable(0xCAFEBABF, 40, distinctCpuTypes(40)), cpuNames(100, 16)},
+        {"64-bit table claiming 40 entries", fatTable(0xCAFEBABF, 40, distinctCpuTypes(40)),
+         cpuNames(100, 16)},
         {"entries beyond the bytes count as cpu 0", fatTable(0xCAFEBABE, 3, {0x0100000C}), {"arm64", "cpu0"}},
-        {"cpu type cut in half counts as cpu 0", withTail(fatTable(0xCAFEBABE, 2, {0x0100000C}), {0x01, 0x00}),
+        {"cpu type cut in half counts as cpu 0",
+         withTail(fatTable(0xCAFEBABE, 2, {0x0100000C}), {0x01, 0x00}),
          {"arm64", "cpu0"}},
         {"table claiming 0 entries", fatTable(0xCAFEBABE, 0, {0x01000007}), {}},
         {"fewer than 8 bytes", {0xCA, 0xFE, 0xBA, 0xBE, 0, 0, 1}, {}},
@@ -165,7 +181,9 @@ TEST(MachOCpuName, KnownTypesAndDecimalFallback) {
 
 class MachOCodeSignature : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { signer = new demo::DemoSigner("Developer ID Application: Acme (AB12CD34EF)"); }
+    static void SetUpTestSuite() {
+        signer = new demo::DemoSigner("Developer ID Application: Acme (AB12CD34EF)");
+    }
     static void TearDownTestSuite() {
         delete signer;
         signer = nullptr;

@@ -1,5 +1,3 @@
-#include "inventory/SigningInfo.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +5,7 @@
 
 #include "demo/MachOWriter.h"
 #include "inventory/MachO.h"
+#include "inventory/SigningInfo.h"
 #include "platform/Cms.h"
 #include "support/TempRoot.h"
 
@@ -29,13 +28,16 @@ TEST(SigningInfoClean, StripsIdentityTeamAndCompanyForm) {
         {"Acme Sp. z o.o.", "Acme"},
         {"Acme A/S", "Acme"},
         {"Foo OÜ", "Foo"},
-        {"Foo oü", "Foo"},           // lower-casing reaches beyond ASCII
-        {"OÜ", "OÜ"},                // the suffix is not shorter than the text
-        {" GmbH", "GmbH"},           // same length: kept, then trimmed
+        {"Foo oü", "Foo"},         // lower-casing reaches beyond ASCII
+        {"OÜ", "OÜ"},              // the suffix is not shorter than the text
+        {"Acme \u212AG", "Acme"},  // Kelvin sign lower-cases to k: three characters, five bytes
+        {" \u212AG", "\u212AG"},   // as long as the suffix in characters, though longer in bytes
+        {" GmbH", "GmbH"},         // same length: kept, then trimmed
         {"ACME AUDIO GMBH", "ACME AUDIO"},
         {"Apple Development: Jane Doe (XYZ)", "Jane Doe"},
         {"3rd Party Mac Developer Application: Sound Works Ltd (K9)", "Sound Works"},
-        {"Mac Developer: Apple Distribution: Foo Inc.", "Apple Distribution: Foo"},  // each prefix once, in order
+        {"Mac Developer: Apple Distribution: Foo Inc.",
+         "Apple Distribution: Foo"},  // each prefix once, in order
         {"Apple Distribution: Developer ID Application: Foo", "Developer ID Application: Foo"},
         {"developer id application: Foo", "developer id application: Foo"},  // prefixes are case-sensitive
         {"Acme (Audio) Tools", "Acme (Audio) Tools"},  // parentheses only cut at the end
@@ -46,7 +48,7 @@ TEST(SigningInfoClean, StripsIdentityTeamAndCompanyForm) {
         {"Crème Brûlée SAS", "Crème Brûlée"},
         {"Sonic AB AG", "Sonic"},  // " AG" then " AB" in the next pass
         {"Bassline AS", "Bassline"},
-        {"Glass", "Glass"},        // "ass" is not " AS"
+        {"Glass", "Glass"},  // "ass" is not " AS"
         {"", ""},
         {",,,", ""},
     };
@@ -65,7 +67,8 @@ TEST(SigningInfoClean, BrokenUtf8NeverGrows) {
 class SigningInfoSignatures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        acme = new demo::DemoSigner("Developer ID Application: Acme Audio GmbH (AB12CD34EF)", "Acme Audio GmbH");
+        acme =
+            new demo::DemoSigner("Developer ID Application: Acme Audio GmbH (AB12CD34EF)", "Acme Audio GmbH");
         orgOnly = new demo::DemoSigner("", "Wave Labs Ltd");
         unitOnly = new demo::DemoSigner("", "");
     }
@@ -94,11 +97,14 @@ protected:
         const std::string path = root.sys("/Library/Audio/Plug-Ins/Components/" + name + ".component");
         std::string plist =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-            "<key>CFBundleIdentifier</key><string>com.acme." + name + "</string>\n";
-        if (!executableName.empty()) plist += "<key>CFBundleExecutable</key><string>" + executableName + "</string>\n";
+            "<key>CFBundleIdentifier</key><string>com.acme." +
+            name + "</string>\n";
+        if (!executableName.empty())
+            plist += "<key>CFBundleExecutable</key><string>" + executableName + "</string>\n";
         plist += "</dict>\n</plist>\n";
         root.write(path + "/Contents/Info.plist", plist);
-        for (const auto& [relative, bytes] : files) root.write(path + "/Contents/" + relative, std::string(bytes.begin(), bytes.end()));
+        for (const auto& [relative, bytes] : files)
+            root.write(path + "/Contents/" + relative, std::string(bytes.begin(), bytes.end()));
         return path;
     }
 
@@ -119,7 +125,8 @@ TEST_F(SigningInfoSignatures, SummaryIsTheSignerNotTheAuthority) {
 
 TEST_F(SigningInfoSignatures, SummaryFallsBackToOrganisationThenUnit) {
     EXPECT_EQ(SigningInfo::summaryFromSuperBlob(superBlobOf(signedExecutable(orgOnly))), "Wave Labs Ltd");
-    EXPECT_EQ(SigningInfo::summaryFromSuperBlob(superBlobOf(signedExecutable(unitOnly))), unitOnly->teamIdentifier());
+    EXPECT_EQ(SigningInfo::summaryFromSuperBlob(superBlobOf(signedExecutable(unitOnly))),
+              unitOnly->teamIdentifier());
 }
 
 TEST_F(SigningInfoSignatures, NoSummaryWithoutASigner) {
@@ -130,8 +137,8 @@ TEST_F(SigningInfoSignatures, NoSummaryWithoutASigner) {
     EXPECT_FALSE(SigningInfo::summaryFromSuperBlob(adhocBlob));
 
     // Super-blob with the code directory slot only: no wrapper at all.
-    Bytes codeDirectoryOnly = {0xFA, 0xDE, 0x0C, 0xC0, 0, 0, 0, 28, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 20,
-                               0xFA, 0xDE, 0x0C, 0x02, 0, 0, 0, 8};
+    Bytes codeDirectoryOnly = {0xFA, 0xDE, 0x0C, 0xC0, 0, 0,  0,    28,   0,    0,    0, 1, 0, 0,
+                               0,    0,    0,    0,    0, 20, 0xFA, 0xDE, 0x0C, 0x02, 0, 0, 0, 8};
     EXPECT_FALSE(SigningInfo::summaryFromSuperBlob(codeDirectoryOnly));
 }
 
@@ -140,7 +147,8 @@ TEST_F(SigningInfoSignatures, DamagedSuperBlobsGiveNothing) {
     ASSERT_TRUE(SigningInfo::summaryFromSuperBlob(good));
     // Index entry 2 is the wrapper slot (code directory, requirements, signature).
     const std::size_t wrapperIndex = 12 + 2 * 8;
-    const std::size_t wrapperOffset = std::size_t(good[wrapperIndex + 4]) << 24 | std::size_t(good[wrapperIndex + 5]) << 16 |
+    const std::size_t wrapperOffset = std::size_t(good[wrapperIndex + 4]) << 24 |
+                                      std::size_t(good[wrapperIndex + 5]) << 16 |
                                       std::size_t(good[wrapperIndex + 6]) << 8 | good[wrapperIndex + 7];
     struct Row {
         const char* name;
@@ -189,7 +197,9 @@ TEST_F(SigningInfoSignatures, OrganisationOfBundles) {
         const Bytes first = signedExecutable(nullptr, {Arch::x86_64});
         const Bytes second = signedExecutable(acme, {Arch::arm64});
         mixed = {0xCA, 0xFE, 0xBA, 0xBE, 0, 0, 0, 2};
-        auto be = [&](std::uint32_t v) { for (int s : {24, 16, 8, 0}) mixed.push_back(std::uint8_t(v >> s)); };
+        auto be = [&](std::uint32_t v) {
+            for (int s : {24, 16, 8, 0}) mixed.push_back(std::uint8_t(v >> s));
+        };
         const std::uint32_t secondOffset = std::uint32_t((0x4000 + first.size() + 0x3FFF) / 0x4000 * 0x4000);
         be(0x01000007), be(3), be(0x4000), be(std::uint32_t(first.size())), be(14);
         be(0x0100000C), be(0), be(secondOffset), be(std::uint32_t(second.size())), be(14);
@@ -207,7 +217,9 @@ TEST_F(SigningInfoSignatures, OrganisationOfBundles) {
     };
     const std::vector<Row> rows = {
         {"signed executable", "Acme", {{"MacOS/Acme", signedExecutable(acme)}}, acmeAudio},
-        {"signed universal executable", "Acme", {{"MacOS/Acme", signedExecutable(acme, {Arch::x86_64, Arch::arm64})}},
+        {"signed universal executable",
+         "Acme",
+         {{"MacOS/Acme", signedExecutable(acme, {Arch::x86_64, Arch::arm64})}},
          acmeAudio},
         {"first slice unsigned, second signed", "Acme", {{"MacOS/Acme", mixed}}, acmeAudio},
         {"organisation-only certificate", "Wave", {{"MacOS/Wave", signedExecutable(orgOnly)}}, "Wave Labs"},
@@ -216,11 +228,17 @@ TEST_F(SigningInfoSignatures, OrganisationOfBundles) {
         {"truncated signed executable", "Acme", {{"MacOS/Acme", truncated}}, std::nullopt},
         {"random bytes", "Acme", {{"MacOS/Acme", noise}}, std::nullopt},
         {"no executable, detached signature", "", {{"_CodeSignature/CodeSignature", detached}}, acmeAudio},
-        {"named executable missing, detached signature", "Gone", {{"_CodeSignature/CodeSignature", detached}},
+        {"named executable missing, detached signature",
+         "Gone",
+         {{"_CodeSignature/CodeSignature", detached}},
          acmeAudio},
-        {"unsigned executable, detached signature", "Acme",
-         {{"MacOS/Acme", unsignedExe}, {"_CodeSignature/CodeSignature", detached}}, acmeAudio},
-        {"executable name leaving the bundle", "../../Elsewhere", {{"../Elsewhere", signedExecutable(acme)}},
+        {"unsigned executable, detached signature",
+         "Acme",
+         {{"MacOS/Acme", unsignedExe}, {"_CodeSignature/CodeSignature", detached}},
+         acmeAudio},
+        {"executable name leaving the bundle",
+         "../../Elsewhere",
+         {{"../Elsewhere", signedExecutable(acme)}},
          std::nullopt},
         {"nothing signed", "", {}, std::nullopt},
     };
@@ -240,7 +258,8 @@ TEST_F(SigningInfoSignatures, SummaryThatCleansToNothingIsNoOrganisation) {
 TEST_F(SigningInfoSignatures, BundleWithoutInfoPlistUsesTheDetachedSignature) {
     const std::string path = root.sys("/Library/Audio/Plug-Ins/VST3/Bare.vst3");
     const Bytes detached = demo::makeDetachedSignature(*acme, "com.acme.bare");
-    root.write(path + "/Contents/_CodeSignature/CodeSignature", std::string(detached.begin(), detached.end()));
+    root.write(path + "/Contents/_CodeSignature/CodeSignature",
+               std::string(detached.begin(), detached.end()));
     EXPECT_EQ(SigningInfo::organization(path), "Acme Audio");
     EXPECT_FALSE(SigningInfo::organization(root.sys("/Library/Audio/Plug-Ins/VST3/Missing.vst3")));
 }

@@ -1,16 +1,16 @@
-#include "platform/FileSystem.h"
-
-#include "support/Privileges.h"
-#include "support/TempRoot.h"
-
-#include <algorithm>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
+
+#include "platform/FileSystem.h"
+#include "support/Privileges.h"
+#include "support/TempRoot.h"
 
 namespace sorvana::platform::fs {
 namespace {
@@ -35,7 +35,8 @@ std::int64_t blocksOf(const std::string& path) {
 }
 
 bool sameVolume(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
@@ -67,8 +68,9 @@ protected:
 };
 
 TEST_F(FileSystemTest, EnumerateVisitsParentsFirstInNameOrderWithoutFollowingLinks) {
-    std::vector<std::string> expected{".dotfile@1", ".hidden@1", ".hidden/secret.txt@2", "B@1",    "B/inner.txt@2",
-                                      "a.txt@1",    "link@1",    "z@1",                  "z/deep@2", "z/deep/f@3"};
+    std::vector<std::string> expected{
+        ".dotfile@1", ".hidden@1", ".hidden/secret.txt@2", "B@1", "B/inner.txt@2", "a.txt@1", "link@1", "z@1",
+        "z/deep@2",   "z/deep/f@3"};
     EXPECT_EQ(walk(base), expected);
 
     std::optional<FileStat> linkInfo;
@@ -88,15 +90,20 @@ TEST_F(FileSystemTest, EnumerateOptionsAndDecisions) {
         std::vector<std::string> expected;
     };
     const std::vector<Row> rows{
-        {"hidden items and their contents skipped", true, nullptr,
+        {"hidden items and their contents skipped",
+         true,
+         nullptr,
          {"B@1", "B/inner.txt@2", "a.txt@1", "link@1", "z@1", "z/deep@2", "z/deep/f@3"}},
-        {"skipDescendants keeps out of one folder", true,
+        {"skipDescendants keeps out of one folder",
+         true,
          [](const EnumEntry& e) { return e.name == "z" ? Visit::skipDescendants : Visit::proceed; },
          {"B@1", "B/inner.txt@2", "a.txt@1", "link@1", "z@1"}},
-        {"skipDescendants on a file changes nothing", true,
+        {"skipDescendants on a file changes nothing",
+         true,
          [](const EnumEntry& e) { return e.name == "a.txt" ? Visit::skipDescendants : Visit::proceed; },
          {"B@1", "B/inner.txt@2", "a.txt@1", "link@1", "z@1", "z/deep@2", "z/deep/f@3"}},
-        {"stop ends the walk", true,
+        {"stop ends the walk",
+         true,
          [](const EnumEntry& e) { return e.name == "a.txt" ? Visit::stop : Visit::proceed; },
          {"B@1", "B/inner.txt@2", "a.txt@1"}},
     };
@@ -134,15 +141,15 @@ TEST_F(FileSystemTest, EnumerateSkipsWhatItCannotReadAndGoesOn) {
             if (e.name == "child.txt") childHasNoInfo = !e.info.has_value();
             return Visit::proceed;
         });
-        std::vector<std::string> expected{"B", "B/inner.txt", "a.txt", "link", "locked", "unsearchable",
-                                          "unsearchable/child.txt", "z", "z/deep", "z/deep/f"};
+        std::vector<std::string> expected{
+            "B", "B/inner.txt", "a.txt",   "link", "locked", "unsearchable", "unsearchable/child.txt",
+            "z", "z/deep",      "z/deep/f"};
         return opened && seen == expected && lockedHasInfo && childHasNoInfo;
     }));
 
-    EXPECT_TRUE(test::runAsUnprivileged([dir] { return !enumerate(dir + "/locked", {}, [](auto&) {
-                                                    return Visit::proceed;
-                                                }); }))
-        << "an unreadable folder gives no enumeration";
+    EXPECT_TRUE(test::runAsUnprivileged([dir] {
+        return !enumerate(dir + "/locked", {}, [](auto&) { return Visit::proceed; });
+    })) << "an unreadable folder gives no enumeration";
 }
 
 TEST_F(FileSystemTest, ListDirectoryGivesVisibleChildrenSorted) {
@@ -195,9 +202,9 @@ TEST_F(FileSystemTest, IsPackageRules) {
         std::optional<bool> expected;
     };
     const Row rows[] = {
-        {"Synth.vst3", true},  {"Synth.COMPONENT", true}, {"Panel.prefPane", true}, {"Shaped", true},
-        {"Plain", false},      {"File.vst3", false},      {"Alias.vst3", false},    {".vst3", false},
-        {"missing.vst3", std::nullopt},
+        {"Synth.vst3", true},  {"Synth.COMPONENT", true}, {"Panel.prefPane", true},
+        {"Shaped", true},      {"Plain", false},          {"File.vst3", false},
+        {"Alias.vst3", false}, {".vst3", false},          {"missing.vst3", std::nullopt},
     };
     for (const Row& row : rows) EXPECT_EQ(isPackage(base + "/" + row.name), row.expected) << row.name;
 }
@@ -211,7 +218,8 @@ TEST_F(FileSystemTest, AllocatedSizeCountsHiddenFilesAndNeverFollowsLinks) {
     symlink((base + "/Big").c_str(), (bundle + "/Contents/LinkToBig").c_str());
     symlink((base + "/Big").c_str(), (base + "/BigAlias").c_str());
 
-    std::int64_t expected = blocksOf(bundle + "/Contents/MacOS/Fat") + blocksOf(bundle + "/Contents/.hidden-resource") +
+    std::int64_t expected = blocksOf(bundle + "/Contents/MacOS/Fat") +
+                            blocksOf(bundle + "/Contents/.hidden-resource") +
                             blocksOf(bundle + "/Contents/LinkToBig");
     EXPECT_GE(blocksOf(bundle + "/Contents/.hidden-resource"), 32 * 1024);
     EXPECT_EQ(allocatedSize(bundle), expected);
@@ -268,7 +276,8 @@ TEST_F(FileSystemTest, MoveRenamesAndNeverReplaces) {
     for (const Row& row : rows) {
         auto moved = move(row.from, row.to);
         EXPECT_FALSE(moved) << row.name;
-        EXPECT_NE(moved.error().find(row.messagePart), std::string::npos) << row.name << ": " << moved.error();
+        EXPECT_NE(moved.error().find(row.messagePart), std::string::npos)
+            << row.name << ": " << moved.error();
     }
     EXPECT_EQ(readFile(from + "/Contents/payload"), "payload") << "the source is untouched";
     EXPECT_EQ(readFile(base + "/taken-file"), "keep me");
@@ -329,7 +338,8 @@ TEST_F(FileSystemTest, MoveAcrossVolumesCopiesTheTreeThenRemovesTheSource) {
     auto seconds = std::chrono::system_clock::time_point(std::chrono::seconds(1'200'000'000));
     EXPECT_EQ(modificationDate(to + "/Contents/MacOS/Far"), seconds);
     EXPECT_EQ(modificationDate(to + "/Contents"), seconds);
-    EXPECT_EQ(namesIn(base + "/z"), (std::vector<std::string>{"Far.vst3", "deep"})) << "no staging folder left";
+    EXPECT_EQ(namesIn(base + "/z"), (std::vector<std::string>{"Far.vst3", "deep"}))
+        << "no staging folder left";
 }
 
 TEST_F(FileSystemTest, MoveAcrossVolumesNeverReplacesAndKeepsTheSourceOnFailure) {
@@ -352,7 +362,8 @@ TEST_F(FileSystemTest, MoveAcrossVolumesNeverReplacesAndKeepsTheSourceOnFailure)
     chmod((from + "/Contents/unreadable").c_str(), 0000);
     const std::string dest = base + "/open";
     EXPECT_TRUE(test::runAsUnprivileged([from, dest] {
-        return !move(from, dest + "/Far.vst3") && namesIn(dest).empty() && exists(from + "/Contents/readable");
+        return !move(from, dest + "/Far.vst3") && namesIn(dest).empty() &&
+               exists(from + "/Contents/readable");
     }));
     EXPECT_TRUE(exists(from + "/Contents/unreadable"));
 }

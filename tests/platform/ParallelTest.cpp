@@ -1,12 +1,13 @@
-#include "platform/Parallel.h"
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include "platform/Parallel.h"
 
 namespace sorvana::platform {
 namespace {
@@ -15,7 +16,8 @@ TEST(ParallelTest, EveryIndexRunsExactlyOnce) {
     for (std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{5000}}) {
         std::vector<std::atomic<int>> runs(count);
         parallelFor(count, [&](std::size_t i) { runs[i].fetch_add(1); });
-        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "index " << i << " of " << count;
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(runs[i].load(), 1) << "index " << i << " of " << count;
     }
 }
 

@@ -1,10 +1,11 @@
-#include "platform/Preferences.h"
-
-#include "support/TempRoot.h"
-
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/Preferences.h"
+#include "support/TempRoot.h"
 
 namespace sorvana::platform {
 namespace {
@@ -80,7 +81,8 @@ TEST_F(SettingsTest, ApplicationPreferencesRoundTripThroughTheConfigFolder) {
     prefs.reset();
 
     struct stat st {};
-    EXPECT_EQ(::stat((t.root() + "/Sorvana.ini").c_str(), &st), 0) << "written at once, without an event loop";
+    EXPECT_EQ(::stat((t.root() + "/Sorvana.ini").c_str(), &st), 0)
+        << "written at once, without an event loop";
 
     auto again = applicationPreferences();  // a new store reads the file back
     EXPECT_EQ(again->string("language"), "en");
@@ -90,12 +92,19 @@ TEST_F(SettingsTest, ApplicationPreferencesRoundTripThroughTheConfigFolder) {
     EXPECT_TRUE(again->contains("none"));
 }
 
-TEST(PreferredLanguagesTest, TagsUseHyphens) {
-    for (const std::string& tag : preferredLanguages()) {
-        EXPECT_FALSE(tag.empty());
-        EXPECT_EQ(tag.find('_'), std::string::npos) << tag;
-        EXPECT_NE(tag, "C");
-    }
+// Qt reads the locale environment once per process, so the check runs in a fresh one.
+TEST(PreferredLanguagesTest, FollowTheEnvironmentInOrderWithHyphens) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto check = [] {
+        setenv("LANGUAGE", "pt_BR:de", 1);
+        setenv("LC_ALL", "de_CH.UTF-8", 1);
+        std::vector<std::string> tags = preferredLanguages();
+        bool ok = !tags.empty() && tags.front() == "pt-BR" &&
+                  std::find(tags.begin(), tags.end(), "de") != tags.end();
+        for (const std::string& tag : tags) ok = ok && !tag.empty() && tag.find('_') == std::string::npos;
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(check(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

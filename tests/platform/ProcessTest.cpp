@@ -1,13 +1,13 @@
-#include "platform/Process.h"
-
-#include "support/TempRoot.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
+
+#include "platform/Process.h"
+#include "support/TempRoot.h"
 
 namespace sorvana {
 namespace {
@@ -62,7 +62,9 @@ struct JoinRow {
 
 TEST(JoinPath, MakesOneAbsolutePath) {
     const JoinRow rows[] = {
-        {"slashes and dots tidied", {"/Library/", "./Audio", "Plug-Ins//Components"}, "/Library/Audio/Plug-Ins/Components"},
+        {"slashes and dots tidied",
+         {"/Library/", "./Audio", "Plug-Ins//Components"},
+         "/Library/Audio/Plug-Ins/Components"},
         {"empty list", {}, "/"},
         {"nothing left", {"", ".", "/", "//./"}, "/"},
         {"dot-dot stays", {"/Users/ann", "..", "bob"}, "/Users/ann/../bob"},
@@ -73,8 +75,8 @@ TEST(JoinPath, MakesOneAbsolutePath) {
 }
 
 TEST(RunProcess, PassesArgumentsWithoutAShellAndKeepsBothStreams) {
-    ProcessResult result = runProcess(
-        "/bin/sh", {"-c", "printf '[%s]' \"$@\"; printf 'warn\\n' >&2; exit 3", "sh", "", "a b", "$HOME", "*"});
+    ProcessResult result = runProcess("/bin/sh", {"-c", "printf '[%s]' \"$@\"; printf 'warn\\n' >&2; exit 3",
+                                                  "sh", "", "a b", "$HOME", "*"});
     EXPECT_EQ(result, (ProcessResult{3, "[][a b][$HOME][*]", "warn\n"}));
 }
 
@@ -121,7 +123,8 @@ TEST(RunProcess, DrainsBothPipesTogether) {
 }
 
 TEST(RunProcess, InvalidUtf8BecomesReplacementCharacters) {
-    ProcessResult result = runProcess("/bin/sh", {"-c", "printf 'a\\377b\\303(\\342\\231\\253\\n'; printf '\\300' >&2"});
+    ProcessResult result =
+        runProcess("/bin/sh", {"-c", "printf 'a\\377b\\303(\\342\\231\\253\\n'; printf '\\300' >&2"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "a\uFFFDb\uFFFD(\u266B\n");
     EXPECT_EQ(result.err, "\uFFFD");
@@ -153,7 +156,8 @@ TEST(RunProcess, ConcurrentRunsDoNotLeakPipesIntoEachOther) {
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&inherited, &found = leaks[t]] {
             for (int i = 0; i < runs; ++i) {
-                for (const std::string& pipe : pipesAboveStandardError(runProcess("/bin/ls", {"-l", "/proc/self/fd/"}).out))
+                for (const std::string& pipe :
+                     pipesAboveStandardError(runProcess("/bin/ls", {"-l", "/proc/self/fd/"}).out))
                     if (!inherited.count(pipe)) found.insert(pipe);
             }
         });

@@ -1,10 +1,11 @@
-#include "platform/SystemRoot.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include "platform/SystemRoot.h"
 
 namespace sorvana::platform {
 namespace {
@@ -45,7 +46,8 @@ TEST_F(SystemRootTest, DocumentedPathUnderARoot) {
     const Row rows[] = {
         {"the root itself", "/srv/mac", "/"},
         {"the root with a slash", "/srv/mac/", "/"},
-        {"a path inside", "/srv/mac/Library/Audio/Plug-Ins/VST3/A.vst3", "/Library/Audio/Plug-Ins/VST3/A.vst3"},
+        {"a path inside", "/srv/mac/Library/Audio/Plug-Ins/VST3/A.vst3",
+         "/Library/Audio/Plug-Ins/VST3/A.vst3"},
         {"trailing slash", "/srv/mac/Library/", "/Library"},
         {"doubled slash", "/srv/mac//Library", "/Library"},
         {"dot-dot staying inside", "/srv/mac/Library/../Applications", "/Applications"},

@@ -1,8 +1,9 @@
-#include "platform/Text.h"
-
 #include <gtest/gtest.h>
+
 #include <thread>
 #include <vector>
+
+#include "platform/Text.h"
 
 namespace sorvana::platform::text {
 namespace {
@@ -37,7 +38,10 @@ TEST(TextTest, KeepAlphanumerics) {
         {"combining marks stay", "e\u0301!", "e\u0301"},
         {"outside the basic plane", "𝔄𝔟-𝟙😀", "𝔄𝔟𝟙"},
         {"symbols go", "A™+B©", "AB"},
-        {"invalid bytes go", std::string("a\xff" "b"), "ab"},
+        {"invalid bytes go",
+         std::string("a\xff"
+                     "b"),
+         "ab"},
     };
     for (const MapRow& row : rows) EXPECT_EQ(keepAlphanumerics(row.input), row.expected) << row.name;
 }
@@ -71,7 +75,8 @@ TEST(TextTest, LocalizedStandardCompare) {
     };
     for (const char* language : {"en", "it", "de", ""}) {
         for (const OrderRow& row : rows)
-            EXPECT_EQ(localizedStandardCompare(row.a, row.b, language), row.expected) << row.name << " in " << language;
+            EXPECT_EQ(localizedStandardCompare(row.a, row.b, language), row.expected)
+                << row.name << " in " << language;
     }
 }
 
@@ -89,7 +94,8 @@ TEST(TextTest, LocalizedCaseInsensitiveCompare) {
         {"digits as text", "Track 10", "Track 2", -1},
         {"accents still count", "resume", "résumé", -1},
     };
-    for (const OrderRow& row : rows) EXPECT_EQ(localizedCaseInsensitiveCompare(row.a, row.b, "en"), row.expected) << row.name;
+    for (const OrderRow& row : rows)
+        EXPECT_EQ(localizedCaseInsensitiveCompare(row.a, row.b, "en"), row.expected) << row.name;
 }
 
 TEST(TextTest, LocalizedCaseInsensitiveContains) {
@@ -109,7 +115,8 @@ TEST(TextTest, LocalizedCaseInsensitiveContains) {
         {"Turkish dotted capital I", "İSTANBUL", "istanbul", "tr", true},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(localizedCaseInsensitiveContains(row.haystack, row.needle, row.language), row.expected) << row.name;
+        EXPECT_EQ(localizedCaseInsensitiveContains(row.haystack, row.needle, row.language), row.expected)
+            << row.name;
 }
 
 TEST(TextTest, ComparisonsFromManyThreads) {
@@ -119,8 +126,9 @@ TEST(TextTest, ComparisonsFromManyThreads) {
         threads.emplace_back([&good, t] {
             bool ok = true;
             for (int i = 0; i < 500; ++i) {
-                ok = ok && localizedStandardCompare("Track " + std::to_string(i), "Track " + std::to_string(i + 1),
-                                                    t % 2 ? "it" : "en") < 0;
+                ok =
+                    ok && localizedStandardCompare("Track " + std::to_string(i),
+                                                   "Track " + std::to_string(i + 1), t % 2 ? "it" : "en") < 0;
             }
             good[t] = ok;
         });
@@ -132,7 +140,10 @@ TEST(TextTest, ComparisonsFromManyThreads) {
 TEST(TextTest, SanitizeUtf8) {
     const MapRow rows[] = {
         {"valid stays", "Ünïcödé 😀", "Ünïcödé 😀"},
-        {"stray byte", std::string("a\xff" "b"), "a\uFFFDb"},
+        {"stray byte",
+         std::string("a\xff"
+                     "b"),
+         "a\uFFFDb"},
         {"encoded surrogate", std::string("\xed\xa0\x80"), "\uFFFD\uFFFD\uFFFD"},
         {"embedded zero kept", std::string("a\0b", 3), std::string("a\0b", 3)},
     };

@@ -1,10 +1,9 @@
-#include "platform/FileSystem.h"
-
-#include "support/TempRoot.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/FileSystem.h"
+#include "support/TempRoot.h"
 
 namespace sorvana::platform::fs {
 namespace {
@@ -32,7 +31,8 @@ TEST_F(TrashTest, ItemLeavesItsPlaceForTheHomeTrashWithItsInfo) {
     auto info = readFile(trashInfo() + "/Sky Verb.vst3.trashinfo");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->rfind("[Trash Info]\n", 0), 0u) << *info;
-    EXPECT_NE(info->find("\nPath=" + t.root() + "/Library/Audio/Plug-Ins/VST3/Sky%20Verb.vst3\n"), std::string::npos)
+    EXPECT_NE(info->find("\nPath=" + t.root() + "/Library/Audio/Plug-Ins/VST3/Sky%20Verb.vst3\n"),
+              std::string::npos)
         << *info;
     EXPECT_NE(info->find("\nDeletionDate=20"), std::string::npos) << *info;
 
@@ -90,7 +90,8 @@ TEST_F(TrashTest, ItemThatCannotMoveFailsAndLeavesNoInfo) {
 }
 
 TEST_F(TrashTest, ItemOnAnotherVolumeIsCopiedIn) {
-    struct stat shm {}, root {};
+    struct stat shm {
+    }, root{};
     std::string dir = "/dev/shm/sorvana-trash-XXXXXX";
     if (::stat("/dev/shm", &shm) != 0 || ::stat(t.root().c_str(), &root) != 0 || shm.st_dev == root.st_dev ||
         !mkdtemp(dir.data()))

@@ -1,10 +1,11 @@
 #include "support/Privileges.h"
 
-#include <cerrno>
 #include <grp.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace sorvana::test {
 namespace {

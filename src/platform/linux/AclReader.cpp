@@ -8,6 +8,8 @@ ListCommand listCommand(const std::string& path) {
 }
 
 // Entry lines read "user:ann:rwx" (or "default:user:ann:rwx"); the colon ends the name.
-std::string entryMarker(std::string_view user) { return "user:" + std::string(user) + ":"; }
+std::string entryMarker(std::string_view user) {
+    return "user:" + std::string(user) + ":";
+}
 
 }  // namespace sorvana::platform::acl

@@ -1,8 +1,8 @@
 #include "platform/PrivilegedRoute.h"
 
-#include "platform/linux/ShellRoute.h"
-
 #include <unistd.h>
+
+#include "platform/linux/ShellRoute.h"
 
 namespace sorvana::platform {
 namespace {
@@ -31,6 +31,8 @@ ProcessResult ShellRoute::run(const std::string& script, const std::string& /*pr
     return result;
 }
 
-std::shared_ptr<PrivilegedRoute> systemPrivilegedRoute() { return std::make_shared<SystemRoute>(); }
+std::shared_ptr<PrivilegedRoute> systemPrivilegedRoute() {
+    return std::make_shared<SystemRoute>();
+}
 
 }  // namespace sorvana::platform

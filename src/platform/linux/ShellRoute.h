@@ -1,10 +1,10 @@
 #pragma once
 // The Linux administrator route, visible so that tests can hand it a stand-in for pkexec.
-#include "platform/PrivilegedRoute.h"
-
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "platform/PrivilegedRoute.h"
 
 namespace sorvana::platform {
 

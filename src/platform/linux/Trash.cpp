@@ -1,23 +1,28 @@
 // The freedesktop.org Trash of the configured home folder, written by hand: QFile::moveToTrash follows
 // $HOME rather than the configured home, and Qt 6.4 reports success without moving anything when
 // ~/.local/share is missing.
-#include "platform/FileSystem.h"
-#include "platform/SystemRoot.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
+
+#include "platform/FileSystem.h"
+#include "platform/SystemRoot.h"
 
 namespace sorvana::platform::fs {
 namespace {
 
-std::string errorText(int err) { return std::generic_category().message(err); }
+std::string errorText(int err) {
+    return std::generic_category().message(err);
+}
 
-std::string inQuotes(const std::string& path) { return "“" + path + "”"; }
+std::string inQuotes(const std::string& path) {
+    return "“" + path + "”";
+}
 
 std::string absolutePath(const std::string& path) {
     std::filesystem::path p(path);
@@ -28,7 +33,9 @@ std::string absolutePath(const std::string& path) {
     return text;
 }
 
-std::string baseName(const std::string& absolute) { return absolute.substr(absolute.rfind('/') + 1); }
+std::string baseName(const std::string& absolute) {
+    return absolute.substr(absolute.rfind('/') + 1);
+}
 
 // RFC 2396 escaping as the Trash info files want it; slashes stay as they are.
 std::string percentEncoded(const std::string& path) {
@@ -97,7 +104,8 @@ struct Reservation {
 // The info file is created first and exclusively: it is what claims the name among concurrent trashers.
 Outcome<Reservation> reserveName(const TrashFolders& folders, const std::string& original) {
     std::string name = baseName(original);
-    std::string content = "[Trash Info]\nPath=" + percentEncoded(original) + "\nDeletionDate=" + localTimestamp() + "\n";
+    std::string content =
+        "[Trash Info]\nPath=" + percentEncoded(original) + "\nDeletionDate=" + localTimestamp() + "\n";
     for (int number = 1; number < 10000; ++number) {
         Reservation r{candidateName(name, number), {}};
         r.infoPath = folders.info + "/" + r.name + ".trashinfo";
@@ -134,7 +142,8 @@ Outcome<std::string> moveToTrash(const std::string& path) {
 
     if (Outcome<void> moved = move(original, destination); !moved) {
         unlink(reserved->infoPath.c_str());
-        return Failure{moved.failure().code, "Cannot move " + inQuotes(path) + " to the Trash: " + moved.error()};
+        return Failure{moved.failure().code,
+                       "Cannot move " + inQuotes(path) + " to the Trash: " + moved.error()};
     }
     if (exists(original) || !exists(destination)) {
         return Failure{EIO, inQuotes(path) + " did not leave its place for the Trash"};

@@ -16,6 +16,8 @@ public:
 
 }  // namespace
 
-std::shared_ptr<PrivilegedRoute> systemPrivilegedRoute() { return std::make_shared<OsascriptRoute>(); }
+std::shared_ptr<PrivilegedRoute> systemPrivilegedRoute() {
+    return std::make_shared<OsascriptRoute>();
+}
 
 }  // namespace sorvana::platform

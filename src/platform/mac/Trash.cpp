@@ -1,10 +1,10 @@
 // The Finder's Trash through Qt, which asks the Foundation file manager to trash the item.
-#include "platform/FileSystem.h"
-
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <cerrno>
+
+#include "platform/FileSystem.h"
 
 namespace sorvana::platform::fs {
 

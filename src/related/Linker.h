@@ -1,0 +1,50 @@
+#pragma once
+// The related files, folders and receipts of one product, each rated by how sure the match is.
+#include "inventory/Model.h"
+#include "related/Paths.h"
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvana {
+
+enum class LinkMatch { product = 0, receipt = 1, vendor = 2 };
+
+namespace LinkMatches {
+int rawValue(LinkMatch m);
+std::optional<LinkMatch> fromRawValue(int raw);
+std::string label(LinkMatch m);     // in the current language
+std::string color(LinkMatch m);     // "green", "blue", "orange"
+std::string caseName(LinkMatch m);  // "product", "receipt", "vendor"
+}  // namespace LinkMatches
+
+struct LinkedItem {
+    std::string path;
+    LinkMatch match = LinkMatch::vendor;
+    std::vector<std::string> receipts;
+    std::int64_t size = -1;
+    bool isDirectory = false;
+    LinkCategory category = LinkCategory::other;
+
+    // Asks the disk once whether the path is a folder; takes the category from the path.
+    static LinkedItem make(std::string path, LinkMatch match, std::vector<std::string> receipts);
+
+    const std::string& id() const { return path; }
+    bool requiresAdmin() const;
+    bool operator==(const LinkedItem&) const = default;
+};
+
+struct LinkResult {
+    std::vector<LinkedItem> items;
+    std::vector<std::string> receipts;
+    bool operator==(const LinkResult&) const = default;
+};
+
+namespace Linker {
+LinkResult links(const PluginProduct& product);
+}
+
+}  // namespace sorvana

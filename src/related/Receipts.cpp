@@ -1,0 +1,146 @@
+#include "related/Receipts.h"
+
+#include "inventory/Model.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "platform/SystemRoot.h"
+#include "related/Paths.h"
+
+#include <array>
+
+namespace sorvana::Receipts {
+
+namespace {
+
+// The platform's whitespace set without line breaks: tab and the Unicode space separators.
+constexpr std::array<std::string_view, 18> kBlanks = {
+    "\t",           " ",            "\u00A0",       "\u1680",       "\u2000",       "\u2001",
+    "\u2002",       "\u2003",       "\u2004",       "\u2005",       "\u2006",       "\u2007",
+    "\u2008",       "\u2009",       "\u200A",       "\u202F",       "\u205F",       "\u3000"};
+
+std::size_t leadingBlank(std::string_view s) {
+    for (std::string_view blank : kBlanks)
+        if (s.starts_with(blank)) return blank.size();
+    return 0;
+}
+
+std::size_t trailingBlank(std::string_view s) {
+    for (std::string_view blank : kBlanks)
+        if (s.ends_with(blank)) return blank.size();
+    return 0;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (std::size_t n = leadingBlank(s)) s.remove_prefix(n);
+    while (std::size_t n = trailingBlank(s)) s.remove_suffix(n);
+    return s;
+}
+
+// The tool's output cut at line feeds, empty lines dropped.
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Only standard output counts: a failing query simply lacks the lines looked for.
+std::string runTool(std::vector<std::string> arguments) {
+    return runProcess(platform::systemPath(pkgutil), arguments).out;
+}
+
+std::string_view pathExtension(std::string_view path) {
+    std::string_view name = path.substr(path.rfind('/') + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return name.substr(dot + 1);
+}
+
+bool isPluginBundle(const std::string& path) {
+    return Paths::isInsidePluginRoot(path) && PluginFormats::from(pathExtension(path)).has_value();
+}
+
+bool isCovered(const std::string& location, const std::vector<std::string>& removing) {
+    for (const std::string& r : removing)
+        if (location == r || (location.size() > r.size() && location.starts_with(r) && location[r.size()] == '/'))
+            return true;
+    return false;
+}
+
+// A bundle stays installed when its enabled or its disabled copy exists outside the batch.
+bool staysInstalled(const std::string& bundle, const std::vector<std::string>& removing) {
+    std::vector<std::string> locations = {bundle};
+    if (auto disabled = Paths::disabledCounterpart(bundle)) locations.push_back(*disabled);
+    for (const std::string& location : locations)
+        if (platform::fs::exists(location) && !isCovered(location, removing)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::set<std::string> parsePkgIds(std::string_view fileInfoOutput) {
+    constexpr std::string_view key = "pkgid: ";
+    std::set<std::string> ids;
+    for (std::string_view line : linesOf(fileInfoOutput)) {
+        if (!line.starts_with(key)) continue;
+        std::string_view id = trimmed(line.substr(key.size()));
+        if (!id.empty()) ids.emplace(id);
+    }
+    return ids;
+}
+
+PkgLocation parsePkgInfo(std::string_view pkgInfoOutput) {
+    constexpr std::string_view volumeKey = "volume: ";
+    constexpr std::string_view locationKey = "location: ";
+    PkgLocation where;
+    for (std::string_view line : linesOf(pkgInfoOutput)) {
+        if (line.starts_with(volumeKey))
+            where.volume = line.substr(volumeKey.size());
+        else if (line.starts_with(locationKey))
+            where.location = line.substr(locationKey.size());
+    }
+    return where;
+}
+
+std::vector<std::string> parseFiles(std::string_view filesOutput, const PkgLocation& where) {
+    std::vector<std::string> paths;
+    for (std::string_view line : linesOf(filesOutput))
+        paths.push_back(joinPath({where.volume, where.location, std::string(line)}));
+    return paths;
+}
+
+std::vector<std::string> parsePkgs(std::string_view pkgsOutput) {
+    std::vector<std::string> ids;
+    for (std::string_view line : linesOf(pkgsOutput)) {
+        std::string_view id = trimmed(line);
+        if (!id.empty()) ids.emplace_back(id);
+    }
+    return ids;
+}
+
+std::set<std::string> packages(const std::string& containingPath) {
+    std::set<std::string> ids = parsePkgIds(runTool({"--file-info", containingPath}));
+    // A receipt often lists a bundle only through its property list, not its folder.
+    if (ids.empty()) ids = parsePkgIds(runTool({"--file-info", containingPath + "/Contents/Info.plist"}));
+    return ids;
+}
+
+std::vector<std::string> files(const std::string& pkg) {
+    PkgLocation where = parsePkgInfo(runTool({"--pkg-info", pkg}));
+    return parseFiles(runTool({"--files", pkg}), where);
+}
+
+std::vector<std::string> allPackages() { return parsePkgs(runTool({"--pkgs"})); }
+
+bool safeToForget(const std::string& pkg, const std::vector<std::string>& removing) {
+    for (const std::string& file : files(pkg))
+        if (isPluginBundle(file) && staysInstalled(file, removing)) return false;
+    return true;
+}
+
+}  // namespace sorvana::Receipts

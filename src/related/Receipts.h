@@ -1,0 +1,28 @@
+#pragma once
+// Installer receipts, read through the system's package tool (pkgutil under the system root).
+// Every query runs the tool anew; a failing query yields an empty result.
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvana::Receipts {
+
+inline constexpr std::string_view pkgutil = "/usr/sbin/pkgutil";  // documented path; run under the root
+
+std::set<std::string> packages(const std::string& containingPath);
+std::vector<std::string> files(const std::string& pkg);
+std::vector<std::string> allPackages();
+bool safeToForget(const std::string& pkg, const std::vector<std::string>& removing);
+
+// The readers of the tool's output, separate so they can be tested and fuzzed on their own.
+std::set<std::string> parsePkgIds(std::string_view fileInfoOutput);
+struct PkgLocation {
+    std::string volume = "/";
+    std::string location;
+};
+PkgLocation parsePkgInfo(std::string_view pkgInfoOutput);
+std::vector<std::string> parseFiles(std::string_view filesOutput, const PkgLocation& where);
+std::vector<std::string> parsePkgs(std::string_view pkgsOutput);
+
+}  // namespace sorvana::Receipts

@@ -1,0 +1,113 @@
+#pragma once
+// The application's single state object. Lives on the main thread; every published property has
+// its own change signal, emitted only when the value really changes.
+#include "inventory/Model.h"
+#include "l10n/L10n.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sorvana::platform {
+class Workspace;
+class WorkspaceSubscription;
+struct RunningApplication;
+}  // namespace sorvana::platform
+
+namespace sorvana {
+
+// What the Store needs from the world; tests hand in fakes.
+struct StoreServices {
+    std::shared_ptr<platform::Workspace> workspace;          // running applications
+    std::function<std::vector<PluginBundle>()> scan;         // default: Scanner::scanAll
+    std::function<bool()> isUnlocked;                        // default: SystemAccess::isUnlocked
+    static StoreServices system();
+};
+
+struct DAW {
+    const char* prefix;
+    const char* name;
+};
+extern const std::vector<DAW> kDAWTable;
+
+// Display names of the DAWs among the running applications, in their order, without duplicates.
+std::vector<std::string> dawNames(const std::vector<platform::RunningApplication>& apps);
+
+class Store : public QObject {
+    Q_OBJECT
+
+public:
+    using Date = std::chrono::system_clock::time_point;
+
+    explicit Store(StoreServices services, QObject* parent = nullptr);
+    ~Store() override;
+
+    // Lists the running DAWs, starts following launches and quits, and starts the first scan.
+    void start();
+
+    void refreshDAWs();
+    void rescan();
+    void setLanguage(AppLanguage language);
+
+    const std::vector<PluginProduct>& products() const { return products_; }
+    bool isScanning() const { return isScanning_; }
+    bool isWorking() const { return isWorking_; }
+    const std::optional<Date>& scanDate() const { return scanDate_; }
+    bool askResetAUCache() const { return askResetAUCache_; }
+    const std::vector<std::string>& runningDAWs() const { return runningDAWs_; }
+    const std::set<std::string>& marked() const { return marked_; }
+    bool systemUnlocked() const { return systemUnlocked_; }
+    bool hasSystemPlugins() const { return hasSystemPlugins_; }
+    bool askUnlock() const { return askUnlock_; }
+    bool askLock() const { return askLock_; }
+    AppLanguage language() const { return language_; }
+
+    void setWorking(bool value);
+    void setMarked(std::set<std::string> ids);
+    void setAskResetAUCache(bool value);
+    void setAskUnlock(bool value);
+    void setAskLock(bool value);
+
+signals:
+    void productsChanged();
+    void isScanningChanged();
+    void isWorkingChanged();
+    void scanDateChanged();
+    void askResetAUCacheChanged();
+    void runningDAWsChanged();
+    void markedChanged();
+    void systemUnlockedChanged();
+    void hasSystemPluginsChanged();
+    void askUnlockChanged();
+    void askLockChanged();
+    void languageChanged();
+    // After a scan's results are all published.
+    void scanFinished();
+
+private:
+    struct ScanResult;
+    void publish(ScanResult result);
+
+    StoreServices services_;
+    std::vector<PluginProduct> products_;
+    bool isScanning_ = false;
+    bool isWorking_ = false;
+    std::optional<Date> scanDate_;
+    bool askResetAUCache_ = false;
+    std::vector<std::string> runningDAWs_;
+    std::set<std::string> marked_;
+    bool systemUnlocked_ = true;  // until the first scan knows better, the menu offers revoking
+    bool hasSystemPlugins_ = false;
+    bool askUnlock_ = false;
+    bool askLock_ = false;
+    AppLanguage language_;
+    std::vector<std::unique_ptr<platform::WorkspaceSubscription>> observers_;
+};
+
+}  // namespace sorvana

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "fileops/Privileged.h"
+#include "l10n/L10n.h"
+#include "support/TempRoot.h"
+
+#if !defined(__APPLE__)
+#include "platform/linux/ShellRoute.h"
+#endif
+
+namespace sorvana {
+namespace {
+
+// Records what it is handed and answers with a fixed result.
+class RecordingRoute final : public platform::PrivilegedRoute {
+public:
+    explicit RecordingRoute(ProcessResult answer) : answer_(std::move(answer)) {}
+    ProcessResult run(const std::string& script, const std::string& prompt) override {
+        scripts.push_back(script);
+        prompts.push_back(prompt);
+        return answer_;
+    }
+    std::vector<std::string> scripts;
+    std::vector<std::string> prompts;
+
+private:
+    ProcessResult answer_;
+};
+
+const ProcessResult cancelled{1, "", "0:0: execution error: User canceled. (-128)\n"};
+
+class PrivilegedTest : public ::testing::Test {
+protected:
+    void SetUp() override { L10n::useLanguage("en"); }
+    void TearDown() override { L10n::useLanguage("en"); }
+};
+
+// The inverse of the AppleScript escaping: the literal after `do shell script "` up to its closing
+// quote, and whatever follows it.
+struct Decoded {
+    std::string script;
+    std::string rest;
+};
+
+std::optional<Decoded> decodeSource(const std::string& source) {
+    const std::string head = "do shell script \"";
+    if (source.rfind(head, 0) != 0) return std::nullopt;
+    Decoded decoded;
+    for (std::size_t i = head.size(); i < source.size(); ++i) {
+        if (source[i] == '"') {
+            decoded.rest = source.substr(i);
+            return decoded;
+        }
+        if (source[i] == '\\' && ++i == source.size()) return std::nullopt;
+        decoded.script += source[i];
+    }
+    return std::nullopt;
+}
+
+TEST_F(PrivilegedTest, AppleScriptSourceEscapesBackslashesBeforeQuotes) {
+    EXPECT_EQ(Privileged::appleScriptSource("chmod +a \"user:ann allow list\" 'a\\b' \\\""),
+              "do shell script \"chmod +a \\\"user:ann allow list\\\" 'a\\\\b' \\\\\\\"\" with prompt "
+              "\"Sorvana needs to change plugins installed for all users.\" with administrator privileges");
+}
+
+TEST_F(PrivilegedTest, ScriptSurvivesTheAppleScriptEscapingByteForByte) {
+    const std::string scripts[] = {
+        "find '/Library/Audio/Plug-Ins/VST3' -type d | while IFS= read -r d; do for i in $(ls -lde \"$d\" | "
+        "awk -v u='user:ann' '$2==u {sub(\":\",\"\",$1); print $1}' | sort -rn); do chmod -a# \"$i\" \"$d\"; "
+        "done; done",
+        "echo \\\"already escaped\\\"",
+        "printf 'trailing backslash\\\\'",
+        "echo one\necho \"two\"\n",
+        "mv 'Über \"Synth\".vst3' /tmp",
+        "",
+    };
+    const std::string rest = "\" with prompt \"" + Privileged::prompt() + "\" with administrator privileges";
+    for (const std::string& script : scripts) {
+        std::optional<Decoded> decoded = decodeSource(Privileged::appleScriptSource(script));
+        ASSERT_TRUE(decoded) << script;
+        EXPECT_EQ(decoded->script, script);
+        EXPECT_EQ(decoded->rest, rest) << script;
+    }
+}
+
+TEST_F(PrivilegedTest, PromptSpeaksTheCurrentLanguage) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"it", "Sorvana deve modificare dei plugin installati per tutti gli utenti."},
+        {"en", "Sorvana needs to change plugins installed for all users."},
+        {"de", "Sorvana muss Plug-ins ändern, die für alle Benutzer installiert sind."},
+    };
+    for (const auto& [language, text] : rows) {
+        L10n::useLanguage(language);
+        EXPECT_EQ(Privileged::prompt(), text) << language;
+    }
+}
+
+TEST_F(PrivilegedTest, RouteGetsTheScriptAndThePromptUnchanged) {
+    auto route = std::make_shared<RecordingRoute>(ProcessResult{0, "done\n", "note\n"});
+    Privileged::ScopedRoute scope(route);
+    L10n::useLanguage("de");
+    const std::string script = "chmod +a 'user:ann allow list' \"/Library/Audio/Plug-Ins/VST3\" \\\n";
+
+    EXPECT_EQ(Privileged::run(script, false), (ProcessResult{0, "done\n", "note\n"}));
+    EXPECT_EQ(route->scripts, std::vector<std::string>{script});
+    EXPECT_EQ(route->prompts, std::vector<std::string>{Privileged::prompt()});
+}
+
+struct ShapeRow {
+    const char* name;
+    ProcessResult answer;
+    ProcessResult inProcess;
+};
+
+// In process the executor gets what the Mac's script runner gives: 0 or 1, no final newline, and
+// no error text on success.
+TEST_F(PrivilegedTest, InProcessRunHasTheScriptRunnersShape) {
+    const ShapeRow rows[] = {
+        {"success", {0, "OK:0\nALT:1\n", "chown: warning\n"}, {0, "OK:0\nALT:1", ""}},
+        {"success without output", {0, "", ""}, {0, "", ""}},
+        {"script failed", {2, "OK:0\n", "sh: 1: syntax error\n"}, {1, "", "sh: 1: syntax error\n"}},
+        {"cancelled", cancelled, {1, "", cancelled.err}},
+    };
+    for (const ShapeRow& row : rows) {
+        Privileged::ScopedRoute scope(std::make_shared<RecordingRoute>(row.answer));
+        EXPECT_EQ(Privileged::run("true", true), row.inProcess) << row.name;
+        EXPECT_EQ(Privileged::run("true", false), row.answer) << row.name;
+    }
+}
+
+TEST_F(PrivilegedTest, CancelledMeansFailedWithMinusOneTwoEight) {
+    EXPECT_TRUE(Privileged::wasCancelled(cancelled));
+    EXPECT_TRUE(Privileged::wasCancelled({1, "", "User canceled. (-128)"}));
+    EXPECT_FALSE(Privileged::wasCancelled({0, "-128", "-128"}));
+    EXPECT_FALSE(
+        Privileged::wasCancelled({127, "", "Error executing command as another user: Not authorized\n"}));
+}
+
+TEST_F(PrivilegedTest, ScopedRoutePutsThePreviousRouteBack) {
+    auto outer = std::make_shared<RecordingRoute>(ProcessResult{});
+    Privileged::ScopedRoute outerScope(outer);
+    {
+        Privileged::ScopedRoute innerScope(std::make_shared<RecordingRoute>(cancelled));
+        EXPECT_TRUE(Privileged::wasCancelled(Privileged::run("true", false)));
+    }
+    EXPECT_EQ(Privileged::currentRoute(), outer);
+    EXPECT_EQ(Privileged::run("true", false).status, 0);
+}
+
+#if !defined(__APPLE__)
+
+constexpr const char* quotingScript = "printf '%s|' \"a \\\"b\\\"\" 'c\\d' \"$((6 * 7))\"";
+constexpr const char* quotingOutput = "a \"b\"|c\\d|42|";
+
+TEST_F(PrivilegedTest, SystemRouteRunsTheShellDirectlyWhenAlreadyRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: otherwise the route asks pkexec";
+    Privileged::ScopedRoute scope(nullptr);
+    EXPECT_EQ(Privileged::run(quotingScript, false), (ProcessResult{0, quotingOutput, ""}));
+    EXPECT_EQ(Privileged::run("echo gone >&2; exit 5", false), (ProcessResult{5, "", "gone\n"}));
+}
+
+struct ElevatorRow {
+    const char* name;
+    std::string body;  // the stand-in for pkexec
+    ProcessResult result;
+    bool cancelled;
+};
+
+TEST_F(PrivilegedTest, PkexecOutcomesMapToTheCancelRule) {
+    const ElevatorRow rows[] = {
+        {"authorised: runs /bin/sh -c script",
+         "[ \"$1 $2\" = '/bin/sh -c' ] && exec \"$@\"\nexit 9",
+         {0, quotingOutput, ""},
+         false},
+        {"dialog dismissed",
+         "echo 'Error executing command as another user: Request dismissed' >&2\nexit 126",
+         {1, "", "User canceled. (-128)"},
+         true},
+        {"not authorised",
+         "echo 'Error executing command as another user: Not authorized' >&2\nexit 127",
+         {127, "", "Error executing command as another user: Not authorized\n"},
+         false},
+    };
+    test::TempRoot root;
+    for (const ElevatorRow& row : rows) {
+        const std::string elevator = root.sys("/usr/bin/pkexec");
+        root.write(elevator, "#!/bin/sh\n" + row.body + "\n");
+        chmod(elevator.c_str(), 0755);
+        Privileged::ScopedRoute scope(std::make_shared<platform::ShellRoute>(elevator));
+        ProcessResult result = Privileged::run(quotingScript, false);
+        EXPECT_EQ(result, row.result) << row.name;
+        EXPECT_EQ(Privileged::wasCancelled(result), row.cancelled) << row.name;
+    }
+}
+
+#endif
+
+}  // namespace
+}  // namespace sorvana

@@ -1,0 +1,206 @@
+#include "state/Store.h"
+
+#include "platform/Preferences.h"
+#include "platform/Workspace.h"
+#include "support/FakeWorkspace.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace sorvana {
+namespace {
+
+using platform::RunningApplication;
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "test_state";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+// Runs the event loop until `done` holds or a generous limit passes (a hang, not a timing test).
+template <class Pred>
+bool spinUntil(Pred done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+PluginBundle bundle(const std::string& name, PluginScope scope) {
+    PluginBundle b;
+    b.name = name;
+    b.scope = scope;
+    b.url = "/x/" + name + ".vst3";
+    b.vendorAU = "Maker";
+    return b;
+}
+
+// A scan the test controls: it answers the current list, and can be held until released.
+struct ScanControl {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<PluginBundle> bundles;
+    bool hold = false;
+    int calls = 0;
+
+    std::vector<PluginBundle> scan() {
+        std::unique_lock lock(mutex);
+        ++calls;
+        cv.wait(lock, [&] { return !hold; });
+        return bundles;
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        hold = false;
+        cv.notify_all();
+    }
+};
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        prefs = platform::memoryPreferences();
+        L10n::useEnvironment({prefs, [] { return std::vector<std::string>{"en-US"}; }});
+        L10n::useLanguage("en");
+    }
+
+    std::unique_ptr<Store> makeStore() {
+        StoreServices services;
+        services.workspace = workspace;
+        services.scan = [this] { return control.scan(); };
+        services.isUnlocked = [this] { return unlocked.load(); };
+        return std::make_unique<Store>(services);
+    }
+
+    std::shared_ptr<platform::Preferences> prefs;
+    std::shared_ptr<test::FakeWorkspace> workspace = std::make_shared<test::FakeWorkspace>();
+    ScanControl control;
+    std::atomic<bool> unlocked{true};
+};
+
+TEST_F(StoreTest, ScanPublishesEverythingTogether) {
+    control.bundles = {bundle("Alpha", PluginScope::user), bundle("Beta", PluginScope::user)};
+    unlocked = false;
+    auto store = makeStore();
+    EXPECT_TRUE(store->systemUnlocked());  // until a scan knows better
+    int finished = 0;
+    QObject::connect(store.get(), &Store::scanFinished, [&] {
+        ++finished;
+        EXPECT_EQ(store->products().size(), 2u);
+        EXPECT_FALSE(store->isScanning());
+        EXPECT_TRUE(store->scanDate().has_value());
+    });
+    store->start();
+    EXPECT_TRUE(store->isScanning());
+    ASSERT_TRUE(spinUntil([&] { return finished == 1; }));
+    EXPECT_FALSE(store->systemUnlocked());
+    EXPECT_FALSE(store->hasSystemPlugins());
+}
+
+TEST_F(StoreTest, RescanDuringScanIsDropped) {
+    control.hold = true;
+    control.bundles = {bundle("Alpha", PluginScope::system)};
+    auto store = makeStore();
+    store->rescan();
+    store->rescan();
+    control.release();
+    ASSERT_TRUE(spinUntil([&] { return !store->isScanning(); }));
+    EXPECT_EQ(control.calls, 1);
+    EXPECT_TRUE(store->hasSystemPlugins());
+}
+
+TEST_F(StoreTest, MarksOfVanishedProductsArePruned) {
+    control.bundles = {bundle("Alpha", PluginScope::user), bundle("Beta", PluginScope::user)};
+    auto store = makeStore();
+    store->rescan();
+    ASSERT_TRUE(spinUntil([&] { return !store->isScanning(); }));
+    store->setMarked({"alpha", "beta"});
+
+    control.bundles = {bundle("Alpha", PluginScope::user)};
+    int markSignals = 0;
+    QObject::connect(store.get(), &Store::markedChanged, [&] { ++markSignals; });
+    store->rescan();
+    ASSERT_TRUE(spinUntil([&] { return !store->isScanning(); }));
+    EXPECT_EQ(store->marked(), std::set<std::string>{"alpha"});
+    EXPECT_EQ(markSignals, 1);
+}
+
+TEST_F(StoreTest, RunningDAWsFromTheWorkspace) {
+    struct Row {
+        const char* name;
+        std::vector<RunningApplication> apps;
+        std::vector<std::string> daws;
+    };
+    const Row rows[] = {
+        {"two instances", {{"com.cockos.reaper", "REAPER", 10}, {"com.cockos.reaper", "REAPER", 11}}, {"REAPER"}},
+        {"platform order", {{"com.apple.logic10", "Logic", 3}, {"com.apple.mainstage3", "MainStage", 4}},
+         {"Logic Pro", "MainStage"}},
+        {"reverse order", {{"com.apple.mainstage3", "MainStage", 4}, {"com.apple.logic10", "Logic", 5}},
+         {"MainStage", "Logic Pro"}},
+        {"any case and suffix", {{"COM.Ableton.Live.11", "Live", 7}}, {"Ableton Live"}},
+        {"no identifier, other apps", {{"", "sh", 1}, {"org.mozilla.firefox", "Firefox", 2}}, {}},
+    };
+    for (const Row& r : rows) {
+        workspace->setApplications(r.apps);
+        auto store = makeStore();
+        store->refreshDAWs();
+        EXPECT_EQ(store->runningDAWs(), r.daws) << r.name;
+    }
+}
+
+TEST_F(StoreTest, LaunchAndQuitUpdateRunningDAWs) {
+    workspace->setApplications({{"com.bitwig.BitwigStudio", "Bitwig Studio", 5}});
+    auto store = makeStore();
+    store->start();
+    EXPECT_EQ(store->runningDAWs(), std::vector<std::string>{"Bitwig Studio"});
+
+    int changes = 0;
+    QObject::connect(store.get(), &Store::runningDAWsChanged, [&] { ++changes; });
+    workspace->launch({"com.renoise.renoise", "Renoise", 9});
+    ASSERT_TRUE(spinUntil([&] { return store->runningDAWs().size() == 2; }));
+    EXPECT_EQ(store->runningDAWs(), (std::vector<std::string>{"Bitwig Studio", "Renoise"}));
+    workspace->quit(5);
+    ASSERT_TRUE(spinUntil([&] { return store->runningDAWs().size() == 1; }));
+    EXPECT_EQ(store->runningDAWs(), std::vector<std::string>{"Renoise"});
+    EXPECT_EQ(changes, 2);
+    // An unrelated launch publishes nothing.
+    workspace->launch({"org.mozilla.firefox", "Firefox", 12});
+    QCoreApplication::processEvents();  // the fake notifies at once; its refresh is already queued
+    EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(spinUntil([&] { return !store->isScanning(); }));
+}
+
+TEST_F(StoreTest, LanguageChangeStoresAndRescans) {
+    control.bundles = {bundle("Alpha", PluginScope::user)};
+    control.bundles[0].vendorAU.reset();
+    auto store = makeStore();
+    store->rescan();
+    ASSERT_TRUE(spinUntil([&] { return !store->isScanning(); }));
+    EXPECT_EQ(store->products()[0].vendor, "Unknown");
+    EXPECT_EQ(store->language(), AppLanguage::system);
+
+    store->setLanguage(AppLanguage::system);  // already chosen: nothing happens
+    EXPECT_FALSE(store->isScanning());
+    EXPECT_FALSE(prefs->contains("SorvanaLanguage"));
+
+    store->setLanguage(AppLanguage::de);
+    EXPECT_EQ(prefs->string("SorvanaLanguage"), "de");
+    EXPECT_TRUE(store->isScanning());
+    ASSERT_TRUE(spinUntil([&] { return !store->isScanning(); }));
+    EXPECT_EQ(store->products()[0].vendor, "Unbekannt");
+    EXPECT_EQ(control.calls, 2);
+}
+
+}  // namespace
+}  // namespace sorvana
