@@ -13,12 +13,14 @@ namespace sorvana::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sorvana-cli [--root DIR] [--home DIR] [--lang it|en|de] [--demo] COMMAND [--json]\n"
+    "usage: sorvana-cli [--root DIR] [--home DIR] [--lang it|en|de] [--demo] COMMAND [ARGS] [--json]\n"
     "\n"
     "commands:\n"
     "  bundles [--json]   every plug-in bundle, in scan order\n"
     "  products [--json]  the bundles grouped into products, sorted by name\n"
     "  daws [--json]      the digital audio workstations running now\n"
+    "  links PRODUCT-ID [--json] [--sizes]\n"
+    "                     the files, folders and receipts related to one product\n"
     "\n"
     "options:\n"
     "  --root DIR   folder that stands for the Mac's / (default: $SORVANA_ROOT, else /)\n"

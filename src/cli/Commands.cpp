@@ -6,6 +6,7 @@
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
 #include "platform/Text.h"
+#include "related/Linker.h"
 #include "platform/Workspace.h"
 #include "state/Store.h"
 
@@ -193,10 +194,67 @@ int daws(const Invocation& inv, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+std::string linkedItemJson(const LinkedItem& item, bool withSize) {
+    JsonObjectWriter w;
+    w.field("path", item.path)
+        .field("match", LinkMatches::caseName(item.match))
+        .field("category", LinkCategories::caseName(item.category))
+        .field("receipts", item.receipts)
+        .field("isDirectory", item.isDirectory)
+        .field("requiresAdmin", item.requiresAdmin());
+    if (withSize) w.field("size", item.size);
+    return w.str();
+}
+
+int links(const Invocation& inv, std::ostream& out, std::ostream& err) {
+    if (inv.positional.size() != 2) {
+        err << "sorvana-cli: links takes one product id (see the \"id\" of products --json)\n";
+        return 2;
+    }
+    const std::string& id = inv.positional[1];
+    const std::vector<PluginProduct> list = Scanner::group(Scanner::scanAll());
+    auto product = std::find_if(list.begin(), list.end(), [&](const PluginProduct& p) { return p.id == id; });
+    if (product == list.end()) {
+        err << "sorvana-cli: no product with the id '" << id << "'\n";
+        return 1;
+    }
+    LinkResult result = Linker::links(*product);
+    if (inv.sizes)
+        for (auto& item : result.items) item.size = allocatedSize(item.path);
+
+    if (inv.json) {
+        std::vector<std::string> items;
+        for (const auto& item : result.items) items.push_back(linkedItemJson(item, inv.sizes));
+        JsonObjectWriter w;
+        w.field("product", product->id).rawField("items", jsonArray(items)).field("receipts", result.receipts);
+        out << w.str() << "\n";
+        return 0;
+    }
+    std::vector<std::string> headers = {tr("Percorso", "Path", "Pfad"), tr("Corrispondenza", "Match", "Treffer"),
+                                        tr("Categoria", "Category", "Kategorie"),
+                                        tr("Amministratore", "Admin", "Administrator")};
+    if (inv.sizes) headers.push_back(tr("Dimensione", "Size", "Größe"));
+    TextTable table(headers);
+    for (const auto& item : result.items) {
+        std::vector<std::string> row = {item.path, LinkMatches::label(item.match),
+                                        LinkCategories::title(item.category),
+                                        item.requiresAdmin() ? tr("sì", "yes", "ja") : ""};
+        if (inv.sizes) row.push_back(formatBytes(item.size));
+        table.addRow(row);
+    }
+    out << product->name << " (" << product->vendor << ")\n\n" << table.render();
+    out << "\n" << tr("Ricevute: ", "Receipts: ", "Belege: ");
+    if (result.receipts.empty()) out << "\u2014";
+    for (std::size_t i = 0; i < result.receipts.size(); ++i) out << (i ? ", " : "") << result.receipts[i];
+    out << "\n";
+    return 0;
+}
+
 constexpr Command kCommands[] = {
     {"bundles", &bundles},
     {"products", &products},
     {"daws", &daws},
+    {"links", &links},
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "demo/TreeBuilder.h"
 
+#include "demo/Receipts.h"
+#include "platform/Plist.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,15 +116,112 @@ BundleSpec baseSpec(const Maker& m, const std::string& product, const char* kind
     return s;
 }
 
+struct DemoProduct {
+    const Maker* maker;
+    std::string name;
+    std::vector<std::string> bundles;  // physical paths
+};
+
+std::string relativeToRoot(const TreeBuilder& b, const std::string& path) {
+    return path.compare(0, b.root().size() + 1, b.root() + "/") == 0 ? path.substr(b.root().size() + 1) : path;
+}
+
+// The files an installer records for a bundle: the property list always, the executable mostly.
+void recordBundle(std::vector<std::string>& files, const std::string& relative, bool infoPlistOnly) {
+    files.push_back(relative + "/Contents/Info.plist");
+    if (!infoPlistOnly) {
+        files.push_back(relative + "/Contents/PkgInfo");
+        files.push_back(relative + "/Contents/MacOS/" + stdfs::path(relative).stem().string());
+    }
+}
+
+void addProductSurroundings(TreeBuilder& b, const DemoProduct& p, std::size_t index) {
+    const Maker& m = *p.maker;
+    const std::string home = b.home(), root = b.root(), prefix = std::string(m.domain) + "." + compact(p.name);
+    const std::string supportRel = std::string("Library/Application Support/") + m.name + "/" + p.name;
+    if (index % 2 == 0) b.writeFile(root + "/" + supportRel + "/Factory/Default.preset", "preset");
+    if (index % 3 == 0) b.writeFile(home + "/Library/Application Support/" + m.name + "/" + p.name + "/settings.xml", "<settings/>");
+    if (index % 2 == 1) b.writeFile(home + "/Library/Audio/Presets/" + m.name + "/" + p.name + "/Init.aupreset", "aupreset");
+    if (index % 7 == 3) b.writeFile(root + "/Library/Audio/Presets/" + m.name + "/" + p.name + "/Factory.aupreset", "aupreset");
+    platform::PlistDict prefs{{"WindowScale", 1.25}, {"LastPreset", "Init"}};
+    b.writeFile(home + "/Library/Preferences/" + prefix + ".plist", platform::serializePlist(prefs, platform::PlistFormat::binary));
+    if (index % 4 == 0) b.writeFile(home + "/Library/Caches/" + prefix + "/cache.db", std::string(4096, '\0'));
+
+    // Most products came from an installer; some receipts list only the bundles' property lists,
+    // some were installed relative to the plug-in folder.
+    if (index % 3 == 2) return;
+    ReceiptSpec receipt;
+    receipt.id = std::string(m.domain) + ".pkg." + compact(p.name);
+    receipt.version = "1." + std::to_string(index % 10);
+    receipt.installTime = 1650000000 + std::int64_t(index) * 86400;
+    const bool relativeLocation = index % 5 == 1;
+    const std::string pluginsRel = "Library/Audio/Plug-Ins";
+    for (const auto& bundle : p.bundles) {
+        std::string rel = relativeToRoot(b, bundle);
+        if (rel == bundle || rel.rfind("Users/", 0) == 0) continue;  // user bundles are not installed by packages
+        if (relativeLocation) {
+            if (rel.rfind(pluginsRel + "/", 0) != 0) continue;
+            rel = rel.substr(pluginsRel.size() + 1);
+        }
+        recordBundle(receipt.files, rel, index % 4 == 0);
+    }
+    if (relativeLocation)
+        receipt.location = pluginsRel;
+    else if (index % 2 == 0)
+        receipt.files.push_back(supportRel + "/Factory/Default.preset");
+    if (!receipt.files.empty()) writeReceipt(root, receipt);
+}
+
+void addMakerSurroundings(TreeBuilder& b, const Maker& m, std::size_t index) {
+    const std::string home = b.home(), root = b.root(), domain = m.domain;
+    b.writeFile(home + "/Library/Logs/" + m.name + "/" + m.name + ".log", "started\n");
+    platform::PlistDict licence{{"Licensee", "Demo User"}, {"Serial", "0000-1111"}};
+    b.writeFile(root + "/Library/Preferences/" + domain + ".licence.plist",
+                platform::serializePlist(licence, platform::PlistFormat::xml));
+    if (index % 2 == 0) {
+        platform::PlistDict agent{{"Label", domain + ".licensed"}, {"RunAtLoad", true}};
+        b.writeFile(root + "/Library/LaunchAgents/" + domain + ".licensed.plist",
+                    platform::serializePlist(agent, platform::PlistFormat::xml));
+    }
+    if (index % 3 == 0) b.writeFile(root + "/Library/PrivilegedHelperTools/" + domain + ".helper", "#!/bin/sh\n");
+    if (index % 4 == 0) {
+        platform::PlistDict app{{"CFBundleIdentifier", domain + ".manager"}, {"CFBundleName", std::string(m.name) + " Manager"}};
+        b.writeFile(root + "/Applications/" + m.name + " Manager.app/Contents/Info.plist",
+                    platform::serializePlist(app, platform::PlistFormat::xml));
+    }
+    if (index % 5 == 0) b.writeFile(home + "/Documents/" + m.name + "/Read Me.txt", "Thank you\n");
+    if (index % 3 == 1) b.addFolder(root + "/Users/Shared/" + m.name + "/" + m.products.front().first + " Library");
+    if (index % 4 == 1) b.addFolder(home + "/Music/" + m.name + "/Samples");
+}
+
+// What uninstalled plug-ins leave behind: a receipt whose bundles are gone, and preset folders of
+// products that no longer exist.
+void addLeftovers(TreeBuilder& b) {
+    const std::string root = b.root(), home = b.home();
+    ReceiptSpec gone;
+    gone.id = "fi.polarbits.pkg.glacierreverb";
+    gone.version = "0.9.3";
+    gone.files = {"Library/Audio/Plug-Ins/Components/Glacier Reverb.component/Contents/Info.plist",
+                  "Library/Audio/Plug-Ins/VST3/Glacier Reverb.vst3/Contents/Info.plist",
+                  "Library/Application Support/Polar Bits/Glacier Reverb/Impulses/Hall.wav"};
+    b.writeFile(root + "/Library/Application Support/Polar Bits/Glacier Reverb/Impulses/Hall.wav", std::string(8192, 'w'));
+    writeReceipt(root, gone);
+    b.writeFile(home + "/Library/Audio/Presets/Northwind Sound/Old Breeze/Soft.aupreset", "aupreset");
+    b.writeFile(home + "/Library/Audio/Presets/Retro Vendor/Tape Ghost/Warm.aupreset", "aupreset");
+    b.addFolder(home + "/Glass Keys Projects");
+}
+
 }  // namespace
 
 std::size_t buildDemoInventory(TreeBuilder& b) {
     b.createPluginFolders();
     std::size_t count = 0, serial = 0, productIndex = 0;
+    std::vector<DemoProduct> products;
     for (const Maker& m : makers()) {
         for (std::size_t j = 0; j < m.products.size(); ++j) {
             const auto& [product, kind] = m.products[j];
             Layout layout = layoutFor(productIndex++);
+            products.push_back({&m, product, {}});
             for (Format f : layout.formats) {
                 BundleSpec s = baseSpec(m, product, kind, f, serial++);
                 s.scope = f == Format::aax ? Scope::system : layout.scope;
@@ -131,11 +231,15 @@ std::size_t buildDemoInventory(TreeBuilder& b) {
                     if (f == Format::vst2) { s.disabled = true; s.subfolder = "Northwind Sound"; }
                     if (std::string(product) == "Doldrums") s.disabled = true;
                 }
-                b.addBundle(s);
+                products.back().bundles.push_back(b.addBundle(s));
                 ++count;
             }
         }
     }
+    installPkgutilStandIn(b.root());
+    for (std::size_t i = 0; i < products.size(); ++i) addProductSurroundings(b, products[i], i);
+    for (std::size_t i = 0; i < makers().size(); ++i) addMakerSurroundings(b, makers()[i], i);
+    addLeftovers(b);
 
     // Problems and oddities a real Mac collects over the years.
     const Maker& acme = makers()[0];
@@ -198,7 +302,7 @@ std::size_t buildBenchInventory(TreeBuilder& b, std::size_t bundles, std::size_t
 namespace {
 
 // Raised whenever the builder writes a different tree, so that older cached demos are rebuilt.
-constexpr const char* kDemoLayout = "demo-v2";
+constexpr const char* kDemoLayout = "demo-v3";
 
 std::string cacheFolder() {
     const char* home = std::getenv("HOME");

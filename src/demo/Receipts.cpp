@@ -11,7 +11,7 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-// POSIX sh with sed and grep only: it must run under macOS's /bin/sh as well as Debian's dash.
+// POSIX sh with awk and grep only: it must run under macOS's /bin/sh as well as Debian's dash.
 // Identifiers and paths are compared as plain strings (case patterns with quoted words, grep -F),
 // never as regular expressions, and no value is ever re-read by the shell.
 constexpr std::string_view kScript = R"SH(#!/bin/sh
@@ -24,17 +24,29 @@ constexpr std::string_view kScript = R"SH(#!/bin/sh
 LC_ALL=C
 export LC_ALL
 
-# Lexical clean-up: repeated slashes, "." pieces and a trailing slash go.
+# Lexical clean-up of an absolute path: empty and "." pieces go, ".." takes back one piece.
 normalize() {
-    printf '%s\n' "$1" | sed -e 's#//*#/#g' -e ':a' -e 's#/\./#/#' -e 'ta' -e 's#/\.$##' \
-        -e 's#\(.\)/$#\1#'
+    NORMALIZE_PATH=$1 awk 'BEGIN {
+        n = split(ENVIRON["NORMALIZE_PATH"], piece, "/")
+        depth = 0
+        for (i = 1; i <= n; i++) {
+            if (piece[i] == "" || piece[i] == ".") continue
+            if (piece[i] == "..") { if (depth > 0) depth--; continue }
+            kept[++depth] = piece[i]
+        }
+        out = ""
+        for (i = 1; i <= depth; i++) out = out "/" kept[i]
+        printf "%s\n", (out == "" ? "/" : out)
+    }'
 }
 
 case $0 in
     /*) self=$0 ;;
     *) self=$(pwd)/$0 ;;
 esac
-self=$(normalize "$self")
+case $self in
+    *//* | */./* | */../* | */. | */..) self=$(normalize "$self") ;;
+esac
 case $self in
     */usr/sbin/pkgutil) ROOT=${self%/usr/sbin/pkgutil} ;;
     *) ROOT=$(cd "${self%/*}/../.." && pwd) || exit 1 ;;

@@ -118,6 +118,8 @@ void TreeBuilder::writeFile(const std::string& path, const std::string& bytes) c
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+void TreeBuilder::addFolder(const std::string& path) const { stdfs::create_directories(path); }
+
 std::string TreeBuilder::addBundle(const BundleSpec& spec) {
     std::string folder = pluginFolder(spec.format, spec.scope, spec.disabled);
     if (!spec.subfolder.empty()) folder += "/" + spec.subfolder;

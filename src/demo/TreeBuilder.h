@@ -74,14 +74,19 @@ public:
 
     static std::string extensionOf(Format format);
 
-private:
+    // Writes a plain file (parents created) or creates a folder, for the files around plug-ins.
     void writeFile(const std::string& path, const std::string& bytes) const;
+    void addFolder(const std::string& path) const;
+
+private:
     DemoPaths paths_;
     std::map<std::string, std::unique_ptr<DemoSigner>> signers_;
 };
 
 // The demo inventory of about sixty products from a dozen makers, with disabled, damaged, hidden,
-// deep, Intel-only and redundant bundles. Answers the number of bundles written.
+// deep, Intel-only and redundant bundles, and what a real Mac has around them: presets, support
+// folders, preferences, caches, logs, services, an application, documents, installer receipts
+// (also of uninstalled plug-ins) and the package-tool stand-in. Answers the number of bundles.
 std::size_t buildDemoInventory(TreeBuilder& builder);
 
 // A large tree for benchmarks: `bundles` bundles spread over all roots, each with about

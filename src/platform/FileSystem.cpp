@@ -207,8 +207,8 @@ void copyTimes(int dirFd, const std::string& path, const struct stat& st, int fl
 
 void copyOwner(const std::string& path, const struct stat& st) {
     // Only root may give files away; an ordinary user's copy simply belongs to the user.
-    if (geteuid() == 0 && lchown(path.c_str(), st.st_uid, st.st_gid) != 0) {
-    }
+    if (geteuid() != 0) return;
+    if (lchown(path.c_str(), st.st_uid, st.st_gid) != 0) return;  // best effort: the data is what counts
 }
 
 Outcome<void> copyItem(const std::string& from, const std::string& to);

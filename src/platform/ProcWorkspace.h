@@ -3,11 +3,11 @@
 // exist on Linux are recognised (REAPER, Bitwig Studio, Renoise), under their macOS bundle
 // identifiers so that the Store's DAW table applies unchanged; other processes are not listed.
 // Plain POSIX, so it builds everywhere and its tests run on any machine against a fake tree.
-#include "platform/Workspace.h"
-
 #include <chrono>
 #include <memory>
 #include <string>
+
+#include "platform/Workspace.h"
 
 namespace sorvana::platform {
 

@@ -1,10 +1,12 @@
 #include "platform/Plist.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -22,6 +24,21 @@ std::string readData(const std::string& name) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// Plug-in scans read property lists on worker threads, which macOS gives 512 KiB of stack.
+void onWorkerSizedStack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 512 * 1024);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
 }
 
 PlistDate dateOf(std::chrono::sys_seconds t) { return {std::chrono::system_clock::time_point(t)}; }
@@ -207,7 +224,9 @@ TEST(PlistTest, RefusesMalformedInput) {
         {"binary arrays 10000 deep", deepBinaryArrays(10000)},
         {"oversized (over 64 MiB)", oversizedPlist()},
     };
-    for (const auto& [name, bytes] : rows) EXPECT_FALSE(parsePlist(bytes)) << name;
+    onWorkerSizedStack([&] {
+        for (const auto& [name, bytes] : rows) EXPECT_FALSE(parsePlist(bytes)) << name;
+    });
     for (const char* file : {"empty.plist", "random.bin", "truncated-binary.plist", "not-a-plist.html"})
         EXPECT_FALSE(readPlistDictionary(dataPath(file))) << file;
 }
@@ -215,10 +234,14 @@ TEST(PlistTest, RefusesMalformedInput) {
 TEST(PlistTest, NestingLimitIs512InBothFormats) {
     for (PlistFormat format : {PlistFormat::xml, PlistFormat::binary}) {
         const char* name = format == PlistFormat::xml ? "xml" : "binary";
-        auto atLimit = parsePlist(serializePlist(nestedArrays(512), format));
-        ASSERT_TRUE(atLimit) << name;
-        EXPECT_EQ(*atLimit, nestedArrays(512)) << name;
-        EXPECT_FALSE(parsePlist(serializePlist(nestedArrays(513), format))) << name;
+        const std::string atLimit = serializePlist(nestedArrays(512), format);
+        const std::string pastLimit = serializePlist(nestedArrays(513), format);
+        onWorkerSizedStack([&] {
+            auto parsed = parsePlist(atLimit);
+            ASSERT_TRUE(parsed) << name;
+            EXPECT_EQ(*parsed, nestedArrays(512)) << name;
+            EXPECT_FALSE(parsePlist(pastLimit)) << name;
+        });
     }
 }
 

@@ -1,7 +1,3 @@
-#include "platform/ProcWorkspace.h"
-
-#include "support/TempRoot.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +6,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "platform/ProcWorkspace.h"
+#include "support/TempRoot.h"
 
 namespace sorvana::platform {
 namespace {
@@ -40,7 +39,8 @@ public:
 
     const std::string& root() const { return root_; }
 
-    void add(const std::string& entry, Exe exe, const std::string& exeTarget, const std::string& cmdline = "") {
+    void add(const std::string& entry, Exe exe, const std::string& exeTarget,
+             const std::string& cmdline = "") {
         const std::string folder = staging_ + "/" + entry;
         temp_.mkdirs(folder);
         if (exe == Exe::Link) stdfs::create_symlink(exeTarget, folder + "/exe");
@@ -99,7 +99,8 @@ TEST(ProcWorkspace, RecognisesKnownDawsByTheirProgramFile) {
         {"Bitwig Studio without hyphen", Exe::Link, "/opt/Bitwig Studio/BitwigStudio", "", kBitwig},
         {"Renoise with its version in the name", Exe::Link, "/usr/local/bin/renoise-3.4.3", "", kRenoise},
         {"binary replaced while running", Exe::Link, "/opt/REAPER/reaper (deleted)", "", kReaper},
-        {"exe unreadable, cmdline's first word", Exe::Missing, "", "/opt/REAPER/reaper\0-nosplash\0"s, kReaper},
+        {"exe unreadable, cmdline's first word", Exe::Missing, "", "/opt/REAPER/reaper\0-nosplash\0"s,
+         kReaper},
         {"exe not a link, bare command", Exe::PlainFile, "", "renoise\0"s, kRenoise},
         {"kernel thread: no exe, empty cmdline", Exe::Missing, "", "", std::nullopt},
         {"exe decides over cmdline", Exe::Link, "/usr/bin/python3", "reaper\0"s, std::nullopt},
@@ -128,7 +129,7 @@ TEST(ProcWorkspace, ListsEveryDawProcessByNumericPidOnly) {
     proc.add("12abc", "/opt/REAPER/reaper");
     temp.mkdirs(proc.root() + "/sys");
     temp.write(proc.root() + "/uptime", "1.0 2.0\n");
-    temp.write(proc.root() + "/55", "");                       // numeric but not a process folder
+    temp.write(proc.root() + "/55", "");                            // numeric but not a process folder
     stdfs::create_directory_symlink("100", proc.root() + "/self");  // would list 100 twice
 
     EXPECT_EQ(makeProcWorkspace(proc.root())->runningApplications(),

@@ -87,7 +87,9 @@ bool FakeWorkspace::quit(int pid) {
     return removed;
 }
 
-void FakeWorkspace::signal() { state_->deliver(); }
+void FakeWorkspace::signal() {
+    state_->deliver();
+}
 
 std::size_t FakeWorkspace::observerCount() const {
     std::lock_guard lock(state_->mutex);

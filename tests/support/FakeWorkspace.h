@@ -2,12 +2,12 @@
 // A workspace whose running applications the test decides. Unlike the real ones it signals
 // synchronously: launch() and quit() call every observer on the calling thread before they return,
 // so a test needs no waiting. Safe to use from several threads.
-#include "platform/Workspace.h"
-
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/Workspace.h"
 
 namespace sorvana::test {
 

@@ -1,10 +1,10 @@
 // The workspace on macOS: NSWorkspace's list of running applications and its launch and quit
 // notifications. Written to work with and without automatic reference counting.
-#include "platform/Workspace.h"
-
 #import <AppKit/AppKit.h>
 
 #include <mutex>
+
+#include "platform/Workspace.h"
 
 namespace sorvana::platform {
 
@@ -46,8 +46,10 @@ public:
         std::shared_ptr<Relay> relay = relay_;
         @autoreleasepool {
             NSNotificationCenter* center = NSWorkspace.sharedWorkspace.notificationCenter;
-            for (NSNotificationName name in @[ NSWorkspaceDidLaunchApplicationNotification,
-                                               NSWorkspaceDidTerminateApplicationNotification ]) {
+            for (NSNotificationName name in @[
+                     NSWorkspaceDidLaunchApplicationNotification,
+                     NSWorkspaceDidTerminateApplicationNotification
+                 ]) {
                 id token = [center addObserverForName:name
                                                object:nil
                                                 queue:notificationQueue()
