@@ -439,7 +439,7 @@ std::optional<bool> isPackage(const std::string& path) {
 
 bool enumerate(const std::string& dir, const EnumOptions& options,
                const std::function<Visit(const EnumEntry&)>& visit) {
-    FtsStream stream(dir, FTS_PHYSICAL | FTS_NOCHDIR, byName);
+    FtsStream stream(dir, FTS_PHYSICAL | FTS_NOCHDIR | FTS_COMFOLLOW, byName);
     if (!stream.get()) return false;
     FTSENT* top = fts_read(stream.get());
     if (!top || top->fts_info != FTS_D) return false;

@@ -47,8 +47,9 @@ struct EnumOptions {
     bool skipHidden = false;         // names beginning with a dot
 };
 
-// Deep enumeration, parents before children, never following links, errors skipped. Returns false
-// (and calls nothing) when the folder cannot be opened.
+// Deep enumeration, parents before children, errors skipped. Links below the folder are reported
+// and never followed; the folder itself may be a link (a plug-in folder moved to another drive).
+// Returns false (and calls nothing) when the folder cannot be opened.
 bool enumerate(const std::string& dir, const EnumOptions& options,
                const std::function<Visit(const EnumEntry&)>& visit);
 

@@ -37,7 +37,9 @@ const Presentation& row(LinkCategory c) {
 
 }  // namespace
 
-std::string rawValue(LinkCategory c) { return row(c).raw; }
+std::string rawValue(LinkCategory c) {
+    return row(c).raw;
+}
 
 std::optional<LinkCategory> fromRawValue(std::string_view raw) {
     for (const Presentation& p : kTable) {
@@ -51,8 +53,12 @@ std::string title(LinkCategory c) {
     return tr(p.it, p.en, p.de);
 }
 
-std::string symbol(LinkCategory c) { return row(c).symbol; }
+std::string symbol(LinkCategory c) {
+    return row(c).symbol;
+}
 
-std::string caseName(LinkCategory c) { return row(c).caseName; }
+std::string caseName(LinkCategory c) {
+    return row(c).caseName;
+}
 
 }  // namespace sorvana::LinkCategories

@@ -1,25 +1,27 @@
 #include "related/MatchTokens.h"
 
-#include "inventory/Scanner.h"
-#include "platform/Text.h"
-
 #include <algorithm>
 #include <set>
+
+#include "inventory/Scanner.h"
+#include "platform/Text.h"
 
 namespace sorvana {
 namespace {
 
 // Token lengths count characters, not UTF-8 bytes: a folded name may keep letters of any script.
 std::size_t characterCount(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool startsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+bool contains(std::string_view s, std::string_view part) {
+    return s.find(part) != std::string_view::npos;
+}
 
 bool containsAny(std::string_view name, const std::vector<std::string>& tokens) {
     return std::any_of(tokens.begin(), tokens.end(), [&](const std::string& t) { return contains(name, t); });
@@ -90,7 +92,8 @@ std::string asciiLowered(std::string_view s) {
 }
 
 bool isAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 #include "related/Paths.h"
 
-#include "inventory/Model.h"
-#include "platform/FileSystem.h"
-#include "platform/SystemRoot.h"
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+
+#include "inventory/Model.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemRoot.h"
 
 namespace sorvana::Paths {
 namespace {
@@ -176,7 +176,9 @@ const Snapshot& snapshot() {
     return **known;
 }
 
-bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+bool contains(std::string_view s, std::string_view part) {
+    return s.find(part) != std::string_view::npos;
+}
 
 // "/a/b/c" -> {"a", "b", "c"}; empty pieces are dropped.
 std::vector<std::string_view> pieces(std::string_view path) {
@@ -297,16 +299,21 @@ std::optional<std::string> representativeOf(const std::string& path, const std::
 
 }  // namespace
 
-std::string home() { return snapshot().home; }
+std::string home() {
+    return snapshot().home;
+}
 
-std::vector<std::string> pluginRootPaths() { return snapshot().pluginRootPaths; }
+std::vector<std::string> pluginRootPaths() {
+    return snapshot().pluginRootPaths;
+}
 
-const std::set<std::string>& protectedExact() { return snapshot().protectedExact; }
+const std::set<std::string>& protectedExact() {
+    return snapshot().protectedExact;
+}
 
 const std::set<std::string>& homeStandardFolders() {
-    static const std::set<std::string> names{"Library", "Documents", "Music",        "Desktop", "Downloads",
-                                             "Movies",  "Pictures",  "Public",       "Applications",
-                                             "Sites"};
+    static const std::set<std::string> names{"Library", "Documents", "Music",  "Desktop",      "Downloads",
+                                             "Movies",  "Pictures",  "Public", "Applications", "Sites"};
     return names;
 }
 
@@ -371,7 +378,9 @@ std::vector<std::string> children(const std::string& folder, bool dirsOnly) {
     return out;
 }
 
-bool isDirectory(const std::string& path) { return isRealDirectory(path); }
+bool isDirectory(const std::string& path) {
+    return isRealDirectory(path);
+}
 
 std::vector<std::string> representatives(const std::set<std::string>& paths,
                                          const std::function<bool(const std::string&)>& preferred,

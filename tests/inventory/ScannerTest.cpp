@@ -192,6 +192,20 @@ TEST_F(ScannerTest, LinksAreListedButNeverEntered) {
     EXPECT_EQ(list[0].bundleID, "com.acme.Real");
 }
 
+TEST_F(ScannerTest, PluginFolderMovedElsewhereThroughALink) {
+    auto moved = spec(Format::vst3, "OnDrive");
+    moved.scope = Scope::user;
+    std::string bundle = builder.addBundle(moved);
+    std::string folder = builder.pluginFolder(Format::vst3, Scope::user, false);
+    std::filesystem::rename(folder, tmp.root() + "/Volumes-Drive-VST3");
+    std::filesystem::create_directory_symlink(tmp.root() + "/Volumes-Drive-VST3", folder);
+
+    auto list = Scanner::scanAll();
+    ASSERT_EQ(names(list), std::vector<std::string>{"OnDrive"});
+    EXPECT_EQ(list[0].url, bundle);
+    EXPECT_GT(list[0].size, 0);
+}
+
 TEST_F(ScannerTest, ResultOrderFollowsRootsNotThreads) {
     for (int i = 0; i < 40; ++i) {
         auto s = spec(i % 2 ? Format::au : Format::vst3, "B" + std::to_string(i));

@@ -1,13 +1,15 @@
-#include "related/MatchTokens.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "related/MatchTokens.h"
+
 namespace sorvana {
 namespace {
 
-std::set<std::string> asSet(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+std::set<std::string> asSet(const std::vector<std::string>& v) {
+    return {v.begin(), v.end()};
+}
 
 PluginBundle bundleNamed(std::string name) {
     PluginBundle b;
@@ -47,8 +49,9 @@ TEST(MatchTokensTest, NordwaveMatches) {
         const char* name;
         bool vendor;
     };
-    for (const Row& r : {Row{"nordwave", true}, Row{"nordwaveaudio", true}, Row{"nordwaveplugins", true},
-                         Row{"thenordwavefolder", true}, Row{"nord", false}, Row{"wave", false}, Row{"", false}})
+    for (const Row& r :
+         {Row{"nordwave", true}, Row{"nordwaveaudio", true}, Row{"nordwaveplugins", true},
+          Row{"thenordwavefolder", true}, Row{"nord", false}, Row{"wave", false}, Row{"", false}})
         EXPECT_EQ(t.matchesVendor(r.name), r.vendor) << r.name;
 
     EXPECT_TRUE(t.matchesPrefix("com.Nordwave.SkyVerb.plist"));
@@ -94,7 +97,8 @@ TEST(MatchTokensTest, MakerTokens) {
         {"Ωμ", {}},  // two characters, four bytes
         {"Ωμέγα", {"ωμεγα"}},
     };
-    for (const Row& r : rows) EXPECT_EQ(asSet(MatchTokens(productOf(r.maker, {})).vendor), r.vendor) << r.maker;
+    for (const Row& r : rows)
+        EXPECT_EQ(asSet(MatchTokens(productOf(r.maker, {})).vendor), r.vendor) << r.maker;
 }
 
 TEST(MatchTokensTest, ShortMakerMustOpenTheName) {

@@ -1,10 +1,3 @@
-#include "related/Paths.h"
-
-#include "l10n/L10n.h"
-#include "platform/SystemRoot.h"
-#include "support/Privileges.h"
-#include "support/TempRoot.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +8,12 @@
 #include <latch>
 #include <map>
 #include <thread>
+
+#include "l10n/L10n.h"
+#include "platform/SystemRoot.h"
+#include "related/Paths.h"
+#include "support/Privileges.h"
+#include "support/TempRoot.h"
 
 namespace sorvana {
 namespace {
@@ -132,7 +131,8 @@ TEST_F(PathRulesTest, DisabledCounterpart) {
     const Row rows[] = {
         {"system vst3", "/Library/Audio/Plug-Ins/VST3/Maker/X.vst3",
          "/Library/Audio/Plug-Ins Disabled/VST3/Maker/X.vst3"},
-        {"vst is not taken for vst3", "/Library/Audio/Plug-Ins/VST3/X.vst3", "/Library/Audio/Plug-Ins Disabled/VST3/X.vst3"},
+        {"vst is not taken for vst3", "/Library/Audio/Plug-Ins/VST3/X.vst3",
+         "/Library/Audio/Plug-Ins Disabled/VST3/X.vst3"},
         {"user component", kHome + "/Library/Audio/Plug-Ins/Components/X.component",
          kHome + "/Library/Audio/Plug-Ins Disabled/Components/X.component"},
         {"aax", "/Library/Application Support/Avid/Audio/Plug-Ins/X.aaxplugin",
@@ -217,7 +217,8 @@ TEST_F(PathRulesTest, RepresentativesAskEachPredicateOncePerCandidate) {
 
 TEST(LinkCategoriesTest, RawValuesTitlesAndSymbols) {
     for (LinkCategory c : LinkCategories::allCases)
-        EXPECT_EQ(LinkCategories::fromRawValue(LinkCategories::rawValue(c)), c) << LinkCategories::caseName(c);
+        EXPECT_EQ(LinkCategories::fromRawValue(LinkCategories::rawValue(c)), c)
+            << LinkCategories::caseName(c);
     EXPECT_EQ(LinkCategories::rawValue(LinkCategory::preferences), "Preferenze");
     EXPECT_EQ(LinkCategories::fromRawValue("preferences"), std::nullopt);
     EXPECT_EQ(LinkCategories::fromRawValue("altro"), std::nullopt);
@@ -329,13 +330,13 @@ TEST_F(PathsUnderRootTest, UnreadableFolderHasNoChildren) {
     const std::string open = tree.sys("/Library/Application Support/Open");
     tree.write(locked + "/x", "x");
     tree.write(open + "/x", "x");
-    for (const std::string& p : {tree.root(), tree.sys("/Library"), tree.sys("/Library/Application Support"), open})
+    for (const std::string& p :
+         {tree.root(), tree.sys("/Library"), tree.sys("/Library/Application Support"), open})
         ::chmod(p.c_str(), 0755);
     ::chmod(locked.c_str(), 0700);
 
-    EXPECT_TRUE(test::runAsUnprivileged([&] {
-        return Paths::children(locked, false).empty() && Paths::children(open, false).size() == 1;
-    }));
+    EXPECT_TRUE(test::runAsUnprivileged(
+        [&] { return Paths::children(locked, false).empty() && Paths::children(open, false).size() == 1; }));
 }
 
 TEST(PathsFirstUseTest, ConcurrentFirstUseBuildsOneSnapshot) {

@@ -1,0 +1,174 @@
+#include "related/Linker.h"
+
+#include "demo/Receipts.h"
+#include "demo/TreeBuilder.h"
+#include "inventory/Scanner.h"
+#include "l10n/L10n.h"
+#include "support/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace sorvana {
+namespace {
+
+class LinkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        L10n::useLanguage("en");
+        demo::installPkgutilStandIn(tmp.root());
+        for (demo::Format f : {demo::Format::vst3, demo::Format::au}) {
+            demo::BundleSpec s;
+            s.format = f;
+            s.name = "Sky Verb";
+            s.bundleID = "com.nordwave.skyverb." + demo::TreeBuilder::extensionOf(f);
+            if (f == demo::Format::au) {
+                s.auComponentName = "Nordwave: Sky Verb";
+                s.auType = "aufx";
+            }
+            bundles.push_back(builder.addBundle(s));
+        }
+    }
+
+    PluginProduct product() {
+        auto products = Scanner::group(Scanner::scanAll());
+        auto it = std::find_if(products.begin(), products.end(), [](const auto& p) { return p.id == "skyverb"; });
+        EXPECT_NE(it, products.end());
+        return it == products.end() ? PluginProduct{} : *it;
+    }
+
+    const LinkedItem* item(const LinkResult& r, const std::string& path) {
+        auto it = std::find_if(r.items.begin(), r.items.end(), [&](const LinkedItem& i) { return i.path == path; });
+        return it == r.items.end() ? nullptr : &*it;
+    }
+
+    std::string rel(const std::string& path) {  // documented form, for readable failures
+        return path.rfind(tmp.root(), 0) == 0 ? path.substr(tmp.root().size()) : path;
+    }
+
+    test::TempRoot tmp;
+    demo::TreeBuilder builder{tmp.root(), "tester"};
+    std::vector<std::string> bundles;
+};
+
+TEST_F(LinkerTest, NameSearchRatesMatches) {
+    const std::string support = tmp.sys("/Library/Application Support/Nordwave");
+    tmp.mkdirs(support + "/Sky Verb");
+    tmp.mkdirs(support + "/Cloud Delay");
+    tmp.mkdirs(tmp.user("Library/Preferences/Nordwave/Sky Verb"));
+    tmp.write(tmp.user("Library/Preferences/com.nordwave.skyverb.plist"), "p");
+    tmp.write(tmp.user("Library/Preferences/com.nordwave.licence.plist"), "p");
+    tmp.write(tmp.user("Library/Preferences/com.other.skyverb.plist"), "p");
+    tmp.mkdirs(tmp.user("Sky Verb"));
+    tmp.mkdirs(tmp.user("Verb"));
+    tmp.mkdirs(tmp.user("Music/Sky Verb Bounces"));  // Music is a standard folder: searched as a spot, not as content
+
+    LinkResult r = Linker::links(product());
+    struct Row {
+        std::string path;
+        std::optional<LinkMatch> match;  // no value: not listed
+        LinkCategory category;
+    };
+    const Row rows[] = {
+        {support, LinkMatch::vendor, LinkCategory::support},
+        {support + "/Sky Verb", LinkMatch::product, LinkCategory::support},
+        {support + "/Cloud Delay", std::nullopt, LinkCategory::support},
+        {tmp.user("Library/Preferences/Nordwave"), LinkMatch::vendor, LinkCategory::preferences},
+        {tmp.user("Library/Preferences/Nordwave/Sky Verb"), std::nullopt, LinkCategory::preferences},
+        {tmp.user("Library/Preferences/com.nordwave.skyverb.plist"), LinkMatch::product, LinkCategory::preferences},
+        {tmp.user("Library/Preferences/com.nordwave.licence.plist"), LinkMatch::vendor, LinkCategory::preferences},
+        {tmp.user("Library/Preferences/com.other.skyverb.plist"), LinkMatch::product, LinkCategory::preferences},
+        {tmp.user("Sky Verb"), LinkMatch::product, LinkCategory::content},
+        {tmp.user("Verb"), std::nullopt, LinkCategory::content},
+        {tmp.user("Music/Sky Verb Bounces"), LinkMatch::product, LinkCategory::documents},
+    };
+    for (const Row& row : rows) {
+        const LinkedItem* i = item(r, row.path);
+        if (!row.match) {
+            EXPECT_EQ(i, nullptr) << rel(row.path);
+            continue;
+        }
+        ASSERT_NE(i, nullptr) << rel(row.path);
+        EXPECT_EQ(i->match, *row.match) << rel(row.path);
+        EXPECT_EQ(i->category, row.category) << rel(row.path);
+        EXPECT_EQ(i->size, -1);
+    }
+    EXPECT_TRUE(item(r, support)->requiresAdmin());
+    EXPECT_FALSE(item(r, tmp.user("Sky Verb"))->requiresAdmin());
+    EXPECT_TRUE(item(r, tmp.user("Sky Verb"))->isDirectory);
+    EXPECT_TRUE(r.receipts.empty());
+}
+
+TEST_F(LinkerTest, ReceiptsAddTheirFilesAndStrengthenMatches) {
+    const std::string support = tmp.sys("/Library/Application Support/Nordwave");
+    tmp.write(support + "/Sky Verb/Factory/a.preset", "x");
+    demo::ReceiptSpec receipt;
+    receipt.id = "com.nordwave.pkg.skyverb";
+    receipt.files = {"Library/Audio/Plug-Ins/VST3/Sky Verb.vst3/Contents/Info.plist",
+                     "Library/Audio/Plug-Ins/Components/Sky Verb.component/Contents/Info.plist",
+                     "Library/Application Support/Nordwave/Sky Verb/Factory/a.preset",
+                     "Library/Application Support/Gone/x.txt"};
+    ASSERT_TRUE(demo::writeReceipt(tmp.root(), receipt));
+    demo::ReceiptSpec unrelated{"com.other.pkg", "1", "", {"Library/Application Support/Other/y"}, 1};
+    ASSERT_TRUE(demo::writeReceipt(tmp.root(), unrelated));
+
+    LinkResult r = Linker::links(product());
+    EXPECT_EQ(r.receipts, std::vector<std::string>{"com.nordwave.pkg.skyverb"});
+    const LinkedItem* maker = item(r, support);
+    ASSERT_NE(maker, nullptr);
+    EXPECT_EQ(maker->match, LinkMatch::receipt);  // found as maker folder first, then through the receipt
+    EXPECT_EQ(maker->receipts, std::vector<std::string>{"com.nordwave.pkg.skyverb"});
+    const LinkedItem* own = item(r, support + "/Sky Verb");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->match, LinkMatch::product);
+    EXPECT_EQ(own->receipts, std::vector<std::string>{"com.nordwave.pkg.skyverb"});
+
+    // Never the bundles, anything inside them, the plug-in folders or protected folders.
+    for (const auto& i : r.items) {
+        EXPECT_EQ(i.path.find(".vst3"), std::string::npos) << rel(i.path);
+        EXPECT_EQ(i.path.find(".component"), std::string::npos) << rel(i.path);
+        EXPECT_NE(i.path, tmp.sys("/Library/Application Support"));
+        EXPECT_NE(i.path, tmp.sys("/Library/Audio/Plug-Ins/VST3"));
+    }
+}
+
+TEST_F(LinkerTest, DisabledBundleFindsItsReceiptThroughItsEnabledPath) {
+    demo::BundleSpec s;
+    s.format = demo::Format::clap;
+    s.name = "Sky Verb";
+    s.disabled = true;
+    s.subfolder = "Nordwave";
+    s.bundleID = "com.nordwave.skyverb.clap";
+    builder.addBundle(s);
+    demo::ReceiptSpec receipt;
+    receipt.id = "com.nordwave.pkg.skyverb.clap";
+    receipt.files = {"Library/Audio/Plug-Ins/CLAP/Nordwave/Sky Verb.clap/Contents/Info.plist"};
+    ASSERT_TRUE(demo::writeReceipt(tmp.root(), receipt));
+
+    LinkResult r = Linker::links(product());
+    EXPECT_EQ(r.receipts, std::vector<std::string>{"com.nordwave.pkg.skyverb.clap"});
+    EXPECT_TRUE(r.items.empty());  // the receipt lists only the bundle itself
+}
+
+TEST_F(LinkerTest, ItemsSortByMatchCategoryAndNaturalPath) {
+    tmp.mkdirs(tmp.user("Sky Verb 10"));
+    tmp.mkdirs(tmp.user("Sky Verb 2"));
+    tmp.mkdirs(tmp.user("Library/Logs/Sky Verb"));
+    tmp.mkdirs(tmp.user("Library/Application Support/Sky Verb"));
+    tmp.mkdirs(tmp.user("Library/Logs/Nordwave"));
+
+    LinkResult r = Linker::links(product());
+    std::vector<std::string> order;
+    for (const auto& i : r.items) order.push_back(rel(i.path));
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "/Users/tester/Library/Logs/Sky Verb",                  // product, other
+                         "/Users/tester/Sky Verb 2",                             // product, content
+                         "/Users/tester/Sky Verb 10",
+                         "/Users/tester/Library/Application Support/Sky Verb",  // product, support
+                         "/Users/tester/Library/Logs/Nordwave",                 // vendor
+                     }));
+}
+
+}  // namespace
+}  // namespace sorvana
