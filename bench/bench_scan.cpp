@@ -47,7 +47,7 @@ void runDu() {
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        freopen("/dev/null", "w", stdout);
+        if (!freopen("/dev/null", "w", stdout)) _exit(127);
         execvp("du", argv.data());
         _exit(127);
     }

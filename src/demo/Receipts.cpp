@@ -255,9 +255,13 @@ bool writeText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-std::string receiptsFolder(const std::string& root) { return root + "/private/var/db/receipts"; }
+std::string receiptsFolder(const std::string& root) {
+    return root + "/private/var/db/receipts";
+}
 
-std::string_view pkgutilStandInScript() { return kScript; }
+std::string_view pkgutilStandInScript() {
+    return kScript;
+}
 
 std::vector<std::string> receiptListing(const std::vector<std::string>& files) {
     std::vector<std::string> listing;
@@ -278,8 +282,9 @@ bool installPkgutilStandIn(const std::string& root) {
     const stdfs::path tool = stdfs::path(root) / "usr/sbin/pkgutil";
     stdfs::create_directories(tool.parent_path(), ec);
     if (ec || !writeText(tool.string(), std::string(kScript))) return false;
-    stdfs::permissions(tool, stdfs::perms::owner_all | stdfs::perms::group_read | stdfs::perms::group_exec |
-                                 stdfs::perms::others_read | stdfs::perms::others_exec,
+    stdfs::permissions(tool,
+                       stdfs::perms::owner_all | stdfs::perms::group_read | stdfs::perms::group_exec |
+                           stdfs::perms::others_read | stdfs::perms::others_exec,
                        ec);
     if (ec) return false;
     stdfs::create_directories(receiptsFolder(root), ec);

@@ -15,10 +15,10 @@
 namespace sorvana::demo {
 
 struct ReceiptSpec {
-    std::string id;                  // package identifier, e.g. com.maker.pkg.product
+    std::string id;  // package identifier, e.g. com.maker.pkg.product
     std::string version = "1.0.0";
-    std::string location;            // relative to the volume; empty for the volume itself
-    std::vector<std::string> files;  // relative to volume + location; parent folders are added
+    std::string location;                   // relative to the volume; empty for the volume itself
+    std::vector<std::string> files;         // relative to volume + location; parent folders are added
     std::int64_t installTime = 1700000000;  // seconds since 1970
 };
 

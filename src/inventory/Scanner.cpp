@@ -217,7 +217,8 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     b.activeRoot = root.active;
     b.disabledRoot = root.disabled;
     b.isDisabled = disabled;
-    b.vendorSigner = SigningInfo::organization(url);
+    const std::string* exe = stringValue(info, "CFBundleExecutable");
+    b.vendorSigner = SigningInfo::organization(url, exe ? std::optional<std::string>(*exe) : std::nullopt);
     b.size = allocatedSize(url);
     b.vendorDomain = vendorFromBundleID(b.bundleID);
     return b;

@@ -169,14 +169,18 @@ bool isPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-std::optional<std::vector<std::uint8_t>> executableSignature(const std::string& bundlePath) {
+std::optional<std::string> executableName(const std::string& bundlePath) {
     auto info = platform::readPlistDictionary(bundlePath + "/Contents/Info.plist");
     if (!info) return std::nullopt;
     auto found = info->find("CFBundleExecutable");
     if (found == info->end() || found->second.string() == nullptr) return std::nullopt;
-    const std::string& name = *found->second.string();
-    if (!isPlainFileName(name)) return std::nullopt;
-    return MachO::codeSignature(bundlePath + "/Contents/MacOS/" + name);
+    return *found->second.string();
+}
+
+std::optional<std::vector<std::uint8_t>> executableSignature(const std::string& bundlePath,
+                                                             const std::optional<std::string>& name) {
+    if (!name || !isPlainFileName(*name)) return std::nullopt;
+    return MachO::codeSignature(bundlePath + "/Contents/MacOS/" + *name);
 }
 
 std::optional<std::vector<std::uint8_t>> detachedSignature(const std::string& bundlePath) {
@@ -216,7 +220,11 @@ std::string clean(std::string s) {
 }
 
 std::optional<std::string> organization(const std::string& bundlePath) {
-    auto blob = executableSignature(bundlePath);
+    return organization(bundlePath, executableName(bundlePath));
+}
+
+std::optional<std::string> organization(const std::string& bundlePath, const std::optional<std::string>& executable) {
+    auto blob = executableSignature(bundlePath, executable);
     if (!blob) blob = detachedSignature(bundlePath);
     if (!blob) return std::nullopt;
     auto summary = summaryFromSuperBlob(*blob);

@@ -20,6 +20,9 @@ extern const std::array<std::string_view, 33> legalSuffixes;
 // Contents/_CodeSignature/CodeSignature for a bundle without executable.
 std::optional<std::string> organization(const std::string& bundlePath);
 
+// The same when the caller has already read the bundle's executable name (the scanner has).
+std::optional<std::string> organization(const std::string& bundlePath, const std::optional<std::string>& executable);
+
 // The signer's certificate summary out of a code-signature super-blob (the CMS wrapper slot).
 std::optional<std::string> summaryFromSuperBlob(std::span<const std::uint8_t> superBlob);
 

@@ -1,6 +1,7 @@
 #include "platform/Plist.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 
 #include <plist/plist.h>
 
@@ -146,6 +147,13 @@ plist_t newDate(const PlistDate& date) {
 }
 #pragma GCC diagnostic pop
 // ---------------------------------------------------------------------------------------------
+
+// libplist hands on whatever bytes a file holds, and its binary writer garbles strings that are not
+// UTF-8, so text is made valid both ways (invalid sequences become U+FFFD).
+std::string validText(std::string_view bytes) {
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    return ascii ? std::string(bytes) : text::sanitizeUtf8(bytes);
+}
 
 struct TreeDeleter {
     void operator()(void* node) const { plist_free(node); }
@@ -357,7 +365,7 @@ std::optional<PlistValue> convertDict(plist_t node, int depth) {
         }
         auto converted = convert(item, depth + 1);
         ok = key && converted;
-        if (ok) members.insert_or_assign(std::string(key), std::move(*converted));
+        if (ok) members.insert_or_assign(validText(key), std::move(*converted));
         if (key) releaseBuffer(key);
     }
     std::free(iter);
@@ -387,12 +395,12 @@ std::optional<PlistValue> convertScalar(plist_t node) {
         case PLIST_STRING: {
             std::uint64_t length = 0;
             const char* text = plist_get_string_ptr(node, &length);
-            return PlistValue(text ? std::string(text, length) : std::string());
+            return PlistValue(text ? validText(std::string_view(text, length)) : std::string());
         }
         case PLIST_KEY: {
             char* key = nullptr;
             plist_get_key_val(node, &key);
-            std::string text = key ? key : "";
+            std::string text = key ? validText(key) : std::string();
             if (key) releaseBuffer(key);
             return PlistValue(std::move(text));
         }
@@ -427,7 +435,7 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
 plist_t build(const PlistValue& value);
 
 struct Builder {
-    plist_t operator()(const std::string& s) const { return plist_new_string(s.c_str()); }
+    plist_t operator()(const std::string& s) const { return plist_new_string(validText(s).c_str()); }
     plist_t operator()(std::int64_t i) const { return newInteger(i); }
     plist_t operator()(double d) const { return plist_new_real(d); }
     plist_t operator()(bool b) const { return plist_new_bool(b ? 1 : 0); }
@@ -444,7 +452,7 @@ struct Builder {
     }
     plist_t operator()(const PlistDict& d) const {
         plist_t node = plist_new_dict();
-        for (const auto& [key, item] : d) plist_dict_set_item(node, key.c_str(), build(item));
+        for (const auto& [key, item] : d) plist_dict_set_item(node, validText(key).c_str(), build(item));
         return node;
     }
 };

@@ -193,6 +193,7 @@ std::vector<std::string_view> pieces(std::string_view path) {
     return out;
 }
 
+// Counts the non-empty pieces but stops at two: the rule only asks whether there is more than one.
 std::size_t pieceCountAtMost2(std::string_view path) {
     std::size_t count = 0;
     bool inPiece = false;

@@ -1,12 +1,12 @@
 #include "related/Receipts.h"
 
+#include <array>
+
 #include "inventory/Model.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/SystemRoot.h"
 #include "related/Paths.h"
-
-#include <array>
 
 namespace sorvana::Receipts {
 
@@ -14,9 +14,8 @@ namespace {
 
 // The platform's whitespace set without line breaks: tab and the Unicode space separators.
 constexpr std::array<std::string_view, 18> kBlanks = {
-    "\t",           " ",            "\u00A0",       "\u1680",       "\u2000",       "\u2001",
-    "\u2002",       "\u2003",       "\u2004",       "\u2005",       "\u2006",       "\u2007",
-    "\u2008",       "\u2009",       "\u200A",       "\u202F",       "\u205F",       "\u3000"};
+    "\t",     " ",      "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+    "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000"};
 
 std::size_t leadingBlank(std::string_view s) {
     for (std::string_view blank : kBlanks)
@@ -67,7 +66,8 @@ bool isPluginBundle(const std::string& path) {
 
 bool isCovered(const std::string& location, const std::vector<std::string>& removing) {
     for (const std::string& r : removing)
-        if (location == r || (location.size() > r.size() && location.starts_with(r) && location[r.size()] == '/'))
+        if (location == r ||
+            (location.size() > r.size() && location.starts_with(r) && location[r.size()] == '/'))
             return true;
     return false;
 }
@@ -135,7 +135,9 @@ std::vector<std::string> files(const std::string& pkg) {
     return parseFiles(runTool({"--files", pkg}), where);
 }
 
-std::vector<std::string> allPackages() { return parsePkgs(runTool({"--pkgs"})); }
+std::vector<std::string> allPackages() {
+    return parsePkgs(runTool({"--pkgs"}));
+}
 
 bool safeToForget(const std::string& pkg, const std::vector<std::string>& removing) {
     for (const std::string& file : files(pkg))

@@ -257,6 +257,29 @@ TEST(PlistTest, AcceptsUtf8ByteOrderMark) {
     EXPECT_EQ(*value, PlistValue("x"));
 }
 
+// Found by fuzzing: a binary plist whose ASCII key holds bytes past 0x7F. libplist passes such
+// bytes on, and its binary writer then produced a file nobody could read.
+TEST(PlistTest, TextThatIsNotUtf8BecomesReplacementCharacters) {
+    auto info = readPlistFile(dataPath("invalid-utf8-key-binary.plist"));
+    ASSERT_TRUE(info && info->find("AudioComponents"));
+    const PlistDict& component = *info->find("AudioComponents")->array()->front().dict();
+    EXPECT_TRUE(component.contains("\uFFFD\uFFFD\uFFFD\uFFFDboxSafe"));
+    for (PlistFormat format : {PlistFormat::xml, PlistFormat::binary}) {
+        auto back = parsePlist(serializePlist(*info, format));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, *info);
+    }
+
+    auto latin1 = parsePlist("<plist version=\"1.0\"><string>Caf\xe9</string></plist>");
+    ASSERT_TRUE(latin1);
+    EXPECT_EQ(*latin1, PlistValue("Caf\uFFFD"));
+
+    const PlistValue written = PlistDict{{"key \xff", "value \xc3"}};
+    auto back = parsePlist(serializePlist(written, PlistFormat::binary));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, PlistValue(PlistDict{{"key \uFFFD", "value \uFFFD"}}));
+}
+
 PlistValue everyType() {
     using std::chrono::sys_days;
     using std::chrono::year;

@@ -35,7 +35,9 @@ TEST(ReceiptsParse, PackageIdsOfFileInfo) {
         {"blanks around an id are trimmed", "pkgid:  \tcom.a.pkg \t\n", {"com.a.pkg"}},
         {"the key must start the line with its blank", "pkgid:com.a\n pkgid: com.b\nxpkgid: com.c\n", {}},
         {"no stanza for an unowned path", "volume: /\npath: /x\n", {}},
-        {"a repeated id counts once, the last line without a line feed", "pkgid: com.a\npkgid: com.a", {"com.a"}},
+        {"a repeated id counts once, the last line without a line feed",
+         "pkgid: com.a\npkgid: com.a",
+         {"com.a"}},
         {"empty output", "", {}},
     };
     for (const PkgIdsRow& row : rows) EXPECT_EQ(Receipts::parsePkgIds(row.output), row.ids) << row.name;
@@ -50,15 +52,21 @@ struct FilesRow {
 
 TEST(ReceiptsParse, FilesJoinVolumeLocationAndLine) {
     const FilesRow rows[] = {
-        {"no volume and no location line", "package-id: com.a\nversion: 1\n", "Library\nLibrary/x.txt\n",
+        {"no volume and no location line",
+         "package-id: com.a\nversion: 1\n",
+         "Library\nLibrary/x.txt\n",
          {"/Library", "/Library/x.txt"}},
         {"root volume and a plug-in folder",
          "package-id: com.a\nvolume: /\nlocation: Library/Audio/Plug-Ins/Components\ninstall-time: 1\n",
          "X.component/Contents/Info.plist\n",
          {"/Library/Audio/Plug-Ins/Components/X.component/Contents/Info.plist"}},
-        {"a volume inside a tree", "volume: /tmp/root/\nlocation: Applications\n", "Maker.app\n",
+        {"a volume inside a tree",
+         "volume: /tmp/root/\nlocation: Applications\n",
+         "Maker.app\n",
          {"/tmp/root/Applications/Maker.app"}},
-        {"a later line replaces an earlier one", "location: a\nvolume: /v1\nlocation: b\nvolume: /v2/\n", "f\n",
+        {"a later line replaces an earlier one",
+         "location: a\nvolume: /v1\nlocation: b\nvolume: /v2/\n",
+         "f\n",
          {"/v2/b/f"}},
         {"values are not trimmed", "location:  Lib \n", "f\n", {"/ Lib /f"}},
         {"an empty location", "volume: /\nlocation: \n", "Library\n", {"/Library"}},
@@ -111,7 +119,11 @@ TEST_F(ReceiptsTree, BundleListedOnlyThroughItsPropertyListIsFound) {
 
 TEST_F(ReceiptsTree, PathOwnedByTwoPackagesYieldsBoth) {
     receipt({"com.maker.pkg.au", "1.0", kComponents, {"Synth.component/Contents/Info.plist"}, 1});
-    receipt({"com.maker.pkg.all", "2.0", "", {std::string(kComponents) + "/Synth.component/Contents/MacOS/Synth"}, 2});
+    receipt({"com.maker.pkg.all",
+             "2.0",
+             "",
+             {std::string(kComponents) + "/Synth.component/Contents/MacOS/Synth"},
+             2});
     receipt({"com.other.pkg", "1.0", kComponents, {"Other.component/Contents/Info.plist"}, 3});
 
     EXPECT_EQ(Receipts::packages(t.sys("/Library/Audio/Plug-Ins/Components/Synth.component")),
@@ -122,8 +134,11 @@ TEST_F(ReceiptsTree, PathOwnedByTwoPackagesYieldsBoth) {
 }
 
 TEST_F(ReceiptsTree, FilesArePhysicalPathsWithTheirParentFolders) {
-    receipt({"com.maker.pkg.synth", "1.0", "/Library/Audio/Plug-Ins/Components/",
-             {"Synth.component/Contents/Info.plist", "./Synth.component/Contents/MacOS/Synth"}, 1});
+    receipt({"com.maker.pkg.synth",
+             "1.0",
+             "/Library/Audio/Plug-Ins/Components/",
+             {"Synth.component/Contents/Info.plist", "./Synth.component/Contents/MacOS/Synth"},
+             1});
 
     const std::string base = t.sys("/Library/Audio/Plug-Ins/Components/Synth.component");
     EXPECT_EQ(Receipts::files("com.maker.pkg.synth"),
@@ -177,8 +192,9 @@ TEST_F(ReceiptsTree, PathsWithBlanksQuotesDollarsAndAccents) {
 
     ProcessResult info = tool({"--file-info", folder + "/a.b"});
     EXPECT_EQ(info.status, 0) << info.err;
-    EXPECT_EQ(info.out, "volume: " + t.root() + "/\npath: " + folder + "/a.b\n\npkgid: com.maker.pkg.odd\n"
-                        "pkg-version: 1\ninstall-time: 7\nuid: 0\ngid: 0\nmode: 100644\n");
+    EXPECT_EQ(info.out, "volume: " + t.root() + "/\npath: " + folder +
+                            "/a.b\n\npkgid: com.maker.pkg.odd\n"
+                            "pkg-version: 1\ninstall-time: 7\nuid: 0\ngid: 0\nmode: 100644\n");
     EXPECT_EQ(tool({"--files", "com.maker.pkg.odd"}).out, odd + "\n" + odd + "/a.b\n");
     EXPECT_EQ(Receipts::packages(folder), (Ids{"com.maker.pkg.odd"}));
     EXPECT_EQ(Receipts::files("com.maker.pkg.odd"), (Strings{folder, folder + "/a.b"}));
@@ -196,8 +212,8 @@ TEST_F(ReceiptsTree, FileInfoAcceptsUntidyAndLinkedSpellings) {
     // Run through a link to the tree, the tool still knows the tree's physical paths.
     const std::string link = t.root() + "-link";
     stdfs::create_directory_symlink(t.root(), link);
-    ProcessResult result =
-        runProcess(link + "/usr/sbin/pkgutil", {"--file-info", t.sys("/" + std::string(kComponents) + "/Fx.component")});
+    ProcessResult result = runProcess(
+        link + "/usr/sbin/pkgutil", {"--file-info", t.sys("/" + std::string(kComponents) + "/Fx.component")});
     stdfs::remove(link);
     EXPECT_NE(result.out.find("pkgid: com.maker.pkg.fx\n"), std::string::npos) << result.out;
 }
@@ -243,11 +259,27 @@ constexpr const char* kDisabledVst3 = "/Library/Audio/Plug-Ins Disabled/VST3/Fx.
 constexpr const char* kAu = "/Library/Audio/Plug-Ins/Components/Fx.component";
 constexpr const char* kPreset = "/Library/Audio/Presets/Maker/Fx/Init.aupreset";
 
+// Package "fx" installed a VST3 and an AU bundle and a preset; package "presets" only the preset.
+void writeForgetFixture(const test::TempRoot& t, const Strings& existing) {
+    ASSERT_TRUE(demo::installPkgutilStandIn(t.root()));
+    const Strings fxFiles = {std::string(kVst3) + "/Contents/Info.plist",
+                             std::string(kAu) + "/Contents/Info.plist", kPreset};
+    ASSERT_TRUE(demo::writeReceipt(t.root(), {"fx", "1", "", fxFiles, 1}));
+    ASSERT_TRUE(demo::writeReceipt(t.root(),
+                                   {"presets", "1", "Library/Audio/Presets", {"Maker/Fx/Init.aupreset"}, 1}));
+    for (const std::string& path : existing)
+        t.write(t.sys(path) + (path == kPreset ? "" : "/Contents/Info.plist"), "x");
+}
+
 TEST(ReceiptsSafeToForget, OnlyWhenNoBundleOfThePackageStaysInstalled) {
     const ForgetRow rows[] = {
         {"enabled copy outside the batch", "fx", {kVst3, kAu}, {kVst3}, false},
         {"the batch lists every bundle", "fx", {kVst3, kAu, kPreset}, {kVst3, kAu}, true},
-        {"the batch lists a folder holding the bundles", "fx", {kVst3, kAu}, {"/Library/Audio/Plug-Ins"}, true},
+        {"the batch lists a folder holding the bundles",
+         "fx",
+         {kVst3, kAu},
+         {"/Library/Audio/Plug-Ins"},
+         true},
         {"a name prefix is no folder", "fx", {kVst3}, {"/Library/Audio/Plug-Ins/VST3/Fx"}, false},
         {"disabled copy outside the batch", "fx", {kVst3, kDisabledVst3}, {kVst3, kAu}, false},
         {"disabled copy in the batch too", "fx", {kVst3, kDisabledVst3}, {kVst3, kDisabledVst3}, true},
@@ -258,14 +290,7 @@ TEST(ReceiptsSafeToForget, OnlyWhenNoBundleOfThePackageStaysInstalled) {
     for (const ForgetRow& row : rows) {
         SCOPED_TRACE(row.name);
         test::TempRoot t;
-        ASSERT_TRUE(demo::installPkgutilStandIn(t.root()));
-        ASSERT_TRUE(demo::writeReceipt(
-            t.root(), {"fx", "1", "",
-                       {"Library/Audio/Plug-Ins/VST3/Fx.vst3/Contents/Info.plist",
-                        "Library/Audio/Plug-Ins/Components/Fx.component/Contents/Info.plist", kPreset + 1},
-                       1}));
-        ASSERT_TRUE(demo::writeReceipt(t.root(), {"presets", "1", "Library/Audio/Presets", {"Maker/Fx/Init.aupreset"}, 1}));
-        for (const std::string& path : row.existing) t.write(t.sys(path) + (path == kPreset ? "" : "/Contents/Info.plist"), "x");
+        ASSERT_NO_FATAL_FAILURE(writeForgetFixture(t, row.existing));
         Strings removing;
         for (const std::string& path : row.removing) removing.push_back(t.sys(path));
 
