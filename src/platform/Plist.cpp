@@ -169,25 +169,31 @@ std::uint64_t readBigEndian(std::string_view b, std::size_t at, std::size_t size
 }
 
 // Walks the object graph of a binary property list without building it, so that a file which
-// would make libplist recurse too deeply, loop, or expand shared objects into billions of copies is
-// refused before libplist sees it.
+// would make libplist recurse too deeply, loop, expand shared objects into billions of copies, or
+// trip one of its assertions is refused before libplist sees it.
 class BinaryShape {
 public:
     explicit BinaryShape(std::string_view bytes) : b_(bytes) {}
 
     bool acceptable() {
         if (!readTrailer()) return false;
-        state_.assign(objectCount_, kUnvisited);
+        state_.assign(objectCount_, 0);
         nodes_.assign(objectCount_, 0);
-        return walk(root_);
+        return walk();
     }
 
 private:
-    static constexpr std::uint8_t kUnvisited = 0, kOpen = 1, kDone = 2;
+    static constexpr std::uint8_t kOpen = 1, kDone = 2, kGoodKey = 4;  // state_ bits
+    struct Header {
+        unsigned type = 0;       // high nibble of the marker byte
+        std::uint64_t count = 0;  // bytes, UTF-16 units or references, by type
+        std::size_t body = 0;    // offset of what follows the marker and its length
+    };
     struct Frame {
         std::uint64_t object;
-        std::size_t refs;       // offset of the first reference
-        std::uint64_t count;    // number of references
+        std::size_t refs;     // offset of the first reference
+        std::uint64_t count;  // number of references
+        std::uint64_t keys;   // how many leading references are dictionary keys
         std::uint64_t next = 0;
         std::uint64_t nodes = 1;
     };
@@ -214,80 +220,90 @@ private:
         return true;
     }
 
-    // Offset of an object, or 0 when it lies outside the object area.
-    std::size_t objectOffset(std::uint64_t object) const {
-        const std::uint64_t at = readBigEndian(b_, tableStart_ + object * offsetSize_, offsetSize_);
-        return at >= 8 && at < tableStart_ ? static_cast<std::size_t>(at) : 0;
-    }
+    static bool hasLength(unsigned type) { return type == 0x4 || type == 0x5 || type == 0x6 || isContainer(type); }
+    static bool isContainer(unsigned type) { return type == 0xA || type == 0xC || type == 0xD; }
 
-    // Opens a container frame; false for leaves (frame untouched) and sets ok=false when malformed.
-    bool container(std::uint64_t object, Frame& frame, bool& ok) const {
-        const std::size_t at = objectOffset(object);
-        if (at == 0) return ok = false;
+    // Marker and length of an object; false when they do not fit in the object area.
+    bool header(std::uint64_t object, Header& h) const {
+        const std::uint64_t at = readBigEndian(b_, tableStart_ + object * offsetSize_, offsetSize_);
+        if (at < 8 || at >= tableStart_) return false;
         const auto marker = static_cast<unsigned char>(b_[at]);
-        const unsigned type = marker >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD) return false;
-        std::uint64_t count = marker & 0x0F;
-        std::size_t refs = at + 1;
-        if (count == 0x0F) {
-            if (refs >= tableStart_) return ok = false;
-            const auto sizeMarker = static_cast<unsigned char>(b_[refs]);
-            const std::size_t size = std::size_t{1} << (sizeMarker & 0x0F);
-            if ((sizeMarker >> 4) != 0x1 || size > 8 || tableStart_ - refs - 1 < size) return ok = false;
-            count = readBigEndian(b_, refs + 1, size);
-            refs += 1 + size;
-        }
-        if (type == 0xD) {
-            if (count > std::numeric_limits<std::uint64_t>::max() / 2) return ok = false;
-            count *= 2;
-        }
-        if (count > (tableStart_ - refs) / refSize_) return ok = false;
-        frame = Frame{object, refs, count};
+        h = Header{static_cast<unsigned>(marker >> 4), static_cast<unsigned>(marker & 0x0F), static_cast<std::size_t>(at) + 1};
+        if (h.count != 0x0F || !hasLength(h.type)) return true;
+        if (h.body >= tableStart_) return false;
+        const auto sizeMarker = static_cast<unsigned char>(b_[h.body]);
+        const unsigned sizeLog = sizeMarker & 0x0Fu;
+        if ((sizeMarker >> 4) != 0x1 || sizeLog > 3 || tableStart_ - h.body - 1 < (1u << sizeLog)) return false;
+        h.count = readBigEndian(b_, h.body + 1, std::size_t{1} << sizeLog);
+        h.body += 1 + (std::size_t{1} << sizeLog);
         return true;
     }
 
-    bool walk(std::uint64_t root) {
-        std::vector<Frame> stack;
-        bool ok = true;
-        Frame top{};
-        if (!container(root, top, ok)) return ok;
-        stack.push_back(top);
-        state_[root] = kOpen;
-        while (!stack.empty()) {
-            Frame& f = stack.back();
-            if (f.next == f.count) {
-                const std::uint64_t nodes = f.nodes;
-                state_[f.object] = kDone;
-                nodes_[f.object] = static_cast<std::uint32_t>(nodes);
-                stack.pop_back();
-                if (!stack.empty() && !addNodes(stack.back(), nodes)) return false;
-                continue;
-            }
-            const std::uint64_t child = readBigEndian(b_, f.refs + f.next * refSize_, refSize_);
-            ++f.next;
-            if (child >= objectCount_ || state_[child] == kOpen) return false;
-            if (state_[child] == kDone) {
-                if (!addNodes(f, nodes_[child])) return false;
-                continue;
-            }
-            Frame next{};
-            if (container(child, next, ok)) {
-                if (stack.size() >= static_cast<std::size_t>(kMaxDepth)) return false;
-                state_[child] = kOpen;
-                stack.push_back(next);  // f is not used after this
-            } else {
-                if (!ok) return false;
-                state_[child] = kDone;
-                nodes_[child] = 1;
-                if (!addNodes(f, 1)) return false;
-            }
+    // libplist 2.2 aborts on a dictionary key that is not a string or that holds a NUL.
+    bool goodKey(std::uint64_t object) {
+        if (state_[object] & kGoodKey) return true;
+        Header h;
+        if (!header(object, h) || (h.type != 0x5 && h.type != 0x6)) return false;
+        const std::size_t unit = h.type == 0x5 ? 1 : 2;
+        if (h.count > (tableStart_ - h.body) / unit) return false;
+        const std::string_view text = b_.substr(h.body, static_cast<std::size_t>(h.count) * unit);
+        for (std::size_t i = 0; i < text.size(); i += unit) {
+            if (text[i] == 0 && (unit == 1 || text[i + 1] == 0)) return false;
         }
+        state_[object] |= kGoodKey;
         return true;
     }
 
     static bool addNodes(Frame& f, std::uint64_t nodes) {
         f.nodes += nodes;
         return f.nodes <= kMaxBinaryNodes;
+    }
+
+    // A leaf, or a container already walked, counts towards its parent; a new container is opened.
+    bool visit(std::uint64_t object, std::vector<Frame>& stack) {
+        if (state_[object] & kOpen) return false;  // a container inside itself
+        if (state_[object] & kDone) return stack.empty() || addNodes(stack.back(), nodes_[object]);
+        Header h;
+        if (!header(object, h)) return false;
+        if (!isContainer(h.type)) {
+            state_[object] |= kDone;
+            nodes_[object] = 1;
+            return stack.empty() || addNodes(stack.back(), 1);
+        }
+        if (stack.size() >= static_cast<std::size_t>(kMaxDepth)) return false;
+        std::uint64_t refs = h.count;
+        std::uint64_t keys = 0;
+        if (h.type == 0xD) {
+            if (refs > std::numeric_limits<std::uint64_t>::max() / 2) return false;
+            keys = refs;
+            refs *= 2;
+        }
+        if (refs > (tableStart_ - h.body) / refSize_) return false;
+        state_[object] |= kOpen;
+        stack.push_back(Frame{object, h.body, refs, keys});
+        return true;
+    }
+
+    bool walk() {
+        std::vector<Frame> stack;
+        if (!visit(root_, stack)) return false;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next == f.count) {
+                const Frame done = f;
+                stack.pop_back();
+                state_[done.object] = static_cast<std::uint8_t>((state_[done.object] & ~kOpen) | kDone);
+                nodes_[done.object] = static_cast<std::uint32_t>(done.nodes);
+                if (!stack.empty() && !addNodes(stack.back(), done.nodes)) return false;
+                continue;
+            }
+            const std::uint64_t child = readBigEndian(b_, f.refs + f.next * refSize_, refSize_);
+            const bool isKey = f.next < f.keys;
+            ++f.next;
+            if (child >= objectCount_ || (isKey && !goodKey(child))) return false;
+            if (!visit(child, stack)) return false;  // may grow the stack: f is stale from here
+        }
+        return true;
     }
 };
 
@@ -468,6 +484,8 @@ std::optional<PlistValue> parsePlist(std::string_view bytes) {
         if (!BinaryShape(bytes).acceptable()) return std::nullopt;
     } else {
         if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);  // UTF-8 byte-order mark
+        // XML has no NUL character, and libplist 2.2 aborts on a key that holds one.
+        if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
         if (xmlNestingDepth(bytes, kMaxDepth) > kMaxDepth) return std::nullopt;
     }
     Tree root(readTree(bytes, binary));

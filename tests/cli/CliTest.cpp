@@ -97,6 +97,63 @@ TEST_F(CliTest, HumanTableFollowsLanguageForOneRun) {
     EXPECT_EQ(rule.find("  "), header.find("Format") - 2);
 }
 
+TEST_F(CliTest, ProductsSortedWithDerivedValues) {
+    for (const char* name : {"alpha 10", "Alpha 2", "beta"}) {
+        demo::BundleSpec s;
+        s.format = demo::Format::vst2;
+        s.name = name;
+        s.archs = {demo::Arch::arm64};
+        builder.addBundle(s);
+        s.format = demo::Format::clap;
+        builder.addBundle(s);
+    }
+    auto r = runCli({"--root", tmp.root(), "--home", tmp.home(), "products", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto json = platform::parseJson5(r.out);
+    ASSERT_TRUE(json && json->array());
+    std::vector<std::string> names;
+    for (const auto& p : *json->array()) names.push_back(*p.find("name")->string());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha 2", "alpha 10", "beta", "Big Synth", "Echo \"Quoted\""}));
+
+    const auto& alpha = json->array()->at(0);
+    EXPECT_EQ(*alpha.find("id")->string(), "alpha2");
+    EXPECT_EQ(*alpha.find("formatsLabel")->string(), "CLAP \u00B7 VST2");
+    EXPECT_EQ(*alpha.find("hasRedundantVST2")->boolean(), true);
+    EXPECT_EQ(*alpha.find("archLabel")->string(), "Apple Silicon");
+    EXPECT_EQ(alpha.find("bundles")->array()->size(), 2u);
+    EXPECT_EQ(*alpha.find("bundles")->array()->at(0).string(),
+              tmp.sys("/Library/Audio/Plug-Ins/CLAP/Alpha 2.clap"));
+    const auto& echo = json->array()->at(4);
+    EXPECT_TRUE(*echo.find("allDisabled")->boolean());
+    EXPECT_TRUE(*echo.find("isDamaged")->boolean());
+    EXPECT_EQ(*echo.find("vendor")->string(), "Unknown");
+    EXPECT_EQ(*json->array()->at(3).find("kind")->string(), "instrument");
+}
+
+TEST_F(CliTest, LinksOfOneProduct) {
+    tmp.mkdirs(tmp.user("Library/Application Support/Acme/Big Synth"));
+    tmp.write(tmp.user("Library/Preferences/com.acme.bigsynth.plist"), std::string(5000, 'p'));
+    auto r = runCli({"--root", tmp.root(), "--home", tmp.home(), "links", "bigsynth", "--json", "--sizes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto json = platform::parseJson5(r.out);
+    ASSERT_TRUE(json && json->object()) << r.out;
+    const auto& items = *json->find("items")->array();
+    ASSERT_EQ(items.size(), 3u) << r.out;
+    EXPECT_EQ(*items[0].find("path")->string(), tmp.user("Library/Preferences/com.acme.bigsynth.plist"));
+    EXPECT_EQ(*items[0].find("match")->string(), "product");
+    EXPECT_EQ(*items[0].find("category")->string(), "preferences");
+    EXPECT_EQ(*items[0].find("size")->number(), 8192.0);
+    EXPECT_FALSE(*items[0].find("requiresAdmin")->boolean());
+    EXPECT_EQ(*items[2].find("path")->string(), tmp.user("Library/Application Support/Acme"));
+    EXPECT_EQ(*items[2].find("match")->string(), "vendor");
+    EXPECT_TRUE(json->find("receipts")->array()->empty());
+
+    auto missing = runCli({"--root", tmp.root(), "--home", tmp.home(), "links", "nothing"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no product with the id 'nothing'"), std::string::npos);
+    EXPECT_EQ(runCli({"--root", tmp.root(), "links"}).status, 2);
+}
+
 TEST_F(CliTest, BadInvocationsFailClearly) {
     struct Row {
         const char* name;

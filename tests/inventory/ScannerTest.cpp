@@ -3,6 +3,7 @@
 #include "demo/TreeBuilder.h"
 #include "l10n/L10n.h"
 #include "platform/Plist.h"
+#include "support/Privileges.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,30 @@ TEST_F(ScannerTest, PluginFolderMovedElsewhereThroughALink) {
     ASSERT_EQ(names(list), std::vector<std::string>{"OnDrive"});
     EXPECT_EQ(list[0].url, bundle);
     EXPECT_GT(list[0].size, 0);
+}
+
+TEST_F(ScannerTest, UnreadableFoldersAreSkippedNotFatal) {
+    builder.addBundle(spec(Format::vst3, "Readable"));
+    auto locked = spec(Format::vst3, "Locked");
+    locked.subfolder = "Private";
+    builder.addBundle(locked);
+    auto truncated = spec(Format::vst3, "Truncated");
+    std::string t = builder.addBundle(truncated);
+    std::filesystem::resize_file(t + "/Contents/MacOS/Truncated", 6);
+    std::string vst3 = builder.pluginFolder(Format::vst3, Scope::system, false);
+    std::filesystem::permissions(tmp.root(), std::filesystem::perms(0755));
+    std::filesystem::permissions(vst3 + "/Private", std::filesystem::perms::none);
+
+    // As a user who may not enter the maker folder, the scan goes on without it.
+    bool ok = test::runAsUnprivileged([&] {
+        auto list = Scanner::scanAll();
+        std::vector<std::string> got = names(list);
+        std::sort(got.begin(), got.end());
+        const PluginBundle* cut = find(list, "Truncated");
+        return got == std::vector<std::string>{"Readable", "Truncated"} && cut && cut->archs.empty() &&
+               !cut->isDamaged;
+    });
+    EXPECT_TRUE(ok);
 }
 
 TEST_F(ScannerTest, ResultOrderFollowsRootsNotThreads) {

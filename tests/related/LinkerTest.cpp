@@ -4,7 +4,10 @@
 #include "demo/TreeBuilder.h"
 #include "inventory/Scanner.h"
 #include "l10n/L10n.h"
+#include "support/Privileges.h"
 #include "support/TempRoot.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,32 @@ TEST_F(LinkerTest, DisabledBundleFindsItsReceiptThroughItsEnabledPath) {
     LinkResult r = Linker::links(product());
     EXPECT_EQ(r.receipts, std::vector<std::string>{"com.nordwave.pkg.skyverb.clap"});
     EXPECT_TRUE(r.items.empty());  // the receipt lists only the bundle itself
+}
+
+TEST_F(LinkerTest, ReceiptWhoseFilesAreGoneStillCounts) {
+    demo::ReceiptSpec receipt;
+    receipt.id = "com.nordwave.pkg.skyverb";
+    receipt.files = {"Library/Audio/Plug-Ins/VST3/Sky Verb.vst3/Contents/Info.plist",
+                     "Library/Application Support/Nordwave/Removed/a.preset"};
+    ASSERT_TRUE(demo::writeReceipt(tmp.root(), receipt));
+    LinkResult r = Linker::links(product());
+    EXPECT_EQ(r.receipts, std::vector<std::string>{"com.nordwave.pkg.skyverb"});
+    EXPECT_TRUE(r.items.empty());
+}
+
+TEST_F(LinkerTest, UnreadableSpotsContributeNothing) {
+    tmp.mkdirs(tmp.user("Library/Caches/com.nordwave.skyverb"));
+    tmp.mkdirs(tmp.user("Library/Application Support/Sky Verb"));
+    std::filesystem::permissions(tmp.root(), std::filesystem::perms(0755));
+    std::filesystem::permissions(tmp.home(), std::filesystem::perms(0755));
+    std::filesystem::permissions(tmp.user("Library/Caches"), std::filesystem::perms::none);
+    const PluginProduct p = product();
+    const std::string support = tmp.user("Library/Application Support/Sky Verb");
+    bool ok = test::runAsUnprivileged([&] {
+        LinkResult r = Linker::links(p);
+        return r.items.size() == 1 && r.items[0].path == support;
+    });
+    EXPECT_TRUE(ok);
 }
 
 TEST_F(LinkerTest, ItemsSortByMatchCategoryAndNaturalPath) {
