@@ -17,6 +17,14 @@ namespace sorvana::cli {
 
 namespace {
 
+template <class T, class Encode>
+std::string jsonList(const std::vector<T>& values, Encode encode) {
+    std::vector<std::string> items;
+    items.reserve(values.size());
+    for (const auto& v : values) items.push_back(encode(v));
+    return jsonArray(items);
+}
+
 std::string isoDate(const std::optional<TimePoint>& t) {
     if (!t) return {};
     std::time_t secs = std::chrono::system_clock::to_time_t(*t);
@@ -79,10 +87,7 @@ int bundles(const Invocation& inv, std::ostream& out, std::ostream& err) {
     }
     const std::vector<PluginBundle> list = Scanner::scanAll();
     if (inv.json) {
-        std::vector<std::string> items;
-        items.reserve(list.size());
-        for (const auto& b : list) items.push_back(bundleJson(b));
-        out << jsonArray(items);
+        out << jsonList(list, bundleJson);
         return 0;
     }
     TextTable table({tr("Nome", "Name", "Name"), tr("Formato", "Format", "Format"),
@@ -155,9 +160,7 @@ int products(const Invocation& inv, std::ostream& out, std::ostream& err) {
     }
     const std::vector<PluginProduct> list = sortedProducts();
     if (inv.json) {
-        std::vector<std::string> items;
-        for (const auto& p : list) items.push_back(productJson(p));
-        out << jsonArray(items);
+        out << jsonList(list, productJson);
         return 0;
     }
     TextTable table({tr("Nome", "Name", "Name"), tr("Produttore", "Maker", "Hersteller"),
@@ -183,9 +186,7 @@ int daws(const Invocation& inv, std::ostream& out, std::ostream& err) {
     store.refreshDAWs();
     const auto& names = store.runningDAWs();
     if (inv.json) {
-        std::vector<std::string> items;
-        for (const auto& n : names) items.push_back(jsonString(n));
-        out << jsonArray(items);
+        out << jsonList(names, [](const std::string& n) { return jsonString(n); });
     } else if (names.empty()) {
         out << tr("Nessuna DAW in esecuzione.", "No DAW is running.", "Keine DAW läuft.") << "\n";
     } else {
@@ -223,10 +224,9 @@ int links(const Invocation& inv, std::ostream& out, std::ostream& err) {
         for (auto& item : result.items) item.size = allocatedSize(item.path);
 
     if (inv.json) {
-        std::vector<std::string> items;
-        for (const auto& item : result.items) items.push_back(linkedItemJson(item, inv.sizes));
+        auto encode = [&](const LinkedItem& item) { return linkedItemJson(item, inv.sizes); };
         JsonObjectWriter w;
-        w.field("product", product->id).rawField("items", jsonArray(items)).field("receipts", result.receipts);
+        w.field("product", product->id).rawField("items", jsonList(result.items, encode)).field("receipts", result.receipts);
         out << w.str() << "\n";
         return 0;
     }

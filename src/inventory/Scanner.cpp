@@ -160,15 +160,7 @@ PluginKind vst3Kind(const std::string& bundleURL) {
 
 std::optional<std::string> vendorFromBundleID(const std::optional<std::string>& id) {
     if (!id) return std::nullopt;
-    std::vector<std::string_view> parts;
-    std::string_view rest = *id;
-    while (!rest.empty()) {
-        auto dot = rest.find('.');
-        auto piece = rest.substr(0, dot);
-        if (!piece.empty()) parts.push_back(piece);
-        if (dot == std::string_view::npos) break;
-        rest.remove_prefix(dot + 1);
-    }
+    const std::vector<std::string_view> parts = platform::text::splitNonEmpty(*id, '.');
     if (parts.size() < 3) return std::nullopt;
     auto isIn = [](const auto& list, const std::string& word) {
         return std::find(list.begin(), list.end(), word) != list.end();

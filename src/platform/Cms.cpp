@@ -1,26 +1,244 @@
 #include "platform/Cms.h"
 
 #include <openssl/asn1.h>
-#include <openssl/cms.h>
 #include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <memory>
+
+// Walks the ContentInfo by hand instead of d2i_CMS_ContentInfo: the full decoder parses every
+// certificate's public key, which costs far more than the whole rest of a scan. Only the chosen
+// certificate's subject Name is handed to OpenSSL.
+//
+// Apple's encoder writes the outer layers with indefinite lengths (BER), the certificates
+// themselves in DER, so both length forms are read.
 
 namespace sorvana::platform::cms {
 
 namespace {
 
-struct ContentInfoFree {
-    void operator()(CMS_ContentInfo* p) const { CMS_ContentInfo_free(p); }
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr std::uint8_t kInteger = 0x02;
+constexpr std::uint8_t kOid = 0x06;
+constexpr std::uint8_t kSequence = 0x30;
+constexpr std::uint8_t kSet = 0x31;
+constexpr std::uint8_t kContext0 = 0xA0;  // constructed [0]
+constexpr std::uint8_t kContext1 = 0xA1;  // constructed [1]
+constexpr std::uint8_t kConstructed = 0x20;
+
+// id-signedData, 1.2.840.113549.1.7.2
+constexpr std::array<std::uint8_t, 9> kSignedDataOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+
+struct Header {
+    std::uint8_t tag = 0;  // first identifier byte; high tag numbers never match a tag read here
+    std::size_t headerSize = 0;
+    std::size_t length = 0;  // content length when definite
+    bool indefinite = false;
 };
-struct CertStackFree {
-    void operator()(STACK_OF(X509) * p) const { sk_X509_pop_free(p, X509_free); }
+
+// Reads an identifier and length at the start of `bytes`, checking the content fits.
+std::optional<Header> readHeader(Bytes bytes) {
+    Header h;
+    std::size_t pos = 0;
+    if (bytes.empty()) return std::nullopt;
+    h.tag = bytes[pos++];
+    if ((h.tag & 0x1F) == 0x1F) {  // high tag number: base-128 continuation bytes
+        std::size_t count = 0;
+        do {
+            if (pos >= bytes.size() || ++count > 4) return std::nullopt;
+        } while (bytes[pos++] & 0x80);
+    }
+    if (pos >= bytes.size()) return std::nullopt;
+    const std::uint8_t first = bytes[pos++];
+    if (first < 0x80) {
+        h.length = first;
+    } else if (first == 0x80) {
+        if (!(h.tag & kConstructed)) return std::nullopt;  // only constructed values may be open-ended
+        h.indefinite = true;
+    } else {
+        const std::size_t count = first & 0x7F;
+        if (count > 4 || count > bytes.size() - pos) return std::nullopt;
+        for (std::size_t i = 0; i < count; ++i) h.length = (h.length << 8) | bytes[pos++];
+    }
+    h.headerSize = pos;
+    if (!h.indefinite && h.length > bytes.size() - pos) return std::nullopt;
+    return h;
+}
+
+bool isEndOfContents(const Header& h) { return h.tag == 0x00 && !h.indefinite && h.length == 0; }
+
+// The size of the content of an indefinite-length value whose content starts `bytes`, up to
+// (not including) its end-of-contents marker. Open-ended children only add a level to count,
+// so this needs no recursion however deep the nesting.
+std::optional<std::size_t> indefiniteContentSize(Bytes bytes) {
+    std::size_t pos = 0;
+    std::size_t depth = 1;
+    for (;;) {
+        const auto h = readHeader(bytes.subspan(pos));
+        if (!h) return std::nullopt;
+        if (isEndOfContents(*h)) {
+            if (--depth == 0) return pos;
+            pos += h->headerSize;
+        } else if (h->indefinite) {
+            ++depth;
+            pos += h->headerSize;
+        } else {
+            pos += h->headerSize + h->length;
+        }
+    }
+}
+
+struct Element {
+    std::uint8_t tag = 0;
+    Bytes whole;    // identifier through the end of the value
+    Bytes content;  // without any end-of-contents marker
 };
-using ContentInfoPtr = std::unique_ptr<CMS_ContentInfo, ContentInfoFree>;
-using CertStackPtr = std::unique_ptr<STACK_OF(X509), CertStackFree>;
+
+// The consecutive values of one content, each bounded by it.
+class Reader {
+public:
+    explicit Reader(Bytes bytes) : rest_(bytes) {}
+
+    bool atEnd() const { return rest_.empty(); }
+
+    std::optional<Element> next() {
+        const auto h = readHeader(rest_);
+        if (!h || isEndOfContents(*h)) return std::nullopt;
+        const Bytes afterHeader = rest_.subspan(h->headerSize);
+        std::size_t contentSize = h->length;
+        std::size_t trailer = 0;
+        if (h->indefinite) {
+            const auto size = indefiniteContentSize(afterHeader);
+            if (!size) return std::nullopt;
+            contentSize = *size;
+            trailer = 2;
+        }
+        Element e{h->tag, rest_.first(h->headerSize + contentSize + trailer), afterHeader.first(contentSize)};
+        rest_ = rest_.subspan(e.whole.size());
+        return e;
+    }
+
+    std::optional<Element> next(std::uint8_t tag) {
+        auto e = next();
+        if (!e || e->tag != tag) return std::nullopt;
+        return e;
+    }
+
+private:
+    Bytes rest_;
+};
+
+bool sameBytes(Bytes a, Bytes b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
+struct IssuerAndSerial {
+    Bytes issuer;  // Name content
+    Bytes serial;  // INTEGER content
+};
+
+struct CertificateFields {
+    IssuerAndSerial id;
+    Bytes subject;  // the whole Name, ready for d2i
+};
+
+// Certificate ::= SEQUENCE { tbsCertificate SEQUENCE { [0] version OPTIONAL, serialNumber,
+// signature, issuer, validity, subject, ... }, ... }
+std::optional<CertificateFields> readCertificate(const Element& cert) {
+    if (cert.tag != kSequence) return std::nullopt;  // other certificate choices never sign
+    Reader outer(cert.content);
+    const auto tbs = outer.next(kSequence);
+    if (!tbs) return std::nullopt;
+    Reader fields(tbs->content);
+    auto serial = fields.next();
+    if (serial && serial->tag == kContext0) serial = fields.next();
+    if (!serial || serial->tag != kInteger) return std::nullopt;
+    const auto algorithm = fields.next(kSequence);
+    const auto issuer = algorithm ? fields.next(kSequence) : std::nullopt;
+    const auto validity = issuer ? fields.next(kSequence) : std::nullopt;
+    const auto subject = validity ? fields.next(kSequence) : std::nullopt;
+    if (!subject) return std::nullopt;
+    return CertificateFields{{issuer->content, serial->content}, subject->whole};
+}
+
+// How the first signer names its certificate: by issuer and serial number, or (no value) by key
+// identifier or not at all, when there is no signer.
+struct FirstSigner {
+    std::optional<IssuerAndSerial> id;
+};
+
+// No value only for a malformed signer info.
+std::optional<FirstSigner> readFirstSigner(const Element& signerInfos) {
+    Reader infos(signerInfos.content);
+    if (infos.atEnd()) return FirstSigner{};
+    const auto info = infos.next(kSequence);
+    if (!info) return std::nullopt;
+    Reader fields(info->content);
+    const auto version = fields.next(kInteger);
+    const auto sid = version ? fields.next() : std::nullopt;
+    if (!sid) return std::nullopt;
+    if (sid->tag != kSequence) return FirstSigner{};
+    Reader parts(sid->content);
+    const auto issuer = parts.next(kSequence);
+    const auto serial = issuer ? parts.next(kInteger) : std::nullopt;
+    if (!serial) return std::nullopt;
+    return FirstSigner{IssuerAndSerial{issuer->content, serial->content}};
+}
+
+struct SignedDataParts {
+    Element certificates;
+    Element signerInfos;
+};
+
+// ContentInfo { id-signedData, [0] EXPLICIT SignedData { version, digestAlgorithms,
+// encapContentInfo, [0] certificates, [1] crls OPTIONAL, signerInfos } }
+std::optional<SignedDataParts> readSignedData(Bytes der) {
+    Reader top(der);
+    const auto contentInfo = top.next(kSequence);
+    if (!contentInfo) return std::nullopt;
+    Reader info(contentInfo->content);
+    const auto type = info.next(kOid);
+    if (!type || !sameBytes(type->content, kSignedDataOid)) return std::nullopt;
+    const auto wrapper = info.next(kContext0);
+    if (!wrapper) return std::nullopt;
+    const auto signedData = Reader(wrapper->content).next(kSequence);
+    if (!signedData) return std::nullopt;
+    Reader fields(signedData->content);
+    if (!fields.next(kInteger) || !fields.next(kSet) || !fields.next(kSequence)) return std::nullopt;
+    const auto certificates = fields.next(kContext0);
+    if (!certificates) return std::nullopt;
+    auto signerInfos = fields.next();
+    if (signerInfos && signerInfos->tag == kContext1) signerInfos = fields.next();
+    if (!signerInfos || signerInfos->tag != kSet) return std::nullopt;
+    return SignedDataParts{*certificates, *signerInfos};
+}
+
+// The subject of the certificate the first signer names. The certificate set is sorted when
+// encoded, so its first member is often the authority rather than the signer; it is only the
+// fallback for a key-identifier signer or one whose certificate is missing.
+std::optional<Bytes> signerSubject(const SignedDataParts& parts) {
+    const auto signer = readFirstSigner(parts.signerInfos);
+    if (!signer) return std::nullopt;
+    std::optional<Bytes> first;
+    Reader certs(parts.certificates.content);
+    while (auto cert = certs.next()) {
+        const auto fields = readCertificate(*cert);
+        if (!fields) continue;
+        if (!first) first = fields->subject;
+        if (!signer->id) break;
+        if (sameBytes(fields->id.issuer, signer->id->issuer) && sameBytes(fields->id.serial, signer->id->serial))
+            return fields->subject;
+    }
+    return first;
+}
+
+struct NameFree {
+    void operator()(X509_NAME* p) const { X509_NAME_free(p); }
+};
+using NamePtr = std::unique_ptr<X509_NAME, NameFree>;
 
 // OpenSSL keeps failures in a per-thread queue; a reader of untrusted bytes leaves it clean.
 struct ErrorQueueGuard {
@@ -41,42 +259,26 @@ std::optional<std::string> nameEntryText(X509_NAME* name, int nid) {
     return text;
 }
 
-std::optional<std::string> subjectSummary(X509* cert) {
-    X509_NAME* subject = X509_get_subject_name(cert);
-    if (subject == nullptr) return std::nullopt;
+std::optional<std::string> nameSummary(Bytes encodedName) {
+    const unsigned char* cursor = encodedName.data();
+    NamePtr name(d2i_X509_NAME(nullptr, &cursor, long(encodedName.size())));
+    if (!name) return std::nullopt;
     for (int nid : {NID_commonName, NID_organizationName, NID_organizationalUnitName}) {
-        if (auto text = nameEntryText(subject, nid)) return text;
+        if (auto text = nameEntryText(name.get(), nid)) return text;
     }
     return std::nullopt;
-}
-
-// The certificate named by the first signer info. The certificate set is sorted when encoded, so
-// its first member is often the authority rather than the signer; it is only a fallback.
-X509* signerCertificate(CMS_ContentInfo* cms, STACK_OF(X509) * certs) {
-    STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms);
-    if (infos != nullptr && sk_CMS_SignerInfo_num(infos) > 0) {
-        CMS_SignerInfo* info = sk_CMS_SignerInfo_value(infos, 0);
-        for (int i = 0; i < sk_X509_num(certs); ++i) {
-            X509* cert = sk_X509_value(certs, i);
-            if (info != nullptr && cert != nullptr && CMS_SignerInfo_cert_cmp(info, cert) == 0) return cert;
-        }
-    }
-    return sk_X509_value(certs, 0);
 }
 
 }  // namespace
 
 std::optional<std::string> signerSubjectSummary(std::span<const std::uint8_t> der) {
     if (der.empty() || der.size() > std::size_t(LONG_MAX)) return std::nullopt;
+    const auto parts = readSignedData(der);
+    if (!parts) return std::nullopt;
+    const auto subject = signerSubject(*parts);
+    if (!subject) return std::nullopt;
     ErrorQueueGuard clearErrors;
-    const unsigned char* cursor = der.data();
-    ContentInfoPtr cms(d2i_CMS_ContentInfo(nullptr, &cursor, long(der.size())));
-    if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed) return std::nullopt;
-    CertStackPtr certs(CMS_get1_certs(cms.get()));
-    if (!certs || sk_X509_num(certs.get()) <= 0) return std::nullopt;
-    X509* signer = signerCertificate(cms.get(), certs.get());
-    if (signer == nullptr) return std::nullopt;
-    return subjectSummary(signer);
+    return nameSummary(*subject);
 }
 
 }  // namespace sorvana::platform::cms

@@ -484,7 +484,7 @@ std::optional<PlistValue> parsePlist(std::string_view bytes) {
         if (!BinaryShape(bytes).acceptable()) return std::nullopt;
     } else {
         if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);  // UTF-8 byte-order mark
-        // XML has no NUL character, and libplist 2.2 aborts on a key that holds one.
+        // XML has no NUL character; libplist would cut strings and keys at one.
         if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
         if (xmlNestingDepth(bytes, kMaxDepth) > kMaxDepth) return std::nullopt;
     }

@@ -158,16 +158,10 @@ std::string shellQuote(std::string_view text) {
 std::string joinPath(const std::vector<std::string>& components) {
     std::string path;
     for (const std::string& component : components) {
-        std::size_t start = 0;
-        while (start <= component.size()) {
-            std::size_t end = component.find('/', start);
-            if (end == std::string::npos) end = component.size();
-            std::string_view piece = std::string_view(component).substr(start, end - start);
-            if (!piece.empty() && piece != ".") {
-                path += '/';
-                path += piece;
-            }
-            start = end + 1;
+        for (std::string_view piece : platform::text::splitNonEmpty(component, '/')) {
+            if (piece == ".") continue;
+            path += '/';
+            path += piece;
         }
     }
     return path.empty() ? "/" : path;

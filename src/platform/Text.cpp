@@ -117,4 +117,16 @@ std::string sanitizeUtf8(std::string_view bytes) {
     return toUtf8(fromUtf8(bytes));
 }
 
+std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t end = s.find(separator, start);
+        if (end == std::string_view::npos) end = s.size();
+        if (end > start) out.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
 }  // namespace sorvana::platform::text

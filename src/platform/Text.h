@@ -2,6 +2,7 @@
 // Text services on UTF-8 strings: Unicode folding and locale-aware comparison.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvana::platform::text {
 
@@ -25,6 +26,9 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b,
                                     const std::string& language);
 bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_view needle,
                                       const std::string& language);
+
+// The pieces between separators, empty pieces dropped: ("/a//b/", '/') -> {"a", "b"}.
+std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator);
 
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitizeUtf8(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "related/Paths.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -181,17 +183,7 @@ bool contains(std::string_view s, std::string_view part) {
 }
 
 // "/a/b/c" -> {"a", "b", "c"}; empty pieces are dropped.
-std::vector<std::string_view> pieces(std::string_view path) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) out.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
+std::vector<std::string_view> pieces(std::string_view path) { return platform::text::splitNonEmpty(path, '/'); }
 
 // Counts the non-empty pieces but stops at two: the rule only asks whether there is more than one.
 std::size_t pieceCountAtMost2(std::string_view path) {

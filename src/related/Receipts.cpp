@@ -1,12 +1,13 @@
 #include "related/Receipts.h"
 
-#include <array>
-
 #include "inventory/Model.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/SystemRoot.h"
+#include "platform/Text.h"
 #include "related/Paths.h"
+
+#include <array>
 
 namespace sorvana::Receipts {
 
@@ -36,17 +37,7 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // The tool's output cut at line feeds, empty lines dropped.
-std::vector<std::string_view> linesOf(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+std::vector<std::string_view> linesOf(std::string_view text) { return platform::text::splitNonEmpty(text, '\n'); }
 
 // Only standard output counts: a failing query simply lacks the lines looked for.
 std::string runTool(std::vector<std::string> arguments) {

@@ -219,10 +219,10 @@ TEST(PlistTest, RefusesMalformedInput) {
         {"white space only", " \n\t "},
         {"plain text", "CFBundleIdentifier = com.novalure.audio;"},
         {"binary array containing itself", binaryPlist({arrayObject({0})})},
-        // libplist 2.2 aborts the process on these three (an assertion in its key accessor).
+        // libplist 2.2 aborts the process on this one (an assertion in its key accessor).
         {"binary key holding a NUL (found by fuzzing)", readData("nul-in-key-binary.plist")},
         {"binary key that is a number", binaryPlist({"\xD1\x00\x00\x00\x01\x00\x00\x00\x02"s, "\x10\x05", "\x51x"})},
-        {"XML key holding a NUL", "<plist><dict><key>a\0b</key><string>x</string></dict></plist>"s},
+        {"XML holding a NUL character", "<plist><dict><key>a\0b</key><string>x</string></dict></plist>"s},
         {"binary reference past the last object", binaryPlist({arrayObject({5})})},
         {"binary shared containers standing for 2^64 nodes", sharedBinaryArrays()},
         {"XML arrays 10000 deep", deepXmlArrays(10000)},
