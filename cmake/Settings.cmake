@@ -36,6 +36,8 @@ endfunction()
 
 if(SORVANA_BUILD_FUZZ)
   # Instrument the libraries too, so the fuzzers see coverage and memory errors inside them.
-  target_compile_options(sorvana_settings INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # UBSan findings abort, so that the fuzzer records them as crashes instead of printing and going on.
+  target_compile_options(sorvana_settings INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(sorvana_settings INTERFACE -fsanitize=address,undefined)
 endif()

@@ -2,17 +2,14 @@
 
 #include <openssl/asn1.h>
 #include <openssl/err.h>
-#include <openssl/objects.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <memory>
 
 // Walks the ContentInfo by hand instead of d2i_CMS_ContentInfo: the full decoder parses every
-// certificate's public key, which costs far more than the whole rest of a scan. Only the chosen
-// certificate's subject Name is handed to OpenSSL.
+// certificate's public key, which costs far more than the whole rest of a scan. OpenSSL only
+// converts the chosen subject attribute's string to UTF-8.
 //
 // Apple's encoder writes the outer layers with indefinite lengths (BER), the certificates
 // themselves in DER, so both length forms are read.
@@ -70,7 +67,9 @@ std::optional<Header> readHeader(Bytes bytes) {
     return h;
 }
 
-bool isEndOfContents(const Header& h) { return h.tag == 0x00 && !h.indefinite && h.length == 0; }
+bool isEndOfContents(const Header& h) {
+    return h.tag == 0x00 && !h.indefinite && h.length == 0;
+}
 
 // The size of the content of an indefinite-length value whose content starts `bytes`, up to
 // (not including) its end-of-contents marker. Open-ended children only add a level to count,
@@ -133,7 +132,9 @@ private:
     Bytes rest_;
 };
 
-bool sameBytes(Bytes a, Bytes b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+bool sameBytes(Bytes a, Bytes b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 struct IssuerAndSerial {
     Bytes issuer;  // Name content
@@ -142,7 +143,7 @@ struct IssuerAndSerial {
 
 struct CertificateFields {
     IssuerAndSerial id;
-    Bytes subject;  // the whole Name, ready for d2i
+    Bytes subject;  // Name content
 };
 
 // Certificate ::= SEQUENCE { tbsCertificate SEQUENCE { [0] version OPTIONAL, serialNumber,
@@ -161,7 +162,7 @@ std::optional<CertificateFields> readCertificate(const Element& cert) {
     const auto validity = issuer ? fields.next(kSequence) : std::nullopt;
     const auto subject = validity ? fields.next(kSequence) : std::nullopt;
     if (!subject) return std::nullopt;
-    return CertificateFields{{issuer->content, serial->content}, subject->whole};
+    return CertificateFields{{issuer->content, serial->content}, subject->content};
 }
 
 // How the first signer names its certificate: by issuer and serial number, or (no value) by key
@@ -229,29 +230,39 @@ std::optional<Bytes> signerSubject(const SignedDataParts& parts) {
         if (!fields) continue;
         if (!first) first = fields->subject;
         if (!signer->id) break;
-        if (sameBytes(fields->id.issuer, signer->id->issuer) && sameBytes(fields->id.serial, signer->id->serial))
+        if (sameBytes(fields->id.issuer, signer->id->issuer) &&
+            sameBytes(fields->id.serial, signer->id->serial))
             return fields->subject;
     }
     return first;
 }
-
-struct NameFree {
-    void operator()(X509_NAME* p) const { X509_NAME_free(p); }
-};
-using NamePtr = std::unique_ptr<X509_NAME, NameFree>;
 
 // OpenSSL keeps failures in a per-thread queue; a reader of untrusted bytes leaves it clean.
 struct ErrorQueueGuard {
     ~ErrorQueueGuard() { ERR_clear_error(); }
 };
 
-std::optional<std::string> nameEntryText(X509_NAME* name, int nid) {
-    const int index = X509_NAME_get_index_by_NID(name, nid, -1);
-    if (index < 0) return std::nullopt;
-    ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index));
-    if (data == nullptr) return std::nullopt;
+// The string types a certificate name's value may take; the rest are no text.
+constexpr std::array<std::uint8_t, 11> kNameStringTypes = {
+    V_ASN1_UTF8STRING,     V_ASN1_NUMERICSTRING,   V_ASN1_PRINTABLESTRING, V_ASN1_T61STRING,
+    V_ASN1_VIDEOTEXSTRING, V_ASN1_IA5STRING,       V_ASN1_GRAPHICSTRING,   V_ASN1_VISIBLESTRING,
+    V_ASN1_GENERALSTRING,  V_ASN1_UNIVERSALSTRING, V_ASN1_BMPSTRING};
+
+bool isNameStringType(std::uint8_t tag) {
+    return std::find(kNameStringTypes.begin(), kNameStringTypes.end(), tag) != kNameStringTypes.end();
+}
+
+// A name value as UTF-8, converted by OpenSSL from whichever string type it is.
+std::optional<std::string> valueText(const Element& value) {
+    if (!isNameStringType(value.tag) || value.content.size() > std::size_t(INT_MAX)) return std::nullopt;
+    ErrorQueueGuard clearErrors;
+    // Only read by the conversion, so it can point into the signature.
+    ASN1_STRING string{};
+    string.type = value.tag;
+    string.length = int(value.content.size());
+    string.data = const_cast<unsigned char*>(value.content.data());
     unsigned char* utf8 = nullptr;
-    const int length = ASN1_STRING_to_UTF8(&utf8, data);
+    const int length = ASN1_STRING_to_UTF8(&utf8, &string);
     if (length < 0 || utf8 == nullptr) return std::nullopt;
     std::string text(reinterpret_cast<const char*>(utf8), std::size_t(length));
     OPENSSL_free(utf8);
@@ -259,12 +270,28 @@ std::optional<std::string> nameEntryText(X509_NAME* name, int nid) {
     return text;
 }
 
-std::optional<std::string> nameSummary(Bytes encodedName) {
-    const unsigned char* cursor = encodedName.data();
-    NamePtr name(d2i_X509_NAME(nullptr, &cursor, long(encodedName.size())));
-    if (!name) return std::nullopt;
-    for (int nid : {NID_commonName, NID_organizationName, NID_organizationalUnitName}) {
-        if (auto text = nameEntryText(name.get(), nid)) return text;
+// The text of the first attribute of type id-at-`attribute` (2.5.4.x) in a Name's content.
+// Decoding the whole Name with OpenSSL would also build its canonical form, which costs more
+// than all the rest of this reading.
+std::optional<std::string> attributeText(Bytes name, std::uint8_t attribute) {
+    const std::array<std::uint8_t, 3> type = {0x55, 0x04, attribute};
+    Reader rdns(name);
+    while (const auto rdn = rdns.next(kSet)) {
+        Reader entries(rdn->content);
+        while (const auto entry = entries.next(kSequence)) {
+            Reader parts(entry->content);
+            const auto oid = parts.next(kOid);
+            const auto value = oid ? parts.next() : std::nullopt;
+            if (value && sameBytes(oid->content, type)) return valueText(*value);
+        }
+    }
+    return std::nullopt;
+}
+
+// Like the platform's certificate summary: common name, else organisation, else unit.
+std::optional<std::string> nameSummary(Bytes name) {
+    for (std::uint8_t attribute : {0x03, 0x0A, 0x0B}) {
+        if (auto text = attributeText(name, attribute)) return text;
     }
     return std::nullopt;
 }
@@ -272,12 +299,11 @@ std::optional<std::string> nameSummary(Bytes encodedName) {
 }  // namespace
 
 std::optional<std::string> signerSubjectSummary(std::span<const std::uint8_t> der) {
-    if (der.empty() || der.size() > std::size_t(LONG_MAX)) return std::nullopt;
+    if (der.empty()) return std::nullopt;
     const auto parts = readSignedData(der);
     if (!parts) return std::nullopt;
     const auto subject = signerSubject(*parts);
     if (!subject) return std::nullopt;
-    ErrorQueueGuard clearErrors;
     return nameSummary(*subject);
 }
 

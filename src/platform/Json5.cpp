@@ -21,7 +21,7 @@ namespace {
 
 // Each nesting level costs a few stack frames; a caller asking for more than this would risk the
 // stack of a worker thread (512 KiB on macOS), so deeper documents are refused regardless.
-constexpr std::size_t kHardMaxDepth = 1024;
+constexpr std::size_t kHardMaxDepth = 512;
 
 constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
 
@@ -84,19 +84,31 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-bool isLineTerminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+bool isLineTerminator(char32_t c) {
+    return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029;
+}
 
 bool isWhiteSpace(char32_t c) {
     switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-        case 0xA0: case 0x2028: case 0x2029: case 0xFEFF:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0xA0:
+        case 0x2028:
+        case 0x2029:
+        case 0xFEFF:
             return true;
         default:
             return c > 0x7F && QChar::category(c) == QChar::Separator_Space;
     }
 }
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -108,8 +120,12 @@ int hexDigitValue(char c) {
 bool isIdentifierStart(char32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_';
     switch (QChar::category(c)) {
-        case QChar::Letter_Uppercase: case QChar::Letter_Lowercase: case QChar::Letter_Titlecase:
-        case QChar::Letter_Modifier: case QChar::Letter_Other: case QChar::Number_Letter:
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Letter_Other:
+        case QChar::Number_Letter:
             return true;
         default:
             return false;
@@ -121,7 +137,9 @@ bool isIdentifierPart(char32_t c) {
     if (c < 0x80) return c >= '0' && c <= '9';
     if (c == 0x200C || c == 0x200D) return true;  // ZWNJ, ZWJ
     switch (QChar::category(c)) {
-        case QChar::Mark_NonSpacing: case QChar::Mark_SpacingCombining: case QChar::Number_DecimalDigit:
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Number_DecimalDigit:
         case QChar::Punctuation_Connector:
             return true;
         default:
@@ -146,9 +164,9 @@ public:
         : s_(text), maxDepth_(std::min(maxDepth, kHardMaxDepth)) {}
 
     std::optional<JsonValue> document() {
-        if (!isValidUtf8(s_) || !skipBlank()) return std::nullopt;
-        std::optional<JsonValue> result = value(0);
-        if (!result || !skipBlank() || pos_ != s_.size()) return std::nullopt;
+        JsonValue result;
+        if (!isValidUtf8(s_) || !skipBlank() || atEnd()) return std::nullopt;
+        if (!value(result, 0) || !skipBlank() || pos_ != s_.size()) return std::nullopt;
         return result;
     }
 
@@ -168,7 +186,7 @@ private:
     }
 
     // Skips white space and comments; false on an unterminated block comment.
-    bool skipBlank() {
+    [[gnu::noinline]] bool skipBlank() {
         while (!atEnd()) {
             if (startsWith("//")) {
                 skipLineComment();
@@ -194,29 +212,32 @@ private:
         }
     }
 
-    std::optional<JsonValue> value(std::size_t depth) {
-        if (atEnd()) return std::nullopt;
-        const char c = s_[pos_];
-        switch (c) {
-            case '{':
-                return object(depth + 1);
-            case '[':
-                return array(depth + 1);
-            case '"':
-            case '\'': {
-                auto text = string();
-                if (!text) return std::nullopt;
-                return JsonValue(std::move(*text));
-            }
-            default:
-                break;
+    // The recursive path (value, object, array) writes into its destination and keeps few locals,
+    // so that each nesting level costs little stack.
+    bool value(JsonValue& out, std::size_t depth) {
+        if (at('{')) return object(out, depth + 1);
+        if (at('[')) return array(out, depth + 1);
+        return scalar(out);
+    }
+
+    [[gnu::noinline]] bool scalar(JsonValue& out) {
+        if (at('"') || at('\'')) {
+            auto text = string();
+            if (text) out = std::move(*text);
+            return text.has_value();
         }
-        if (literal("true")) return JsonValue(true);
-        if (literal("false")) return JsonValue(false);
-        if (literal("null")) return JsonValue(nullptr);
-        auto n = number();
-        if (!n) return std::nullopt;
-        return JsonValue(*n);
+        if (literal("true")) {
+            out = true;
+        } else if (literal("false")) {
+            out = false;
+        } else if (literal("null")) {
+            out = nullptr;
+        } else {
+            auto n = number();
+            if (!n) return false;
+            out = *n;
+        }
+        return true;
     }
 
     bool literal(std::string_view word) {
@@ -225,36 +246,38 @@ private:
         return true;
     }
 
-    std::optional<JsonValue> object(std::size_t depth) {
-        if (depth > maxDepth_) return std::nullopt;
+    bool object(JsonValue& out, std::size_t depth) {
+        if (depth > maxDepth_) return false;
         ++pos_;  // '{'
         JsonObject members;
         while (true) {
-            if (!skipBlank()) return std::nullopt;
-            if (consume('}')) return JsonValue(std::move(members));
+            if (!skipBlank()) return false;
+            if (consume('}')) break;
             auto key = (at('"') || at('\'')) ? string() : identifier();
-            if (!key || !skipBlank() || !consume(':') || !skipBlank()) return std::nullopt;
-            auto member = value(depth);
-            if (!member || !skipBlank()) return std::nullopt;
-            members.insert_or_assign(std::move(*key), std::move(*member));
-            if (consume('}')) return JsonValue(std::move(members));
-            if (!consume(',')) return std::nullopt;
+            if (!key || !skipBlank() || !consume(':') || !skipBlank()) return false;
+            JsonValue& member = members[std::move(*key)];
+            member = nullptr;  // a later duplicate replaces the earlier value
+            if (!value(member, depth) || !skipBlank()) return false;
+            if (consume('}')) break;
+            if (!consume(',')) return false;
         }
+        out = std::move(members);
+        return true;
     }
 
-    std::optional<JsonValue> array(std::size_t depth) {
-        if (depth > maxDepth_) return std::nullopt;
+    bool array(JsonValue& out, std::size_t depth) {
+        if (depth > maxDepth_) return false;
         ++pos_;  // '['
         JsonArray items;
         while (true) {
-            if (!skipBlank()) return std::nullopt;
-            if (consume(']')) return JsonValue(std::move(items));
-            auto item = value(depth);
-            if (!item || !skipBlank()) return std::nullopt;
-            items.push_back(std::move(*item));
-            if (consume(']')) return JsonValue(std::move(items));
-            if (!consume(',')) return std::nullopt;
+            if (!skipBlank()) return false;
+            if (consume(']')) break;
+            if (!value(items.emplace_back(), depth) || !skipBlank()) return false;
+            if (consume(']')) break;
+            if (!consume(',')) return false;
         }
+        out = std::move(items);
+        return true;
     }
 
     std::optional<char32_t> hexCodeUnit(std::size_t digits) {
@@ -287,12 +310,24 @@ private:
         if (atEnd()) return false;
         const char e = s_[pos_];
         switch (e) {
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'v': out += '\v'; break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'v':
+                out += '\v';
+                break;
             case '0':
                 if (pos_ + 1 < s_.size() && isAsciiDigit(s_[pos_ + 1])) return false;
                 out += '\0';
@@ -330,7 +365,7 @@ private:
         return true;
     }
 
-    std::optional<std::string> string() {
+    [[gnu::noinline]] std::optional<std::string> string() {
         const char quote = s_[pos_++];
         std::string out;
         while (!atEnd()) {
@@ -365,7 +400,7 @@ private:
         return d.cp;
     }
 
-    std::optional<std::string> identifier() {
+    [[gnu::noinline]] std::optional<std::string> identifier() {
         std::string out;
         while (!atEnd()) {
             const std::size_t before = pos_;

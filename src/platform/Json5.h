@@ -46,6 +46,8 @@ private:
 
 inline constexpr std::size_t kJsonMaxDepth = 256;
 
+// maxDepth counts nested arrays and objects ("[]" is depth 1). Limits above 512 act as 512, which
+// keeps the recursion within a worker thread's stack.
 std::optional<JsonValue> parseJson5(std::string_view text, std::size_t maxDepth = kJsonMaxDepth);
 
 }  // namespace sorvana::platform

@@ -24,9 +24,10 @@ const PlistValue* PlistValue::find(const std::string& key) const {
 namespace {
 
 constexpr std::size_t kMaxPlistBytes = 64u * 1024 * 1024;
-// Nested arrays and dictionaries. libplist builds, frees and writes its trees recursively, and
-// plug-in scans read property lists on worker threads with small stacks (512 KiB on macOS).
-constexpr int kMaxDepth = 512;
+// Nested arrays and dictionaries. libplist frees and writes its trees recursively, so do we, and
+// plug-in scans read property lists on worker threads with small stacks (512 KiB on macOS). Real
+// property lists stay within a few dozen levels.
+constexpr int kMaxDepth = 256;
 // libplist copies an object each time a binary property list refers to it, so a few shared
 // containers can stand for billions of nodes; real files stay far below this.
 constexpr std::uint64_t kMaxBinaryNodes = 4'000'000;
@@ -54,8 +55,8 @@ plist_t readTree(std::string_view bytes, bool binary) {
     plist_t root = nullptr;
     const auto length = static_cast<std::uint32_t>(bytes.size());
 #ifdef SORVANA_LIBPLIST_2_3
-    const plist_err_t err = binary ? plist_from_bin(bytes.data(), length, &root)
-                                   : plist_from_xml(bytes.data(), length, &root);
+    const plist_err_t err =
+        binary ? plist_from_bin(bytes.data(), length, &root) : plist_from_xml(bytes.data(), length, &root);
     if (err != PLIST_ERR_SUCCESS) {
         if (root) plist_free(root);
         return nullptr;
@@ -111,7 +112,8 @@ std::int64_t integerValue(plist_t node) {
 #else
     if (raw <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return static_cast<std::int64_t>(raw);
-    return writtenAsNegative(node) ? static_cast<std::int64_t>(raw) : std::numeric_limits<std::int64_t>::max();
+    return writtenAsNegative(node) ? static_cast<std::int64_t>(raw)
+                                   : std::numeric_limits<std::int64_t>::max();
 #endif
 }
 
@@ -132,8 +134,8 @@ PlistDate dateValue(plist_t node) {
     std::int32_t usec = 0;
     plist_get_date_val(node, &sec, &usec);
     using namespace std::chrono;
-    return {system_clock::time_point(duration_cast<system_clock::duration>(
-        seconds(kMacEpoch + sec) + microseconds(usec)))};
+    return {system_clock::time_point(
+        duration_cast<system_clock::duration>(seconds(kMacEpoch + sec) + microseconds(usec)))};
 }
 
 plist_t newDate(const PlistDate& date) {
@@ -160,7 +162,9 @@ struct TreeDeleter {
 };
 using Tree = std::unique_ptr<void, TreeDeleter>;
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 std::uint64_t readBigEndian(std::string_view b, std::size_t at, std::size_t size) {
     std::uint64_t v = 0;
@@ -185,9 +189,9 @@ public:
 private:
     static constexpr std::uint8_t kOpen = 1, kDone = 2, kGoodKey = 4;  // state_ bits
     struct Header {
-        unsigned type = 0;       // high nibble of the marker byte
+        unsigned type = 0;        // high nibble of the marker byte
         std::uint64_t count = 0;  // bytes, UTF-16 units or references, by type
-        std::size_t body = 0;    // offset of what follows the marker and its length
+        std::size_t body = 0;     // offset of what follows the marker and its length
     };
     struct Frame {
         std::uint64_t object;
@@ -220,7 +224,9 @@ private:
         return true;
     }
 
-    static bool hasLength(unsigned type) { return type == 0x4 || type == 0x5 || type == 0x6 || isContainer(type); }
+    static bool hasLength(unsigned type) {
+        return type == 0x4 || type == 0x5 || type == 0x6 || isContainer(type);
+    }
     static bool isContainer(unsigned type) { return type == 0xA || type == 0xC || type == 0xD; }
 
     // Marker and length of an object; false when they do not fit in the object area.
@@ -228,12 +234,14 @@ private:
         const std::uint64_t at = readBigEndian(b_, tableStart_ + object * offsetSize_, offsetSize_);
         if (at < 8 || at >= tableStart_) return false;
         const auto marker = static_cast<unsigned char>(b_[at]);
-        h = Header{static_cast<unsigned>(marker >> 4), static_cast<unsigned>(marker & 0x0F), static_cast<std::size_t>(at) + 1};
+        h = Header{static_cast<unsigned>(marker >> 4), static_cast<unsigned>(marker & 0x0F),
+                   static_cast<std::size_t>(at) + 1};
         if (h.count != 0x0F || !hasLength(h.type)) return true;
         if (h.body >= tableStart_) return false;
         const auto sizeMarker = static_cast<unsigned char>(b_[h.body]);
         const unsigned sizeLog = sizeMarker & 0x0Fu;
-        if ((sizeMarker >> 4) != 0x1 || sizeLog > 3 || tableStart_ - h.body - 1 < (1u << sizeLog)) return false;
+        if ((sizeMarker >> 4) != 0x1 || sizeLog > 3 || tableStart_ - h.body - 1 < (1u << sizeLog))
+            return false;
         h.count = readBigEndian(b_, h.body + 1, std::size_t{1} << sizeLog);
         h.body += 1 + (std::size_t{1} << sizeLog);
         return true;
@@ -473,7 +481,9 @@ struct Builder {
     }
 };
 
-plist_t build(const PlistValue& value) { return std::visit(Builder{}, value.storage()); }
+plist_t build(const PlistValue& value) {
+    return std::visit(Builder{}, value.storage());
+}
 
 }  // namespace
 

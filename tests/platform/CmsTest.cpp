@@ -38,17 +38,26 @@ Bytes tlv(std::uint8_t tag, const Bytes& content) {
 
 // The same value with an indefinite length, closed by end-of-contents, as Apple writes the
 // outer layers.
-Bytes openTlv(std::uint8_t tag, const Bytes& content) { return cat({{tag, 0x80}, content, {0x00, 0x00}}); }
+Bytes openTlv(std::uint8_t tag, const Bytes& content) {
+    return cat({{tag, 0x80}, content, {0x00, 0x00}});
+}
 
 const Bytes kSignedDataOid{0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
 const Bytes kDataOid{0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
 constexpr std::uint8_t kCommonName = 3, kOrganisation = 10, kUnit = 11;
 
-Bytes name(std::vector<std::pair<std::uint8_t, std::string>> entries) {
+struct Attribute {
+    std::uint8_t type;  // id-at-type, 2.5.4.type
+    std::string value;
+    std::uint8_t stringTag = 0x0C;  // UTF8String
+};
+
+Bytes name(const std::vector<Attribute>& attributes) {
     Bytes rdns;
-    for (const auto& [attribute, text] : entries) {
-        const Bytes value(text.begin(), text.end());
-        rdns = cat({rdns, tlv(0x31, tlv(0x30, cat({tlv(0x06, {0x55, 0x04, attribute}), tlv(0x0C, value)})))});
+    for (const Attribute& a : attributes) {
+        const Bytes value(a.value.begin(), a.value.end());
+        rdns = cat(
+            {rdns, tlv(0x31, tlv(0x30, cat({tlv(0x06, {0x55, 0x04, a.type}), tlv(a.stringTag, value)})))});
     }
     return tlv(0x30, rdns);
 }
@@ -61,14 +70,17 @@ Bytes certificate(std::uint8_t serial, const Bytes& issuer, const Bytes& subject
     return tlv(0x30, cat({tbs, algorithm, tlv(0x03, {0x00})}));
 }
 
-Bytes signerInfo(const Bytes& sid) { return tlv(0x30, cat({tlv(0x02, {0x01}), sid, tlv(0x30, {})})); }
+Bytes signerInfo(const Bytes& sid) {
+    return tlv(0x30, cat({tlv(0x02, {0x01}), sid, tlv(0x30, {})}));
+}
 Bytes byIssuerAndSerial(const Bytes& issuer, std::uint8_t serial) {
     return tlv(0x30, cat({issuer, tlv(0x02, {serial})}));
 }
 
 const Bytes kAuthority = name({{kCommonName, "Demo Authority"}, {kOrganisation, "Demo CA"}});
 const Bytes kAuthorityCert = certificate(1, kAuthority, kAuthority);
-const Bytes kSignerCert = certificate(7, kAuthority, name({{kOrganisation, "Acme"}, {kCommonName, "Acme Signer"}}));
+const Bytes kSignerCert =
+    certificate(7, kAuthority, name({{kOrganisation, "Acme"}, {kCommonName, "Acme Signer"}}));
 
 struct Shape {
     Bytes type = kSignedDataOid;
@@ -82,7 +94,8 @@ Bytes signature(const Shape& s) {
     const auto wrap = [&](std::uint8_t tag, const Bytes& content) {
         return s.open ? openTlv(tag, content) : tlv(tag, content);
     };
-    const Bytes digests = tlv(0x31, tlv(0x30, tlv(0x06, {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01})));
+    const Bytes digests =
+        tlv(0x31, tlv(0x30, tlv(0x06, {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01})));
     const Bytes encap = wrap(0x30, tlv(0x06, kDataOid));
     const Bytes certs = s.certificates ? wrap(0xA0, *s.certificates) : Bytes{};
     const Bytes signedData =
@@ -114,22 +127,34 @@ Shape withSigners(Bytes signers) {
 TEST(CmsTest, SummaryOfTheSigningCertificate) {
     const Row rows[] = {
         {"signer matched behind its authority", Shape{}, "Acme Signer"},
-        {"indefinite outer lengths", Shape{.open = true}, "Acme Signer"},
+        {"indefinite outer lengths", with([](Shape& s) { s.open = true; }), "Acme Signer"},
         {"crls between certificates and signers", with([](Shape& s) { s.crls = tlv(0xA1, {}); }),
          "Acme Signer"},
         {"first signer decides",
-         withSigners(cat({signerInfo(byIssuerAndSerial(kAuthority, 1)), signerInfo(byIssuerAndSerial(kAuthority, 7))})),
+         withSigners(cat(
+             {signerInfo(byIssuerAndSerial(kAuthority, 1)), signerInfo(byIssuerAndSerial(kAuthority, 7))})),
          "Demo Authority"},
         {"key identifier signer falls back to the first", withSigners(signerInfo(tlv(0x80, {0x01, 0x02}))),
          "Demo Authority"},
         {"unknown serial falls back to the first", withSigners(signerInfo(byIssuerAndSerial(kAuthority, 9))),
          "Demo Authority"},
         {"no signers falls back to the first", withSigners({}), "Demo Authority"},
-        {"other certificate choices are skipped", withCertificates(cat({tlv(0xA1, {0x05, 0x00}), kSignerCert})),
-         "Acme Signer"},
+        {"other certificate choices are skipped",
+         withCertificates(cat({tlv(0xA1, {0x05, 0x00}), kSignerCert})), "Acme Signer"},
         {"organisation without common name",
          withCertificates(certificate(7, kAuthority, name({{kUnit, "Unit"}, {kOrganisation, "Wave Labs"}}))),
          "Wave Labs"},
+        {"other string types are converted",
+         withCertificates(
+             certificate(7, kAuthority, name({{kCommonName, std::string("\0\xDC\0b", 4), 0x1E}}))),
+         "\u00DCb"},
+        {"a value that is no string is no text",
+         withCertificates(
+             certificate(7, kAuthority, name({{kCommonName, "\x01", 0x02}, {kOrganisation, "Org"}}))),
+         "Org"},
+        {"invalid UTF-8 is no text",
+         withCertificates(certificate(7, kAuthority, name({{kCommonName, "\xC3("}, {kUnit, "Unit"}}))),
+         "Unit"},
         {"unit alone", withCertificates(certificate(7, kAuthority, name({{kUnit, "Unit"}}))), "Unit"},
         {"empty common name is no summary",
          withCertificates(certificate(7, kAuthority, name({{kCommonName, ""}}))), std::nullopt},
@@ -139,7 +164,8 @@ TEST(CmsTest, SummaryOfTheSigningCertificate) {
         {"not signed data", with([](Shape& s) { s.type = kDataOid; }), std::nullopt},
         {"signer info not a sequence", withSigners(tlv(0x02, {0x01})), std::nullopt},
     };
-    for (const Row& row : rows) EXPECT_EQ(signerSubjectSummary(signature(row.shape)), row.expected) << row.name;
+    for (const Row& row : rows)
+        EXPECT_EQ(signerSubjectSummary(signature(row.shape)), row.expected) << row.name;
 }
 
 // A sequence opened `depth` times and never closed.
@@ -151,7 +177,7 @@ Bytes deeplyNested(std::size_t depth) {
 
 TEST(CmsTest, BrokenFramingIsNoSummary) {
     const Bytes good = signature(Shape{});
-    const Bytes goodOpen = signature(Shape{.open = true});
+    const Bytes goodOpen = signature(with([](Shape& s) { s.open = true; }));
     ASSERT_TRUE(signerSubjectSummary(good));
     for (const Bytes* whole : {&good, &goodOpen}) {
         for (std::size_t n = 0; n < whole->size(); ++n) {

@@ -1,10 +1,12 @@
 #include "platform/Json5.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <clocale>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -14,7 +16,9 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-JsonValue arr(std::initializer_list<JsonValue> items) { return JsonValue(JsonArray(items)); }
+JsonValue arr(std::initializer_list<JsonValue> items) {
+    return JsonValue(JsonArray(items));
+}
 JsonValue obj(std::initializer_list<std::pair<const std::string, JsonValue>> members) {
     return JsonValue(JsonObject(members));
 }
@@ -26,12 +30,28 @@ std::string readData(const std::string& name) {
     return out.str();
 }
 
-std::string nested(std::size_t depth, const std::string& open, const std::string& inner, const std::string& close) {
+std::string nested(std::size_t depth, const std::string& open, const std::string& inner,
+                   const std::string& close) {
     std::string s;
     for (std::size_t i = 0; i < depth; ++i) s += open;
     s += inner;
     for (std::size_t i = 0; i < depth; ++i) s += close;
     return s;
+}
+
+// The scanner reads moduleinfo.json on worker threads, which macOS gives 512 KiB of stack.
+void onWorkerSizedStack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 512 * 1024);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
 }
 
 struct ValidRow {
@@ -50,7 +70,8 @@ TEST(Json5Test, ReadsValidDocuments) {
         {"top-level scalars: null", " null ", nullptr},
         {"comments everywhere", "/* a */ [ // b\n 1 /* c */, // d\n 2 ] // e", arr({1.0, 2.0})},
         {"line comment at end of input", "[1] // no newline after this", arr({1.0})},
-        {"trailing commas", "{a: [1, 2,], b: {c: 3,},}", obj({{"a", arr({1.0, 2.0})}, {"b", obj({{"c", 3.0}})}})},
+        {"trailing commas", "{a: [1, 2,], b: {c: 3,},}",
+         obj({{"a", arr({1.0, 2.0})}, {"b", obj({{"c", 3.0}})}})},
         {"single quotes hold double quotes", R"('say "hi"')", "say \"hi\""},
         {"double quotes hold single quotes", R"("it's")", "it's"},
         {"single-character escapes", R"("\b\f\n\r\t\v\/\\\'\"")", "\b\f\n\r\t\v/\\'\""},
@@ -160,7 +181,8 @@ TEST(Json5Test, RefusesMalformedDocuments) {
 }
 
 TEST(Json5Test, RefusesMalformedCorpusFiles) {
-    for (const char* file : {"truncated.json", "unterminated-comment.json", "truncated-utf8.json", "double-comma.json"}) {
+    for (const char* file :
+         {"truncated.json", "unterminated-comment.json", "truncated-utf8.json", "double-comma.json"}) {
         const std::string text = readData(file);
         ASSERT_FALSE(text.empty()) << file;
         EXPECT_FALSE(parseJson5(text)) << file;
@@ -178,6 +200,11 @@ TEST(Json5Test, NestingLimit) {
     EXPECT_FALSE(parseJson5("[{a: 1}]", 1));
     EXPECT_TRUE(parseJson5("1", 0));
     EXPECT_FALSE(parseJson5("[]", 0));
+}
+
+TEST(Json5Test, DeepestDefaultDocumentFitsAWorkerThreadStack) {
+    const std::string deepest = nested(kJsonMaxDepth / 2, "{a:[", "1", "]}");
+    onWorkerSizedStack([&] { EXPECT_TRUE(parseJson5(deepest)); });
 }
 
 TEST(Json5Test, DepthBombsAreRefusedWithoutCrashing) {

@@ -18,7 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-std::string dataPath(const std::string& name) { return std::string(SORVANA_TEST_DATA) + "/plist/" + name; }
+std::string dataPath(const std::string& name) {
+    return std::string(SORVANA_TEST_DATA) + "/plist/" + name;
+}
 
 std::string readData(const std::string& name) {
     std::ifstream in(dataPath(name), std::ios::binary);
@@ -42,7 +44,9 @@ void onWorkerSizedStack(const std::function<void()>& work) {
     pthread_attr_destroy(&attr);
 }
 
-PlistDate dateOf(std::chrono::sys_seconds t) { return {std::chrono::system_clock::time_point(t)}; }
+PlistDate dateOf(std::chrono::sys_seconds t) {
+    return {std::chrono::system_clock::time_point(t)};
+}
 
 // --- Binary property lists written by hand: 4-byte offsets and object references. ---
 
@@ -158,7 +162,8 @@ TEST(PlistTest, ReadsEveryValueTypeOfABinaryPlist) {
     EXPECT_EQ(d.at("large"), PlistValue(std::int64_t{1099511627783}));
     EXPECT_EQ(d.at("beyondInt64"), PlistValue(std::numeric_limits<std::int64_t>::max()));
     EXPECT_EQ(d.at("real"), PlistValue(2.5));
-    EXPECT_EQ(d.at("date"), PlistValue(dateOf(std::chrono::sys_days{std::chrono::year{2020} / 5 / 17} + 10h + 20min + 30s)));
+    EXPECT_EQ(d.at("date"), PlistValue(dateOf(std::chrono::sys_days{std::chrono::year{2020} / 5 / 17} + 10h +
+                                              20min + 30s)));
     EXPECT_EQ(d.at("data"), PlistValue(PlistData{{0x00, 0x01, 0xFE, 0xFF}}));
     EXPECT_EQ(d.at("yes"), PlistValue(true));
     EXPECT_EQ(d.at("no"), PlistValue(false));
@@ -179,7 +184,8 @@ TEST(PlistTest, IntegersKeepTheirSignAndClampPastInt64) {
         {"18446744073709551615", kMax},
     };
     for (const auto& [text, expected] : rows) {
-        auto value = parsePlist(std::string("<plist version=\"1.0\"><integer>") + text + "</integer></plist>");
+        auto value =
+            parsePlist(std::string("<plist version=\"1.0\"><integer>") + text + "</integer></plist>");
         ASSERT_TRUE(value) << text;
         EXPECT_EQ(*value, PlistValue(expected)) << text;
     }
@@ -213,7 +219,8 @@ TEST(PlistTest, RefusesMalformedInput) {
         {"random bytes", readData("random.bin")},
         {"truncated binary", readData("truncated-binary.plist")},
         {"binary header only", "bplist00"},
-        {"binary trailer pointing outside", "bplist00" + std::string(26, '\0') + "\x01\x01" + std::string(24, '\xFF')},
+        {"binary trailer pointing outside",
+         "bplist00" + std::string(26, '\0') + "\x01\x01" + std::string(24, '\xFF')},
         {"HTML page", readData("not-a-plist.html")},
         {"XML cut inside a dictionary", readData("unclosed-dict.plist")},
         {"white space only", " \n\t "},
@@ -221,7 +228,8 @@ TEST(PlistTest, RefusesMalformedInput) {
         {"binary array containing itself", binaryPlist({arrayObject({0})})},
         // libplist 2.2 aborts the process on this one (an assertion in its key accessor).
         {"binary key holding a NUL (found by fuzzing)", readData("nul-in-key-binary.plist")},
-        {"binary key that is a number", binaryPlist({"\xD1\x00\x00\x00\x01\x00\x00\x00\x02"s, "\x10\x05", "\x51x"})},
+        {"binary key that is a number",
+         binaryPlist({"\xD1\x00\x00\x00\x01\x00\x00\x00\x02"s, "\x10\x05", "\x51x"})},
         {"XML holding a NUL character", "<plist><dict><key>a\0b</key><string>x</string></dict></plist>"s},
         {"binary reference past the last object", binaryPlist({arrayObject({5})})},
         {"binary shared containers standing for 2^64 nodes", sharedBinaryArrays()},
@@ -236,15 +244,15 @@ TEST(PlistTest, RefusesMalformedInput) {
         EXPECT_FALSE(readPlistDictionary(dataPath(file))) << file;
 }
 
-TEST(PlistTest, NestingLimitIs512InBothFormats) {
+TEST(PlistTest, NestingLimitIs256InBothFormats) {
     for (PlistFormat format : {PlistFormat::xml, PlistFormat::binary}) {
         const char* name = format == PlistFormat::xml ? "xml" : "binary";
-        const std::string atLimit = serializePlist(nestedArrays(512), format);
-        const std::string pastLimit = serializePlist(nestedArrays(513), format);
+        const std::string atLimit = serializePlist(nestedArrays(256), format);
+        const std::string pastLimit = serializePlist(nestedArrays(257), format);
         onWorkerSizedStack([&] {
             auto parsed = parsePlist(atLimit);
             ASSERT_TRUE(parsed) << name;
-            EXPECT_EQ(*parsed, nestedArrays(512)) << name;
+            EXPECT_EQ(*parsed, nestedArrays(256)) << name;
             EXPECT_FALSE(parsePlist(pastLimit)) << name;
         });
     }
@@ -257,7 +265,8 @@ TEST(PlistTest, MissingOrUnreadableFiles) {
 }
 
 TEST(PlistTest, AcceptsUtf8ByteOrderMark) {
-    auto value = parsePlist("\xEF\xBB\xBF<?xml version=\"1.0\"?><plist version=\"1.0\"><string>x</string></plist>");
+    auto value =
+        parsePlist("\xEF\xBB\xBF<?xml version=\"1.0\"?><plist version=\"1.0\"><string>x</string></plist>");
     ASSERT_TRUE(value);
     EXPECT_EQ(*value, PlistValue("x"));
 }
