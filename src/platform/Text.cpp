@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <algorithm>
+
 #include <QChar>
 #include <QCollator>
 #include <QLocale>
@@ -78,11 +80,28 @@ std::string keepAlphanumerics(std::string_view s) {
     return toUtf8(QString::fromUcs4(kept.data(), static_cast<qsizetype>(kept.size())));
 }
 
+// Plain ASCII needs no Unicode tables; scans and name matching call these for almost every name.
+static bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string toLower(std::string_view s) {
+    if (isAscii(s)) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return out;
+    }
     return toUtf8(fromUtf8(s).toLower());
 }
 
 std::string toUpper(std::string_view s) {
+    if (isAscii(s)) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return out;
+    }
     return toUtf8(fromUtf8(s).toUpper());
 }
 
