@@ -124,6 +124,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
 
+    const std::size_t given = inv.positional.size() - 1, wanted = command->argument ? 1 : 0;
+    if (given != wanted) {
+        err << "sorvana-cli: " << command->name
+            << (command->argument ? std::string(" takes one argument: ") + command->argument : std::string(" takes no arguments"))
+            << "\n";
+        return 2;
+    }
+
     if (inv.lang) L10n::useLanguage(*inv.lang);
     if (inv.demo) {
         demo::DemoTree tree = demo::ensureDemoTree();

@@ -80,11 +80,7 @@ std::string state(const PluginBundle& b) {
     return s;
 }
 
-int bundles(const Invocation& inv, std::ostream& out, std::ostream& err) {
-    if (inv.positional.size() > 1) {
-        err << "sorvana-cli: bundles takes no arguments\n";
-        return 2;
-    }
+int bundles(const Invocation& inv, std::ostream& out, std::ostream&) {
     const std::vector<PluginBundle> list = Scanner::scanAll();
     if (inv.json) {
         out << jsonList(list, bundleJson);
@@ -153,11 +149,7 @@ std::vector<PluginProduct> sortedProducts() {
     return products;
 }
 
-int products(const Invocation& inv, std::ostream& out, std::ostream& err) {
-    if (inv.positional.size() > 1) {
-        err << "sorvana-cli: products takes no arguments\n";
-        return 2;
-    }
+int products(const Invocation& inv, std::ostream& out, std::ostream&) {
     const std::vector<PluginProduct> list = sortedProducts();
     if (inv.json) {
         out << jsonList(list, productJson);
@@ -177,11 +169,7 @@ int products(const Invocation& inv, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-int daws(const Invocation& inv, std::ostream& out, std::ostream& err) {
-    if (inv.positional.size() > 1) {
-        err << "sorvana-cli: daws takes no arguments\n";
-        return 2;
-    }
+int daws(const Invocation& inv, std::ostream& out, std::ostream&) {
     Store store(StoreServices::system());
     store.refreshDAWs();
     const auto& names = store.runningDAWs();
@@ -208,10 +196,6 @@ std::string linkedItemJson(const LinkedItem& item, bool withSize) {
 }
 
 int links(const Invocation& inv, std::ostream& out, std::ostream& err) {
-    if (inv.positional.size() != 2) {
-        err << "sorvana-cli: links takes one product id (see the \"id\" of products --json)\n";
-        return 2;
-    }
     const std::string& id = inv.positional[1];
     const std::vector<PluginProduct> list = Scanner::group(Scanner::scanAll());
     auto product = std::find_if(list.begin(), list.end(), [&](const PluginProduct& p) { return p.id == id; });
@@ -251,10 +235,10 @@ int links(const Invocation& inv, std::ostream& out, std::ostream& err) {
 }
 
 constexpr Command kCommands[] = {
-    {"bundles", &bundles},
-    {"products", &products},
-    {"daws", &daws},
-    {"links", &links},
+    {"bundles", nullptr, &bundles},
+    {"products", nullptr, &products},
+    {"daws", nullptr, &daws},
+    {"links", "PRODUCT-ID", &links},
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ struct Invocation {
 
 struct Command {
     const char* name;
+    const char* argument;  // the one argument the command takes ("PRODUCT-ID"), or null for none
     int (*run)(const Invocation&, std::ostream& out, std::ostream& err);
 };
 

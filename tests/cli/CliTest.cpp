@@ -151,7 +151,6 @@ TEST_F(CliTest, LinksOfOneProduct) {
     auto missing = runCli({"--root", tmp.root(), "--home", tmp.home(), "links", "nothing"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("no product with the id 'nothing'"), std::string::npos);
-    EXPECT_EQ(runCli({"--root", tmp.root(), "links"}).status, 2);
 }
 
 TEST_F(CliTest, BadInvocationsFailClearly) {
@@ -168,6 +167,8 @@ TEST_F(CliTest, BadInvocationsFailClearly) {
         {"unknown command", {"frobnicate"}, "unknown command 'frobnicate'"},
         {"no command", {}, "no command given"},
         {"demo with root", {"--demo", "--root", "/", "bundles"}, "exclude each other"},
+        {"argument too many", {"products", "extra"}, "products takes no arguments"},
+        {"argument missing", {"links"}, "links takes one argument: PRODUCT-ID"},
     };
     for (const Row& r : rows) {
         auto result = runCli(r.args);

@@ -1,7 +1,8 @@
 #include "platform/Json5.h"
 
+#include "support/Threads.h"
+
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <clocale>
 #include <cmath>
@@ -39,20 +40,6 @@ std::string nested(std::size_t depth, const std::string& open, const std::string
     return s;
 }
 
-// The scanner reads moduleinfo.json on worker threads, which macOS gives 512 KiB of stack.
-void onWorkerSizedStack(const std::function<void()>& work) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 512 * 1024);
-    pthread_t thread;
-    auto run = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
 
 struct ValidRow {
     const char* name;
@@ -204,7 +191,7 @@ TEST(Json5Test, NestingLimit) {
 
 TEST(Json5Test, DeepestDefaultDocumentFitsAWorkerThreadStack) {
     const std::string deepest = nested(kJsonMaxDepth / 2, "{a:[", "1", "]}");
-    onWorkerSizedStack([&] { EXPECT_TRUE(parseJson5(deepest)); });
+    test::onWorkerSizedStack([&] { EXPECT_TRUE(parseJson5(deepest)); });
 }
 
 TEST(Json5Test, DepthBombsAreRefusedWithoutCrashing) {

@@ -1,7 +1,8 @@
 #include "platform/Plist.h"
 
+#include "support/Threads.h"
+
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <chrono>
 #include <cstdint>
@@ -29,20 +30,6 @@ std::string readData(const std::string& name) {
     return out.str();
 }
 
-// Plug-in scans read property lists on worker threads, which macOS gives 512 KiB of stack.
-void onWorkerSizedStack(const std::function<void()>& work) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 512 * 1024);
-    pthread_t thread;
-    auto run = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-}
 
 PlistDate dateOf(std::chrono::sys_seconds t) {
     return {std::chrono::system_clock::time_point(t)};
@@ -237,7 +224,7 @@ TEST(PlistTest, RefusesMalformedInput) {
         {"binary arrays 10000 deep", deepBinaryArrays(10000)},
         {"oversized (over 64 MiB)", oversizedPlist()},
     };
-    onWorkerSizedStack([&] {
+    test::onWorkerSizedStack([&] {
         for (const auto& [name, bytes] : rows) EXPECT_FALSE(parsePlist(bytes)) << name;
     });
     for (const char* file : {"empty.plist", "random.bin", "truncated-binary.plist", "not-a-plist.html"})
@@ -249,7 +236,7 @@ TEST(PlistTest, NestingLimitIs256InBothFormats) {
         const char* name = format == PlistFormat::xml ? "xml" : "binary";
         const std::string atLimit = serializePlist(nestedArrays(256), format);
         const std::string pastLimit = serializePlist(nestedArrays(257), format);
-        onWorkerSizedStack([&] {
+        test::onWorkerSizedStack([&] {
             auto parsed = parsePlist(atLimit);
             ASSERT_TRUE(parsed) << name;
             EXPECT_EQ(*parsed, nestedArrays(256)) << name;
