@@ -1,5 +1,8 @@
 #include "related/Paths.h"
 
+#include "inventory/Model.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemRoot.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -8,10 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-
-#include "inventory/Model.h"
-#include "platform/FileSystem.h"
-#include "platform/SystemRoot.h"
 
 namespace sorvana::Paths {
 namespace {
