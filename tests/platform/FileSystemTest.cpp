@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -60,7 +61,7 @@ protected:
         t.write(base + "/.hidden/secret.txt", "secret");
         t.write(base + "/.dotfile", "dot");
         t.write(base + "/z/deep/f", "f");
-        symlink((base + "/B").c_str(), (base + "/link").c_str());
+        std::filesystem::create_symlink((base + "/B"), (base + "/link"));
     }
 
     TempRoot t;
@@ -165,7 +166,7 @@ TEST_F(FileSystemTest, ListDirectoryGivesVisibleChildrenSorted) {
 }
 
 TEST_F(FileSystemTest, ResourceValues) {
-    symlink((base + "/nowhere").c_str(), (base + "/dangling").c_str());
+    std::filesystem::create_symlink((base + "/nowhere"), (base + "/dangling"));
     EXPECT_EQ(isDirectory(base + "/B"), true);
     EXPECT_EQ(isDirectory(base + "/link"), true) << "a link to a folder counts as a folder";
     EXPECT_EQ(isDirectory(base + "/a.txt"), false);
@@ -196,7 +197,7 @@ TEST_F(FileSystemTest, IsPackageRules) {
     t.write(base + "/Shaped/Contents/Info.plist", "<plist/>");
     t.write(base + "/File.vst3", "not a folder");
     t.mkdirs(base + "/.vst3");
-    symlink((base + "/Synth.vst3").c_str(), (base + "/Alias.vst3").c_str());
+    std::filesystem::create_symlink((base + "/Synth.vst3"), (base + "/Alias.vst3"));
     struct Row {
         const char* name;
         std::optional<bool> expected;
@@ -215,8 +216,8 @@ TEST_F(FileSystemTest, AllocatedSizeCountsHiddenFilesAndNeverFollowsLinks) {
     t.write(bundle + "/Contents/MacOS/Fat", std::string(64 * 1024, 'x'));
     t.write(bundle + "/Contents/.hidden-resource", std::string(32 * 1024, 'y'));
     t.write(base + "/Big/blob", big);
-    symlink((base + "/Big").c_str(), (bundle + "/Contents/LinkToBig").c_str());
-    symlink((base + "/Big").c_str(), (base + "/BigAlias").c_str());
+    std::filesystem::create_symlink((base + "/Big"), (bundle + "/Contents/LinkToBig"));
+    std::filesystem::create_symlink((base + "/Big"), (base + "/BigAlias"));
 
     std::int64_t expected = blocksOf(bundle + "/Contents/MacOS/Fat") +
                             blocksOf(bundle + "/Contents/.hidden-resource") +
@@ -230,7 +231,7 @@ TEST_F(FileSystemTest, AllocatedSizeCountsHiddenFilesAndNeverFollowsLinks) {
 
 TEST_F(FileSystemTest, CreateDirectoryCases) {
     t.mkdirs(base + "/real");
-    symlink((base + "/real").c_str(), (base + "/via-link").c_str());
+    std::filesystem::create_symlink((base + "/real"), (base + "/via-link"));
     struct Row {
         const char* name;
         std::string path;
@@ -298,7 +299,16 @@ public:
         path_ = pattern;
     }
     ~OtherVolume() {
-        if (!path_.empty()) std::system(("chmod -R u+rwx '" + path_ + "' && rm -rf '" + path_ + "'").c_str());
+        if (path_.empty()) return;
+        namespace stdfs = std::filesystem;
+        std::error_code ec;
+        // Open up what a test locked, so that the scratch folder can go as a whole.
+        stdfs::permissions(path_, stdfs::perms::owner_all, stdfs::perm_options::add, ec);
+        for (auto it = stdfs::recursive_directory_iterator(path_, ec); !ec && it != stdfs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                stdfs::permissions(it->path(), stdfs::perms::owner_all, stdfs::perm_options::add, ec);
+        stdfs::remove_all(path_, ec);
     }
     OtherVolume(const OtherVolume&) = delete;
     OtherVolume& operator=(const OtherVolume&) = delete;
@@ -315,7 +325,7 @@ TEST_F(FileSystemTest, MoveAcrossVolumesCopiesTheTreeThenRemovesTheSource) {
     t.write(from + "/Contents/MacOS/Far", "binary");
     t.write(from + "/Contents/.hidden", "hidden");
     t.mkdirs(from + "/Contents/Resources");
-    symlink("../MacOS/Far", (from + "/Contents/Resources/alias").c_str());
+    std::filesystem::create_symlink("../MacOS/Far", (from + "/Contents/Resources/alias"));
     chmod((from + "/Contents/MacOS/Far").c_str(), 0751);
     chmod((from + "/Contents/Resources").c_str(), 0750);
     struct timeval old[2] = {{1'200'000'000, 0}, {1'200'000'000, 0}};
