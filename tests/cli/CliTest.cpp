@@ -153,6 +153,16 @@ TEST_F(CliTest, LinksOfOneProduct) {
     EXPECT_NE(missing.err.find("no product with the id 'nothing'"), std::string::npos);
 }
 
+TEST_F(CliTest, DawsAreListedFromTheRunningApplications) {
+    auto json = runCli({"daws", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    auto list = platform::parseJson5(json.out);
+    ASSERT_TRUE(list && list->array()) << json.out;
+    auto text = runCli({"--lang", "it", "daws"});
+    ASSERT_EQ(text.status, 0);
+    if (list->array()->empty()) EXPECT_EQ(text.out, "Nessuna DAW in esecuzione.\n");
+}
+
 TEST_F(CliTest, BadInvocationsFailClearly) {
     struct Row {
         const char* name;
