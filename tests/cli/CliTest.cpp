@@ -160,7 +160,9 @@ TEST_F(CliTest, DawsAreListedFromTheRunningApplications) {
     ASSERT_TRUE(list && list->array()) << json.out;
     auto text = runCli({"--lang", "it", "daws"});
     ASSERT_EQ(text.status, 0);
-    if (list->array()->empty()) EXPECT_EQ(text.out, "Nessuna DAW in esecuzione.\n");
+    if (list->array()->empty()) {
+        EXPECT_EQ(text.out, "Nessuna DAW in esecuzione.\n");
+    }
 }
 
 TEST_F(CliTest, BadInvocationsFailClearly) {
