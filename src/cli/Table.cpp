@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/Text.h"
+
 namespace sorvana::cli {
 
 std::size_t displayWidth(const std::string& utf8) {
-    return std::count_if(utf8.begin(), utf8.end(),
-                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return platform::text::characterCount(utf8);
 }
 
 TextTable::TextTable(std::vector<std::string> headers) : headers_(std::move(headers)) {}

@@ -1,33 +1,20 @@
-#include "inventory/Scanner.h"
-
-#include "l10n/L10n.h"
-#include "platform/Text.h"
-
 #include <algorithm>
 #include <unordered_map>
+
+#include "inventory/Scanner.h"
+#include "l10n/L10n.h"
+#include "platform/Text.h"
 
 namespace sorvana {
 
 std::string normalizeToken(std::string_view s) {
-    return platform::text::keepAlphanumerics(platform::text::toLower(platform::text::foldCaseAndDiacritics(s)));
+    return platform::text::keepAlphanumerics(
+        platform::text::toLower(platform::text::foldCaseAndDiacritics(s)));
 }
 
 namespace Scanner {
 
 namespace {
-
-std::size_t characterCount(std::string_view s) {
-    return std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-}
-
-// Removes the last `count` characters (not bytes) of a UTF-8 string.
-void dropLastCharacters(std::string& s, std::size_t count) {
-    while (count-- > 0 && !s.empty()) {
-        std::size_t i = s.size() - 1;
-        while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-        s.erase(i);
-    }
-}
 
 bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -39,7 +26,8 @@ std::string productKey(const std::string& name) {
     std::string text = name;
     for (std::string_view suffix : architectureSuffixes) {
         // The suffixes are ASCII, so a lower-cased comparison of the ending is enough.
-        if (endsWith(platform::text::toLower(text), suffix)) dropLastCharacters(text, characterCount(suffix));
+        if (endsWith(platform::text::toLower(text), suffix))
+            text.resize(platform::text::lastCharactersStart(text, platform::text::characterCount(suffix)));
     }
     std::string key = normalizeToken(text);
     return key.empty() ? platform::text::toLower(name) : key;
@@ -79,7 +67,8 @@ std::vector<PluginProduct> group(const std::vector<PluginBundle>& bundles) {
     std::unordered_map<std::string, std::string> spelling;
     for (const auto& p : products)
         for (const auto& b : p.bundles)
-            if (b.vendorAU && !b.vendorAU->empty()) spelling.try_emplace(normalizeToken(*b.vendorAU), *b.vendorAU);
+            if (b.vendorAU && !b.vendorAU->empty())
+                spelling.try_emplace(normalizeToken(*b.vendorAU), *b.vendorAU);
     for (auto& p : products) {
         auto [it, inserted] = spelling.try_emplace(normalizeToken(p.vendor), p.vendor);
         if (!inserted) p.vendor = it->second;

@@ -1,5 +1,8 @@
 #include "inventory/Scanner.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "inventory/MachO.h"
 #include "inventory/ResultBox.h"
 #include "inventory/SigningInfo.h"
@@ -9,9 +12,6 @@
 #include "platform/Parallel.h"
 #include "platform/Plist.h"
 #include "platform/Text.h"
-
-#include <algorithm>
-#include <tuple>
 
 namespace sorvana::Scanner {
 
@@ -26,22 +26,10 @@ constexpr int kMaxSearchLevel = 5;
 // A module description larger than this is not a module description.
 constexpr std::size_t kMaxModuleInfoBytes = 8u << 20;
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
 std::string_view extensionOf(std::string_view name) {
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return {};
     return name.substr(dot + 1);
-}
-
-std::string lastComponent(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string withoutExtension(const std::string& name) {
@@ -98,17 +86,13 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return platform::text::toLower(a) == platform::text::toLower(b);
 }
 
-std::size_t characterCount(std::string_view s) {
-    return std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-}
-
 }  // namespace
 
 std::vector<std::string> findBundles(const std::string& dir, const std::string& ext) {
     std::vector<std::string> found;
     if (!fs::exists(dir)) return found;
     fs::enumerate(dir, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
-        if (lowerAscii(extensionOf(e.name)) == ext) {
+        if (platform::text::toLower(extensionOf(e.name)) == ext) {
             found.push_back(e.path);
             return fs::Visit::skipDescendants;
         }
@@ -122,7 +106,7 @@ std::vector<std::string> findBundles(const std::string& dir, const std::string& 
 }
 
 PluginKind kindForAUType(std::string_view type) {
-    const std::string t = lowerAscii(type);
+    const std::string t = platform::text::toLower(type);
     if (t == "aumu" || t == "augn") return PluginKind::instrument;
     if (t == "aufx" || t == "aumf") return PluginKind::effect;
     if (t == "aumi") return PluginKind::midi;
@@ -150,7 +134,8 @@ PluginKind vst3Kind(const std::string& bundleURL) {
                 for (const auto& v : arr) subs.push_back(*v.string());
         }
         auto has = [&](std::string_view word) {
-            return std::any_of(subs.begin(), subs.end(), [&](const auto& s) { return equalsIgnoringCase(s, word); });
+            return std::any_of(subs.begin(), subs.end(),
+                               [&](const auto& s) { return equalsIgnoringCase(s, word); });
         };
         if (has("Instrument")) return PluginKind::instrument;
         if (has("Fx")) return PluginKind::effect;
@@ -165,9 +150,10 @@ std::optional<std::string> vendorFromBundleID(const std::optional<std::string>& 
     auto isIn = [](const auto& list, const std::string& word) {
         return std::find(list.begin(), list.end(), word) != list.end();
     };
-    std::string_view candidate = isIn(topLevelDomains, platform::text::toLower(parts[0])) ? parts[1] : parts[0];
+    std::string_view candidate =
+        isIn(topLevelDomains, platform::text::toLower(parts[0])) ? parts[1] : parts[0];
     const std::string lower = platform::text::toLower(candidate);
-    if (isIn(genericDomains, lower) || characterCount(candidate) <= 1) return std::nullopt;
+    if (isIn(genericDomains, lower) || platform::text::characterCount(candidate) <= 1) return std::nullopt;
     if (lower == candidate) return platform::text::capitalizeFirst(candidate);
     return std::string(candidate);
 }
@@ -177,7 +163,7 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     const PlistDict info = platform::readPlistDictionary(url + "/Contents/Info.plist").value_or(PlistDict{});
 
     b.url = url;
-    b.name = withoutExtension(lastComponent(url));
+    b.name = withoutExtension(fs::lastPathComponent(url));
     if (const auto* id = stringValue(info, "CFBundleIdentifier")) b.bundleID = *id;
     if (const auto* v = stringValue(info, "CFBundleShortVersionString"))
         b.version = *v;
@@ -193,7 +179,8 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     if (const auto* exe = stringValue(info, "CFBundleExecutable")) {
         const std::string exePath = url + "/Contents/MacOS/" + *exe;
         // An executable name that climbs out of the bundle names nothing inside it.
-        const bool inside = exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
+        const bool inside =
+            exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
         if (inside && fs::exists(exePath)) {
             b.archs = MachO::architectures(exePath);
         } else {
@@ -235,7 +222,8 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots) {
     return box.takeValues();
 }
 
-std::vector<PluginBundle> scanAll() { return scan(PluginRoots::all()); }
+std::vector<PluginBundle> scanAll() {
+    return scan(PluginRoots::all());
+}
 
 }  // namespace sorvana::Scanner
-

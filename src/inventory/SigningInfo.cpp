@@ -39,19 +39,8 @@ bool isContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-std::size_t codePointCount(std::string_view s) {
-    return std::size_t(std::count_if(s.begin(), s.end(), [](char c) { return !isContinuation(c); }));
-}
-
-// Byte offset where the last `n` code points begin (0 when there are fewer).
-std::size_t lastCodePointsStart(std::string_view s, std::size_t n) {
-    std::size_t pos = s.size();
-    for (std::size_t k = 0; k < n && pos > 0; ++k) {
-        --pos;
-        while (pos > 0 && isContinuation(s[pos])) --pos;
-    }
-    return pos;
-}
+using platform::text::characterCount;
+using platform::text::lastCharactersStart;
 
 // Bytes of the UTF-8 sequence a lead byte opens; 0 for a byte that cannot lead.
 std::size_t sequenceLength(unsigned char lead) {
@@ -109,7 +98,7 @@ std::string trimmed(const std::string& s) {
     }
     std::size_t end = s.size();
     while (end > begin) {
-        const std::size_t start = lastCodePointsStart(std::string_view(s).substr(0, end), 1);
+        const std::size_t start = lastCharactersStart(std::string_view(s).substr(0, end), 1);
         auto [cp, length] = decodeAt(s, start);
         if (start + length != end || !isTrimmed(cp)) break;
         end = start;
@@ -128,7 +117,7 @@ const std::vector<Suffix>& loweredSuffixes() {
     static const std::vector<Suffix> table = [] {
         std::vector<Suffix> out;
         for (std::string_view suffix : legalSuffixes) {
-            out.push_back({platform::text::toLower(suffix), codePointCount(suffix)});
+            out.push_back({platform::text::toLower(suffix), characterCount(suffix)});
         }
         return out;
     }();
@@ -149,8 +138,8 @@ void removeParenthesisedTail(std::string& s) {
 
 // Compares the tail of `s` lower-cased, character for character, with the lowered suffix.
 bool removeSuffix(std::string& s, const Suffix& suffix) {
-    if (suffix.characters >= codePointCount(s)) return false;
-    const std::size_t start = lastCodePointsStart(s, suffix.characters);
+    if (suffix.characters >= characterCount(s)) return false;
+    const std::size_t start = lastCharactersStart(s, suffix.characters);
     if (platform::text::toLower(std::string_view(s).substr(start)) != suffix.lower) return false;
     s.resize(start);
     return true;
@@ -223,7 +212,8 @@ std::optional<std::string> organization(const std::string& bundlePath) {
     return organization(bundlePath, executableName(bundlePath));
 }
 
-std::optional<std::string> organization(const std::string& bundlePath, const std::optional<std::string>& executable) {
+std::optional<std::string> organization(const std::string& bundlePath,
+                                        const std::optional<std::string>& executable) {
     auto blob = executableSignature(bundlePath, executable);
     if (!blob) blob = detachedSignature(bundlePath);
     if (!blob) return std::nullopt;

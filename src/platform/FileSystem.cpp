@@ -588,4 +588,9 @@ Outcome<void> writeFileAtomically(const std::string& path, const std::string& co
     return {};
 }
 
+std::string lastPathComponent(std::string_view path) {
+    auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 }  // namespace sorvana::platform::fs

@@ -1,14 +1,15 @@
 #pragma once
 // File services: the results the inventory, related-file and file-operation layers rely on.
 // Every function may be called from several threads at once; none throws.
-#include "platform/Outcome.h"
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/Outcome.h"
 
 namespace sorvana::platform::fs {
 
@@ -21,11 +22,14 @@ struct FileStat {
     std::chrono::system_clock::time_point modified;
 };
 
+// The last component of a path ("/a/b.vst3" -> "b.vst3"); the whole text when it has no slash.
+std::string lastPathComponent(std::string_view path);
+
 // lstat: never follows a final symbolic link.
 std::optional<FileStat> stat(const std::string& path);
 
-bool exists(const std::string& path);               // any item, links included (lstat)
-std::optional<bool> isDirectory(const std::string& path);   // follows links, as a Finder folder test
+bool exists(const std::string& path);                      // any item, links included (lstat)
+std::optional<bool> isDirectory(const std::string& path);  // follows links, as a Finder folder test
 std::optional<bool> isSymbolicLink(const std::string& path);
 std::optional<std::chrono::system_clock::time_point> modificationDate(const std::string& path);
 
@@ -37,14 +41,14 @@ const std::vector<std::string>& packageExtensions();
 struct EnumEntry {
     std::string path;
     std::string name;
-    int level = 0;                   // 1 for the direct children of the enumerated folder
-    std::optional<FileStat> info;    // no value when the item could not be stat'ed
+    int level = 0;                 // 1 for the direct children of the enumerated folder
+    std::optional<FileStat> info;  // no value when the item could not be stat'ed
 };
 
 enum class Visit { proceed, skipDescendants, stop };
 
 struct EnumOptions {
-    bool skipHidden = false;         // names beginning with a dot
+    bool skipHidden = false;  // names beginning with a dot
 };
 
 // Deep enumeration, parents before children, errors skipped. Links below the folder are reported

@@ -1,11 +1,10 @@
 #include "platform/Text.h"
 
-#include <algorithm>
-
 #include <QChar>
 #include <QCollator>
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -85,24 +84,19 @@ static bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+static std::string mapAscii(std::string_view s, char first, char last, int shift) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= first && c <= last) c = char(c + shift);
+    return out;
+}
+
 std::string toLower(std::string_view s) {
-    if (isAscii(s)) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        return out;
-    }
-    return toUtf8(fromUtf8(s).toLower());
+    return isAscii(s) ? mapAscii(s, 'A', 'Z', 'a' - 'A') : toUtf8(fromUtf8(s).toLower());
 }
 
 std::string toUpper(std::string_view s) {
-    if (isAscii(s)) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        return out;
-    }
-    return toUtf8(fromUtf8(s).toUpper());
+    return isAscii(s) ? mapAscii(s, 'a', 'z', 'A' - 'a') : toUtf8(fromUtf8(s).toUpper());
 }
 
 std::string capitalizeFirst(std::string_view s) {
@@ -134,6 +128,23 @@ bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_vie
 
 std::string sanitizeUtf8(std::string_view bytes) {
     return toUtf8(fromUtf8(bytes));
+}
+
+static bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::size_t characterCount(std::string_view s) {
+    return std::size_t(std::count_if(s.begin(), s.end(), [](char c) { return !isContinuationByte(c); }));
+}
+
+std::size_t lastCharactersStart(std::string_view s, std::size_t n) {
+    std::size_t pos = s.size();
+    for (std::size_t k = 0; k < n && pos > 0; ++k) {
+        --pos;
+        while (pos > 0 && isContinuationByte(s[pos])) --pos;
+    }
+    return pos;
 }
 
 std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator) {

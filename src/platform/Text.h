@@ -22,10 +22,14 @@ std::string capitalizeFirst(std::string_view s);  // first character upper-cased
 int localizedStandardCompare(std::string_view a, std::string_view b, const std::string& language);
 
 // Case-insensitive comparison and containment in the given language.
-int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b,
-                                    const std::string& language);
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, const std::string& language);
 bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_view needle,
                                       const std::string& language);
+
+// Characters (code points) of UTF-8 text, and the byte offset where its last `n` characters begin
+// (0 when it has fewer). Lengths of names count characters, not bytes.
+std::size_t characterCount(std::string_view s);
+std::size_t lastCharactersStart(std::string_view s, std::size_t n);
 
 // The pieces between separators, empty pieces dropped: ("/a//b/", '/') -> {"a", "b"}.
 std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator);

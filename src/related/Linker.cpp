@@ -1,5 +1,9 @@
 #include "related/Linker.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "inventory/Scanner.h"
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
@@ -8,15 +12,13 @@
 #include "related/MatchTokens.h"
 #include "related/Receipts.h"
 
-#include <algorithm>
-#include <map>
-#include <set>
-
 namespace sorvana {
 
 namespace LinkMatches {
 
-int rawValue(LinkMatch m) { return static_cast<int>(m); }
+int rawValue(LinkMatch m) {
+    return static_cast<int>(m);
+}
 
 std::optional<LinkMatch> fromRawValue(int raw) {
     if (raw < 0 || raw > 2) return std::nullopt;
@@ -25,27 +27,36 @@ std::optional<LinkMatch> fromRawValue(int raw) {
 
 std::string label(LinkMatch m) {
     switch (m) {
-        case LinkMatch::product: return tr("Specifico", "Specific", "Spezifisch");
-        case LinkMatch::receipt: return "Installer";
-        case LinkMatch::vendor: return tr("Produttore", "Maker", "Hersteller");
+        case LinkMatch::product:
+            return tr("Specifico", "Specific", "Spezifisch");
+        case LinkMatch::receipt:
+            return "Installer";
+        case LinkMatch::vendor:
+            return tr("Produttore", "Maker", "Hersteller");
     }
     return {};
 }
 
 std::string color(LinkMatch m) {
     switch (m) {
-        case LinkMatch::product: return "green";
-        case LinkMatch::receipt: return "blue";
-        case LinkMatch::vendor: return "orange";
+        case LinkMatch::product:
+            return "green";
+        case LinkMatch::receipt:
+            return "blue";
+        case LinkMatch::vendor:
+            return "orange";
     }
     return {};
 }
 
 std::string caseName(LinkMatch m) {
     switch (m) {
-        case LinkMatch::product: return "product";
-        case LinkMatch::receipt: return "receipt";
-        case LinkMatch::vendor: return "vendor";
+        case LinkMatch::product:
+            return "product";
+        case LinkMatch::receipt:
+            return "receipt";
+        case LinkMatch::vendor:
+            return "vendor";
     }
     return {};
 }
@@ -71,27 +82,26 @@ namespace Linker {
 
 namespace {
 
-std::string lastComponent(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool isAtOrBelow(const std::string& path, const std::string& base) {
-    return path == base || (path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
-                            path[base.size()] == '/');
+    return path == base ||
+           (path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/');
 }
 
 class Collector {
 public:
     explicit Collector(const PluginProduct& product) {
-        for (const auto& b : product.bundles) own_.insert(own_.end(), {b.url, b.enabledURL(), b.disabledURL()});
+        for (const auto& b : product.bundles)
+            own_.insert(own_.end(), {b.url, b.enabledURL(), b.disabledURL()});
     }
 
-    void add(const std::string& path, LinkMatch match, const std::optional<std::string>& receipt = std::nullopt) {
+    void add(const std::string& path, LinkMatch match,
+             const std::optional<std::string>& receipt = std::nullopt) {
         if (Paths::isForbidden(path) || Paths::isInsidePluginRoot(path) || isOwn(path)) return;
         auto it = items_.find(path);
         if (it == items_.end()) {
-            items_.emplace(path, LinkedItem::make(path, match, receipt ? std::vector{*receipt} : std::vector<std::string>{}));
+            items_.emplace(
+                path,
+                LinkedItem::make(path, match, receipt ? std::vector{*receipt} : std::vector<std::string>{}));
             return;
         }
         LinkedItem& item = it->second;
@@ -107,7 +117,8 @@ public:
         const std::string lang = L10n::current();
         std::stable_sort(items.begin(), items.end(), [&](const LinkedItem& a, const LinkedItem& b) {
             if (a.match != b.match) return a.match < b.match;
-            const std::string ca = LinkCategories::rawValue(a.category), cb = LinkCategories::rawValue(b.category);
+            const std::string ca = LinkCategories::rawValue(a.category),
+                              cb = LinkCategories::rawValue(b.category);
             if (ca != cb) return ca < cb;
             return platform::text::localizedStandardCompare(a.path, b.path, lang) < 0;
         });
@@ -116,7 +127,8 @@ public:
 
 private:
     bool isOwn(const std::string& path) const {
-        return std::any_of(own_.begin(), own_.end(), [&](const std::string& o) { return isAtOrBelow(path, o); });
+        return std::any_of(own_.begin(), own_.end(),
+                           [&](const std::string& o) { return isAtOrBelow(path, o); });
     }
 
     std::vector<std::string> own_;
@@ -126,7 +138,7 @@ private:
 void searchByName(const MatchTokens& t, Collector& found) {
     for (const Paths::Spot& spot : Paths::spots()) {
         for (const std::string& child : Paths::children(spot.url, spot.dirsOnly)) {
-            const std::string raw = lastComponent(child);
+            const std::string raw = platform::fs::lastPathComponent(child);
             const std::string n = normalizeToken(raw);
             const bool makerKnown = t.matchesVendor(n) || t.matchesPrefix(raw);
             if (t.matchesProduct(n, makerKnown)) {
@@ -137,7 +149,7 @@ void searchByName(const MatchTokens& t, Collector& found) {
             // Inside a maker's folder, partial product words count without further proof.
             if (spot.dive && Paths::isDirectory(child))
                 for (const std::string& grandchild : Paths::children(child, false))
-                    if (t.containsProductWord(normalizeToken(lastComponent(grandchild))))
+                    if (t.containsProductWord(normalizeToken(platform::fs::lastPathComponent(grandchild))))
                         found.add(grandchild, LinkMatch::product);
             found.add(child, LinkMatch::vendor);
         }
@@ -155,8 +167,12 @@ std::set<std::string> receiptsOf(const PluginProduct& product) {
 }
 
 void addReceiptContents(const MatchTokens& t, const std::set<std::string>& ids, Collector& found) {
-    auto namesProduct = [&](const std::string& p) { return t.containsProductWord(normalizeToken(lastComponent(p))); };
-    auto forbidden = [](const std::string& p) { return Paths::isForbidden(p) || Paths::isInsidePluginRoot(p); };
+    auto namesProduct = [&](const std::string& p) {
+        return t.containsProductWord(normalizeToken(platform::fs::lastPathComponent(p)));
+    };
+    auto forbidden = [](const std::string& p) {
+        return Paths::isForbidden(p) || Paths::isInsidePluginRoot(p);
+    };
     for (const std::string& id : ids) {  // std::set iterates in ascending string order
         std::set<std::string> existing;
         for (auto& file : Receipts::files(id))

@@ -10,10 +10,7 @@ namespace sorvana {
 namespace {
 
 // Token lengths count characters, not UTF-8 bytes: a folded name may keep letters of any script.
-std::size_t characterCount(std::string_view s) {
-    return static_cast<std::size_t>(std::count_if(
-        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
+using platform::text::characterCount;
 
 bool startsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;

@@ -1,16 +1,16 @@
 #include "related/Paths.h"
 
-#include "inventory/Model.h"
-#include "platform/FileSystem.h"
-#include "platform/SystemRoot.h"
-#include "platform/Text.h"
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+
+#include "inventory/Model.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemRoot.h"
+#include "platform/Text.h"
 
 namespace sorvana::Paths {
 namespace {
@@ -182,7 +182,9 @@ bool contains(std::string_view s, std::string_view part) {
 }
 
 // "/a/b/c" -> {"a", "b", "c"}; empty pieces are dropped.
-std::vector<std::string_view> pieces(std::string_view path) { return platform::text::splitNonEmpty(path, '/'); }
+std::vector<std::string_view> pieces(std::string_view path) {
+    return platform::text::splitNonEmpty(path, '/');
+}
 
 // Counts the non-empty pieces but stops at two: the rule only asks whether there is more than one.
 std::size_t pieceCountAtMost2(std::string_view path) {
@@ -246,11 +248,6 @@ std::string normalizedFolder(const std::string& path) {
     std::string text = std::filesystem::path(path).lexically_normal().string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
-}
-
-std::string lastComponent(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The platform's is-directory value of an item: a link, even to a folder, is not a directory.
@@ -363,7 +360,7 @@ std::vector<std::string> children(const std::string& folder, bool dirsOnly) {
     const std::set<std::string>& standard = homeStandardFolders();
     std::vector<std::string> out;
     for (const std::string& entry : listed.value()) {
-        if (isHome && standard.count(lastComponent(entry)) > 0) continue;
+        if (isHome && standard.count(platform::fs::lastPathComponent(entry)) > 0) continue;
         if (dirsOnly && !isRealDirectory(entry)) continue;
         out.push_back(entry);
     }
