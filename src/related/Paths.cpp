@@ -9,6 +9,7 @@
 
 #include "inventory/Model.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
 
@@ -85,6 +86,8 @@ constexpr const char* kProtectedUnderHome[] = {
     "/.Trash",
 };
 
+constexpr std::string_view kSystemHierarchy[] = {"/private", "/private/var", "/var", "/usr"};
+
 struct SpotRow {
     bool user;
     const char* path;  // relative to home for user rows ("" is home itself), documented otherwise
@@ -116,6 +119,12 @@ bool startsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
+std::string fold(std::string_view path) {
+    return platform::text::toLower(path);
+}
+
+using platform::path::isSameOrInside;
+
 // Everything the rules need for one (root, home) configuration. Built once per configuration and
 // never changed, so readers on any thread share it without locking.
 struct Snapshot {
@@ -125,6 +134,14 @@ struct Snapshot {
     std::vector<std::string> pluginRootPaths;  // physical, active then disabled per root
     std::vector<PluginRoot> ruleRoots;         // the same table in documented form
     std::set<std::string> protectedExact;      // documented
+
+    // The protection rules compare these lower-cased forms: a Mac volume ignores letter case, so
+    // "/library/audio" names the same folder as "/Library/Audio".
+    std::string foldedHome;
+    std::vector<std::string> foldedRootFolders;  // active and disabled plug-in folders
+    std::set<std::string> foldedProtectedExact;
+    std::vector<std::string> foldedProtectedFolders;  // every protected folder and prefix folder
+    std::vector<std::string> foldedPrefixFolders;     // the forbidden prefixes without their slash
 };
 
 // A home outside the root has no documented form; the rules then compare with the physical home,
@@ -149,6 +166,20 @@ std::unique_ptr<const Snapshot> buildSnapshot(const std::string& root, const std
     s->ruleRoots = PluginRoots::make("", s->ruleHome);
     s->protectedExact.insert(std::begin(kProtectedFixed), std::end(kProtectedFixed));
     for (const char* suffix : kProtectedUnderHome) s->protectedExact.insert(s->ruleHome + suffix);
+
+    s->foldedHome = fold(s->ruleHome);
+    for (const PluginRoot& r : s->ruleRoots) {
+        s->foldedRootFolders.push_back(fold(r.active));
+        s->foldedRootFolders.push_back(fold(r.disabled));
+    }
+    for (const std::string& p : s->protectedExact) {
+        s->foldedProtectedExact.insert(fold(p));
+        s->foldedProtectedFolders.push_back(fold(p));
+    }
+    for (std::string_view prefix : forbiddenPrefixes) {
+        s->foldedPrefixFolders.push_back(fold(prefix.substr(0, prefix.size() - 1)));
+        s->foldedProtectedFolders.push_back(s->foldedPrefixFolders.back());
+    }
     return s;
 }
 
@@ -208,23 +239,24 @@ std::string parentOf(std::string_view path) {
     return std::string(path.substr(0, slash));
 }
 
-bool isPluginRootOrAncestor(const Snapshot& s, const std::string& path) {
-    const std::string withSlash = path + "/";
-    for (const PluginRoot& r : s.ruleRoots) {
-        for (const std::string* folder : {&r.active, &r.disabled}) {
-            if (*folder == path || startsWith(*folder, withSlash)) return true;
-        }
-    }
-    return false;
-}
-
-bool isForbiddenDocumented(const Snapshot& s, const std::string& path) {
-    if (s.protectedExact.count(path) > 0) return true;
+// Forbidden: a protected folder, an ancestor of one (what holds a protected folder holds it too),
+// anything inside a forbidden prefix or the Trash, and a plug-in folder or an ancestor of one.
+bool isForbiddenDocumented(const Snapshot& s, const std::string& documented) {
+    const std::string path = fold(documented);
     if (pieceCountAtMost2(path) <= 1) return true;
-    if (startsWith(path, s.ruleHome + "/.Trash/")) return true;
-    if (isPluginRootOrAncestor(s, path)) return true;
-    return std::any_of(forbiddenPrefixes.begin(), forbiddenPrefixes.end(),
-                       [&](std::string_view prefix) { return startsWith(path, prefix); });
+    if (s.foldedProtectedExact.count(path) > 0) return true;
+    if (startsWith(path, s.foldedHome + "/.trash/")) return true;
+    auto holds = [&](const std::string& folder) { return isSameOrInside(folder, path); };
+    if (std::any_of(s.foldedRootFolders.begin(), s.foldedRootFolders.end(), holds)) return true;
+    if (std::any_of(s.foldedProtectedFolders.begin(), s.foldedProtectedFolders.end(), holds)) return true;
+    if (std::any_of(s.foldedPrefixFolders.begin(), s.foldedPrefixFolders.end(),
+                    [&](const std::string& folder) { return isSameOrInside(path, folder); }))
+        return true;
+    // The folders of the Unix hierarchy (/private/var/log, /usr/include, ...) hold the system's own
+    // files; only what lies below them can belong to a maker.
+    const std::string_view parent = platform::path::parent(path);
+    return std::find(std::begin(kSystemHierarchy), std::end(kSystemHierarchy), parent) !=
+           std::end(kSystemHierarchy);
 }
 
 LinkCategory categoryDocumented(const std::string& home, const std::string& path) {
@@ -325,13 +357,9 @@ bool isForbidden(const std::string& path) {
 bool isInsidePluginRoot(const std::string& path) {
     std::optional<std::string> documented = platform::documentedPath(path);
     if (!documented) return false;
-    for (const PluginRoot& r : snapshot().ruleRoots) {
-        for (const std::string* folder : {&r.active, &r.disabled}) {
-            if (documented->size() > folder->size() && startsWith(*documented, *folder) &&
-                (*documented)[folder->size()] == '/')
-                return true;
-        }
-    }
+    const std::string folded = fold(*documented);
+    for (const std::string& folder : snapshot().foldedRootFolders)
+        if (folded != folder && isSameOrInside(folded, folder)) return true;
     return false;
 }
 

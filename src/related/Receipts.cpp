@@ -1,13 +1,14 @@
 #include "related/Receipts.h"
 
+#include <array>
+
 #include "inventory/Model.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Process.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
 #include "related/Paths.h"
-
-#include <array>
 
 namespace sorvana::Receipts {
 
@@ -37,22 +38,18 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // The tool's output cut at line feeds, empty lines dropped.
-std::vector<std::string_view> linesOf(std::string_view text) { return platform::text::splitNonEmpty(text, '\n'); }
+std::vector<std::string_view> linesOf(std::string_view text) {
+    return platform::text::splitNonEmpty(text, '\n');
+}
 
 // Only standard output counts: a failing query simply lacks the lines looked for.
 std::string runTool(std::vector<std::string> arguments) {
     return runProcess(platform::systemPath(pkgutil), arguments).out;
 }
 
-std::string_view pathExtension(std::string_view path) {
-    std::string_view name = path.substr(path.rfind('/') + 1);
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    return name.substr(dot + 1);
-}
-
 bool isPluginBundle(const std::string& path) {
-    return Paths::isInsidePluginRoot(path) && PluginFormats::from(pathExtension(path)).has_value();
+    return Paths::isInsidePluginRoot(path) &&
+           PluginFormats::from(platform::path::extension(path)).has_value();
 }
 
 bool isCovered(const std::string& location, const std::vector<std::string>& removing) {
@@ -101,7 +98,9 @@ PkgLocation parsePkgInfo(std::string_view pkgInfoOutput) {
 std::vector<std::string> parseFiles(std::string_view filesOutput, const PkgLocation& where) {
     std::vector<std::string> paths;
     for (std::string_view line : linesOf(filesOutput))
-        paths.push_back(joinPath({where.volume, where.location, std::string(line)}));
+        // Standardised here, before any rule looks at it: a listed "a/../../etc/x" is "/etc/x".
+        paths.push_back(
+            platform::path::standardized(joinPath({where.volume, where.location, std::string(line)})));
     return paths;
 }
 

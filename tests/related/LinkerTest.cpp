@@ -1,17 +1,15 @@
-#include "related/Linker.h"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "demo/Receipts.h"
 #include "demo/TreeBuilder.h"
 #include "inventory/Scanner.h"
 #include "l10n/L10n.h"
+#include "related/Linker.h"
 #include "support/Privileges.h"
 #include "support/TempRoot.h"
-
-#include <filesystem>
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace sorvana {
 namespace {
@@ -36,13 +34,15 @@ protected:
 
     PluginProduct product() {
         auto products = Scanner::group(Scanner::scanAll());
-        auto it = std::find_if(products.begin(), products.end(), [](const auto& p) { return p.id == "skyverb"; });
+        auto it =
+            std::find_if(products.begin(), products.end(), [](const auto& p) { return p.id == "skyverb"; });
         EXPECT_NE(it, products.end());
         return it == products.end() ? PluginProduct{} : *it;
     }
 
     const LinkedItem* item(const LinkResult& r, const std::string& path) {
-        auto it = std::find_if(r.items.begin(), r.items.end(), [&](const LinkedItem& i) { return i.path == path; });
+        auto it =
+            std::find_if(r.items.begin(), r.items.end(), [&](const LinkedItem& i) { return i.path == path; });
         return it == r.items.end() ? nullptr : &*it;
     }
 
@@ -65,7 +65,8 @@ TEST_F(LinkerTest, NameSearchRatesMatches) {
     tmp.write(tmp.user("Library/Preferences/com.other.skyverb.plist"), "p");
     tmp.mkdirs(tmp.user("Sky Verb"));
     tmp.mkdirs(tmp.user("Verb"));
-    tmp.mkdirs(tmp.user("Music/Sky Verb Bounces"));  // Music is a standard folder: searched as a spot, not as content
+    tmp.mkdirs(tmp.user(
+        "Music/Sky Verb Bounces"));  // Music is a standard folder: searched as a spot, not as content
 
     LinkResult r = Linker::links(product());
     struct Row {
@@ -79,9 +80,12 @@ TEST_F(LinkerTest, NameSearchRatesMatches) {
         {support + "/Cloud Delay", std::nullopt, LinkCategory::support},
         {tmp.user("Library/Preferences/Nordwave"), LinkMatch::vendor, LinkCategory::preferences},
         {tmp.user("Library/Preferences/Nordwave/Sky Verb"), std::nullopt, LinkCategory::preferences},
-        {tmp.user("Library/Preferences/com.nordwave.skyverb.plist"), LinkMatch::product, LinkCategory::preferences},
-        {tmp.user("Library/Preferences/com.nordwave.licence.plist"), LinkMatch::vendor, LinkCategory::preferences},
-        {tmp.user("Library/Preferences/com.other.skyverb.plist"), LinkMatch::product, LinkCategory::preferences},
+        {tmp.user("Library/Preferences/com.nordwave.skyverb.plist"), LinkMatch::product,
+         LinkCategory::preferences},
+        {tmp.user("Library/Preferences/com.nordwave.licence.plist"), LinkMatch::vendor,
+         LinkCategory::preferences},
+        {tmp.user("Library/Preferences/com.other.skyverb.plist"), LinkMatch::product,
+         LinkCategory::preferences},
         {tmp.user("Sky Verb"), LinkMatch::product, LinkCategory::content},
         {tmp.user("Verb"), std::nullopt, LinkCategory::content},
         {tmp.user("Music/Sky Verb Bounces"), LinkMatch::product, LinkCategory::documents},
@@ -134,6 +138,25 @@ TEST_F(LinkerTest, ReceiptsAddTheirFilesAndStrengthenMatches) {
         EXPECT_NE(i.path, tmp.sys("/Library/Application Support"));
         EXPECT_NE(i.path, tmp.sys("/Library/Audio/Plug-Ins/VST3"));
     }
+}
+
+// A receipt lists every parent of its files; the system's own folders among them are never offered,
+// whatever their letter case or however the listing climbs with "..".
+TEST_F(LinkerTest, ReceiptNeverOffersSystemFolders) {
+    const std::string maker = "private/var/log/Nordwave";
+    demo::ReceiptSpec receipt;
+    receipt.id = "com.nordwave.pkg.skyverb";
+    receipt.files = {"Library/Audio/Plug-Ins/VST3/Sky Verb.vst3/Contents/Info.plist", maker + "/x.log",
+                     "usr/bin/skyverb-tool", "usr/local/share/../../../etc/skyverb.conf"};
+    ASSERT_TRUE(demo::writeReceipt(tmp.root(), receipt));
+    for (const std::string& f :
+         {maker + "/x.log", std::string("usr/bin/skyverb-tool"), std::string("etc/skyverb.conf")})
+        tmp.write(tmp.sys("/" + f), "x");
+
+    LinkResult r = Linker::links(product());
+    std::vector<std::string> offered;
+    for (const auto& i : r.items) offered.push_back(rel(i.path));
+    EXPECT_EQ(offered, std::vector<std::string>{"/" + maker});
 }
 
 TEST_F(LinkerTest, DisabledBundleFindsItsReceiptThroughItsEnabledPath) {
@@ -191,8 +214,8 @@ TEST_F(LinkerTest, ItemsSortByMatchCategoryAndNaturalPath) {
     std::vector<std::string> order;
     for (const auto& i : r.items) order.push_back(rel(i.path));
     EXPECT_EQ(order, (std::vector<std::string>{
-                         "/Users/tester/Library/Logs/Sky Verb",                  // product, other
-                         "/Users/tester/Sky Verb 2",                             // product, content
+                         "/Users/tester/Library/Logs/Sky Verb",  // product, other
+                         "/Users/tester/Sky Verb 2",             // product, content
                          "/Users/tester/Sky Verb 10",
                          "/Users/tester/Library/Application Support/Sky Verb",  // product, support
                          "/Users/tester/Library/Logs/Nordwave",                 // vendor

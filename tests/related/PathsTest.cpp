@@ -103,6 +103,23 @@ TEST_F(PathRulesTest, IsForbidden) {
         {"name that only begins like the trash", kHome + "/.Trashy", false},
         {"bundle in a plug-in folder", "/Library/Audio/Plug-Ins/VST3/Maker", false},
         {"prefix without its slash", "/Library/Apple Loops", false},
+        // What holds a protected folder is protected too: a receipt lists the parents of its files.
+        {"forbidden-prefix folder itself", "/usr/bin", true},
+        {"ancestor of a forbidden-prefix folder", "/private/var", true},
+        {"receipts database folder", "/private/var/db", true},
+        {"apple library folder", "/Library/Apple", true},
+        {"system folder", "/System", true},
+        {"maker folder beside the receipts database", "/private/var/log/Maker", false},
+        {"system log folder", "/private/var/log", true},
+        {"system folder of the unix hierarchy", "/usr/include", true},
+        {"maker folder in the unix hierarchy", "/usr/include/maker", false},
+        // A Mac volume ignores letter case.
+        {"lower-case protected folder", "/library/audio", true},
+        {"plug-in folder in another case", "/Library/Audio/Plug-ins/VST3", true},
+        {"forbidden prefix in another case", "/USR/BIN/tool", true},
+        {"home trash in another case", kHome + "/.trash/x", true},
+        {"home in another case", "/users/ANN", true},
+        {"support folder in another case", "/library/application support/Maker", false},
     };
     for (const BoolRow& r : rows) EXPECT_EQ(Paths::isForbidden(r.path), r.expected) << r.name;
 }
@@ -115,6 +132,7 @@ TEST_F(PathRulesTest, IsInsidePluginRoot) {
         {"plug-in folder itself", "/Library/Audio/Plug-Ins/Components", false},
         {"hal is no plug-in folder", "/Library/Audio/Plug-Ins/HAL/X.driver", false},
         {"sibling with a longer name", "/Library/Audio/Plug-Ins/VST3x/X.vst3", false},
+        {"plug-in folder in another case", "/library/audio/plug-ins/vst3/X.vst3", true},
         {"another user's plug-ins", "/Users/bob/Library/Audio/Plug-Ins/VST3/X.vst3", false},
     };
     for (const BoolRow& r : rows) EXPECT_EQ(Paths::isInsidePluginRoot(r.path), r.expected) << r.name;

@@ -72,6 +72,10 @@ TEST(ReceiptsParse, FilesJoinVolumeLocationAndLine) {
         {"an empty location", "volume: /\nlocation: \n", "Library\n", {"/Library"}},
         {"empty lines dropped, order kept", "", "\nb\n\na/./c\n\n", {"/b", "/a/c"}},
         {"a location with slashes", "location: /Library/\n", "/x//y/\n", {"/Library/x/y"}},
+        {"dot-dot pieces are resolved before any rule sees them",
+         "volume: /\nlocation: Library/Audio\n",
+         "../../etc/x\nPlug-Ins/../../../../../usr/bin\n",
+         {"/etc/x", "/usr/bin"}},
     };
     for (const FilesRow& row : rows) {
         Receipts::PkgLocation where = Receipts::parsePkgInfo(row.pkgInfo);
