@@ -1,15 +1,15 @@
 // Related-file search for one product on a demo tree whose search spots hold a few thousand
 // children (other makers' folders, preference files, caches).
-#include "demo/TreeBuilder.h"
-#include "inventory/Scanner.h"
-#include "platform/SystemRoot.h"
-#include "related/Linker.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "demo/TreeBuilder.h"
+#include "inventory/Scanner.h"
+#include "platform/SystemRoot.h"
+#include "related/Linker.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void BM_LinksForOneProduct(benchmark::State& state) {
     const auto& product = g_products[std::size_t(state.range(0)) % g_products.size()];
     std::size_t items = 0;
     for (auto _ : state) {
-        auto result = sorvana::Linker::links(product);
+        auto result = sorvana::Linker::links(product, g_products);
         items = result.items.size();
         benchmark::DoNotOptimize(result);
     }

@@ -203,7 +203,7 @@ int links(const Invocation& inv, std::ostream& out, std::ostream& err) {
         err << "sorvana-cli: no product with the id '" << id << "'\n";
         return 1;
     }
-    LinkResult result = Linker::links(*product);
+    LinkResult result = Linker::links(*product, list);
     if (inv.sizes)
         for (auto& item : result.items) item.size = allocatedSize(item.path);
 

@@ -135,11 +135,16 @@ private:
     std::map<std::string, LinkedItem> items_;
 };
 
-void searchByName(const MatchTokens& t, Collector& found) {
+void searchByName(const MatchTokens& t, const RivalTokens& rivals, Collector& found) {
+    auto theirs = [&](const std::string& path) {
+        const std::string raw = platform::fs::lastPathComponent(path);
+        return rivals.claims(raw, normalizeToken(raw), t);
+    };
     for (const Paths::Spot& spot : Paths::spots()) {
         for (const std::string& child : Paths::children(spot.url, spot.dirsOnly)) {
             const std::string raw = platform::fs::lastPathComponent(child);
             const std::string n = normalizeToken(raw);
+            if (rivals.claims(raw, n, t)) continue;
             const bool makerKnown = t.matchesVendor(n) || t.matchesPrefix(raw);
             if (t.matchesProduct(n, makerKnown)) {
                 found.add(child, LinkMatch::product);
@@ -149,7 +154,8 @@ void searchByName(const MatchTokens& t, Collector& found) {
             // Inside a maker's folder, partial product words count without further proof.
             if (spot.dive && Paths::isDirectory(child))
                 for (const std::string& grandchild : Paths::children(child, false))
-                    if (t.containsProductWord(normalizeToken(platform::fs::lastPathComponent(grandchild))))
+                    if (t.containsProductWord(normalizeToken(platform::fs::lastPathComponent(grandchild))) &&
+                        !theirs(grandchild))
                         found.add(grandchild, LinkMatch::product);
             found.add(child, LinkMatch::vendor);
         }
@@ -166,9 +172,13 @@ std::set<std::string> receiptsOf(const PluginProduct& product) {
     return ids;
 }
 
-void addReceiptContents(const MatchTokens& t, const std::set<std::string>& ids, Collector& found) {
+// What a receipt lists is the product's by that evidence; only its rating asks the other products.
+void addReceiptContents(const MatchTokens& t, const RivalTokens& rivals, const std::set<std::string>& ids,
+                        Collector& found) {
     auto namesProduct = [&](const std::string& p) {
-        return t.containsProductWord(normalizeToken(platform::fs::lastPathComponent(p)));
+        const std::string raw = platform::fs::lastPathComponent(p);
+        const std::string n = normalizeToken(raw);
+        return t.containsProductWord(n) && !rivals.claims(raw, n, t);
     };
     auto forbidden = [](const std::string& p) {
         return Paths::isForbidden(p) || Paths::isInsidePluginRoot(p);
@@ -184,12 +194,13 @@ void addReceiptContents(const MatchTokens& t, const std::set<std::string>& ids, 
 
 }  // namespace
 
-LinkResult links(const PluginProduct& product) {
+LinkResult links(const PluginProduct& product, const std::vector<PluginProduct>& inventory) {
     const MatchTokens tokens(product);
+    const RivalTokens rivals(product, inventory);
     Collector found(product);
-    searchByName(tokens, found);
+    searchByName(tokens, rivals, found);
     const std::set<std::string> ids = receiptsOf(product);
-    addReceiptContents(tokens, ids, found);
+    addReceiptContents(tokens, rivals, ids, found);
     return {found.sortedItems(), std::vector<std::string>(ids.begin(), ids.end())};
 }
 

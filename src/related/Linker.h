@@ -1,13 +1,13 @@
 #pragma once
 // The related files, folders and receipts of one product, each rated by how sure the match is.
-#include "inventory/Model.h"
-#include "related/Paths.h"
-
 #include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "inventory/Model.h"
+#include "related/Paths.h"
 
 namespace sorvana {
 
@@ -44,7 +44,9 @@ struct LinkResult {
 };
 
 namespace Linker {
-LinkResult links(const PluginProduct& product);
-}
+// `inventory` is every installed product (the product itself may be among them): a name that
+// another product or maker explains better is never this product's.
+LinkResult links(const PluginProduct& product, const std::vector<PluginProduct>& inventory);
+}  // namespace Linker
 
 }  // namespace sorvana

@@ -93,6 +93,20 @@ bool isAscii(std::string_view s) {
                        [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
+bool namesMaker(const std::vector<std::string>& vendor, std::string_view normalizedName) {
+    return std::any_of(vendor.begin(), vendor.end(), [&](const std::string& v) {
+        // Short maker names would turn up inside unrelated words, so they must open the name.
+        return characterCount(v) >= 5 ? contains(normalizedName, v) : startsWith(normalizedName, v);
+    });
+}
+
+bool hasPrefix(const std::vector<std::string>& prefixes, std::string_view rawName) {
+    if (prefixes.empty()) return false;
+    const std::string lowered = isAscii(rawName) ? asciiLowered(rawName) : platform::text::toLower(rawName);
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const std::string& p) { return startsWith(lowered, p); });
+}
+
 }  // namespace
 
 MatchTokens::MatchTokens(const PluginProduct& product) {
@@ -118,17 +132,11 @@ MatchTokens::MatchTokens(const PluginProduct& product) {
 }
 
 bool MatchTokens::matchesVendor(std::string_view normalizedName) const {
-    return std::any_of(vendor.begin(), vendor.end(), [&](const std::string& v) {
-        // Short maker names would turn up inside unrelated words, so they must open the name.
-        return characterCount(v) >= 5 ? contains(normalizedName, v) : startsWith(normalizedName, v);
-    });
+    return namesMaker(vendor, normalizedName);
 }
 
 bool MatchTokens::matchesPrefix(std::string_view rawName) const {
-    if (bundlePrefixes.empty()) return false;
-    const std::string lowered = isAscii(rawName) ? asciiLowered(rawName) : platform::text::toLower(rawName);
-    return std::any_of(bundlePrefixes.begin(), bundlePrefixes.end(),
-                       [&](const std::string& p) { return startsWith(lowered, p); });
+    return hasPrefix(bundlePrefixes, rawName);
 }
 
 bool MatchTokens::matchesProduct(std::string_view normalizedName, bool vendorContext) const {
@@ -139,6 +147,83 @@ bool MatchTokens::matchesProduct(std::string_view normalizedName, bool vendorCon
 
 bool MatchTokens::containsProductWord(std::string_view normalizedName) const {
     return containsAny(normalizedName, strong) || containsAny(normalizedName, partial);
+}
+
+namespace {
+
+std::size_t longestContained(std::string_view name, const std::vector<std::string>& tokens,
+                             std::size_t longest) {
+    for (const std::string& t : tokens)
+        if (t.size() > longest && contains(name, t)) longest = t.size();
+    return longest;
+}
+
+template <typename T>
+bool has(const std::vector<T>& list, const T& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// "com.Maker.Synth.vst3" -> "com.maker.synth": preference files and caches are named after it.
+std::optional<std::string> identifierStem(const PluginBundle& b) {
+    if (!b.bundleID) return std::nullopt;
+    std::string id = platform::text::toLower(*b.bundleID);
+    const std::size_t dot = id.rfind('.');
+    if (dot != std::string::npos && PluginFormats::from(std::string_view(id).substr(dot + 1))) id.resize(dot);
+    // Two pieces are only a maker's domain, which the prefixes already cover.
+    if (std::count(id.begin(), id.end(), '.') < 2) return std::nullopt;
+    return id;
+}
+
+std::size_t longestStem(std::string_view lowered, const std::vector<std::string>& stems) {
+    std::size_t longest = 0;
+    for (const std::string& stem : stems)
+        if (stem.size() > longest && startsWith(lowered, stem) &&
+            (lowered.size() == stem.size() || lowered[stem.size()] == '.'))
+            longest = stem.size();
+    return longest;
+}
+
+}  // namespace
+
+RivalTokens::RivalTokens(const PluginProduct& product, const std::vector<PluginProduct>& inventory) {
+    const MatchTokens mine(product);
+    std::set<std::string> strongSet, vendorSet, prefixSet, idSet, ownIdSet;
+    for (const PluginBundle& b : product.bundles)
+        if (auto stem = identifierStem(b)) ownIdSet.insert(std::move(*stem));
+    for (const PluginProduct& other : inventory) {
+        if (other.id == product.id) continue;
+        for (const PluginBundle& b : other.bundles)
+            if (auto stem = identifierStem(b); stem && ownIdSet.count(*stem) == 0)
+                idSet.insert(std::move(*stem));
+        MatchTokens theirs(other);
+        for (std::string& t : theirs.strong)
+            if (!has(mine.strong, t)) strongSet.insert(std::move(t));
+        for (std::string& v : theirs.vendor)
+            if (!has(mine.vendor, v)) vendorSet.insert(std::move(v));
+        for (std::string& p : theirs.bundlePrefixes)
+            if (!has(mine.bundlePrefixes, p)) prefixSet.insert(std::move(p));
+    }
+    strong.assign(strongSet.begin(), strongSet.end());
+    vendor.assign(vendorSet.begin(), vendorSet.end());
+    bundlePrefixes.assign(prefixSet.begin(), prefixSet.end());
+    identifiers.assign(idSet.begin(), idSet.end());
+    ownIdentifiers.assign(ownIdSet.begin(), ownIdSet.end());
+}
+
+bool RivalTokens::claims(std::string_view rawName, std::string_view normalizedName,
+                         const MatchTokens& mine) const {
+    if (!mine.matchesVendor(normalizedName) && !mine.matchesPrefix(rawName) &&
+        (hasPrefix(bundlePrefixes, rawName) || namesMaker(vendor, normalizedName)))
+        return true;
+    if (!identifiers.empty()) {
+        const std::string lowered =
+            isAscii(rawName) ? asciiLowered(rawName) : platform::text::toLower(rawName);
+        if (longestStem(lowered, identifiers) > longestStem(lowered, ownIdentifiers)) return true;
+    }
+    // Byte lengths compare fairly here: both sides are tokens contained in the same name.
+    const std::size_t ours =
+        longestContained(normalizedName, mine.partial, longestContained(normalizedName, mine.strong, 0));
+    return longestContained(normalizedName, strong, ours) > ours;
 }
 
 }  // namespace sorvana

@@ -15,13 +15,23 @@
 
 namespace sorvana {
 
-enum class LinkCategory { support, preferences, cache, presets, content, documents, service, application, other };
+enum class LinkCategory {
+    support,
+    preferences,
+    cache,
+    presets,
+    content,
+    documents,
+    service,
+    application,
+    other
+};
 
 namespace LinkCategories {
 inline constexpr std::array<LinkCategory, 9> allCases = {
-    LinkCategory::support,  LinkCategory::preferences, LinkCategory::cache,
-    LinkCategory::presets,  LinkCategory::content,     LinkCategory::documents,
-    LinkCategory::service,  LinkCategory::application, LinkCategory::other};
+    LinkCategory::support, LinkCategory::preferences, LinkCategory::cache,
+    LinkCategory::presets, LinkCategory::content,     LinkCategory::documents,
+    LinkCategory::service, LinkCategory::application, LinkCategory::other};
 std::string rawValue(LinkCategory c);  // Italian identity: "Supporto", "Preferenze", ...
 std::optional<LinkCategory> fromRawValue(std::string_view raw);
 std::string title(LinkCategory c);     // in the current language
@@ -47,8 +57,8 @@ std::vector<std::string> pluginRootPaths();
 // The documented (root-relative) protected paths: the 41 fixed ones and the 22 under home.
 const std::set<std::string>& protectedExact();
 inline constexpr std::array<std::string_view, 13> forbiddenPrefixes = {
-    "/System/", "/usr/bin/", "/usr/lib/", "/usr/libexec/", "/usr/sbin/", "/usr/share/", "/bin/",
-    "/sbin/", "/private/var/db/", "/var/db/", "/private/etc/", "/etc/", "/Library/Apple/"};
+    "/System/", "/usr/bin/",        "/usr/lib/", "/usr/libexec/", "/usr/sbin/", "/usr/share/",    "/bin/",
+    "/sbin/",   "/private/var/db/", "/var/db/",  "/private/etc/", "/etc/",      "/Library/Apple/"};
 const std::set<std::string>& homeStandardFolders();
 
 // The 17 search spots, rebuilt on every call (physical paths).

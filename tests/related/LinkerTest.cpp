@@ -7,6 +7,7 @@
 #include "demo/TreeBuilder.h"
 #include "inventory/Scanner.h"
 #include "l10n/L10n.h"
+#include "platform/PathText.h"
 #include "related/Linker.h"
 #include "support/Privileges.h"
 #include "support/TempRoot.h"
@@ -40,6 +41,8 @@ protected:
         return it == products.end() ? PluginProduct{} : *it;
     }
 
+    LinkResult linksOfSkyVerb() { return Linker::links(product(), Scanner::group(Scanner::scanAll())); }
+
     const LinkedItem* item(const LinkResult& r, const std::string& path) {
         auto it =
             std::find_if(r.items.begin(), r.items.end(), [&](const LinkedItem& i) { return i.path == path; });
@@ -68,7 +71,7 @@ TEST_F(LinkerTest, NameSearchRatesMatches) {
     tmp.mkdirs(tmp.user(
         "Music/Sky Verb Bounces"));  // Music is a standard folder: searched as a spot, not as content
 
-    LinkResult r = Linker::links(product());
+    LinkResult r = linksOfSkyVerb();
     struct Row {
         std::string path;
         std::optional<LinkMatch> match;  // no value: not listed
@@ -120,7 +123,7 @@ TEST_F(LinkerTest, ReceiptsAddTheirFilesAndStrengthenMatches) {
     demo::ReceiptSpec unrelated{"com.other.pkg", "1", "", {"Library/Application Support/Other/y"}, 1};
     ASSERT_TRUE(demo::writeReceipt(tmp.root(), unrelated));
 
-    LinkResult r = Linker::links(product());
+    LinkResult r = linksOfSkyVerb();
     EXPECT_EQ(r.receipts, std::vector<std::string>{"com.nordwave.pkg.skyverb"});
     const LinkedItem* maker = item(r, support);
     ASSERT_NE(maker, nullptr);
@@ -153,7 +156,7 @@ TEST_F(LinkerTest, ReceiptNeverOffersSystemFolders) {
          {maker + "/x.log", std::string("usr/bin/skyverb-tool"), std::string("etc/skyverb.conf")})
         tmp.write(tmp.sys("/" + f), "x");
 
-    LinkResult r = Linker::links(product());
+    LinkResult r = linksOfSkyVerb();
     std::vector<std::string> offered;
     for (const auto& i : r.items) offered.push_back(rel(i.path));
     EXPECT_EQ(offered, std::vector<std::string>{"/" + maker});
@@ -172,7 +175,7 @@ TEST_F(LinkerTest, DisabledBundleFindsItsReceiptThroughItsEnabledPath) {
     receipt.files = {"Library/Audio/Plug-Ins/CLAP/Nordwave/Sky Verb.clap/Contents/Info.plist"};
     ASSERT_TRUE(demo::writeReceipt(tmp.root(), receipt));
 
-    LinkResult r = Linker::links(product());
+    LinkResult r = linksOfSkyVerb();
     EXPECT_EQ(r.receipts, std::vector<std::string>{"com.nordwave.pkg.skyverb.clap"});
     EXPECT_TRUE(r.items.empty());  // the receipt lists only the bundle itself
 }
@@ -183,7 +186,7 @@ TEST_F(LinkerTest, ReceiptWhoseFilesAreGoneStillCounts) {
     receipt.files = {"Library/Audio/Plug-Ins/VST3/Sky Verb.vst3/Contents/Info.plist",
                      "Library/Application Support/Nordwave/Removed/a.preset"};
     ASSERT_TRUE(demo::writeReceipt(tmp.root(), receipt));
-    LinkResult r = Linker::links(product());
+    LinkResult r = linksOfSkyVerb();
     EXPECT_EQ(r.receipts, std::vector<std::string>{"com.nordwave.pkg.skyverb"});
     EXPECT_TRUE(r.items.empty());
 }
@@ -197,7 +200,7 @@ TEST_F(LinkerTest, UnreadableSpotsContributeNothing) {
     const PluginProduct p = product();
     const std::string support = tmp.user("Library/Application Support/Sky Verb");
     bool ok = test::runAsUnprivileged([&] {
-        LinkResult r = Linker::links(p);
+        LinkResult r = Linker::links(p, {p});
         return r.items.size() == 1 && r.items[0].path == support;
     });
     EXPECT_TRUE(ok);
@@ -210,7 +213,7 @@ TEST_F(LinkerTest, ItemsSortByMatchCategoryAndNaturalPath) {
     tmp.mkdirs(tmp.user("Library/Application Support/Sky Verb"));
     tmp.mkdirs(tmp.user("Library/Logs/Nordwave"));
 
-    LinkResult r = Linker::links(product());
+    LinkResult r = linksOfSkyVerb();
     std::vector<std::string> order;
     for (const auto& i : r.items) order.push_back(rel(i.path));
     EXPECT_EQ(order, (std::vector<std::string>{
@@ -220,6 +223,71 @@ TEST_F(LinkerTest, ItemsSortByMatchCategoryAndNaturalPath) {
                          "/Users/tester/Library/Application Support/Sky Verb",  // product, support
                          "/Users/tester/Library/Logs/Nordwave",                 // vendor
                      }));
+}
+
+}  // namespace
+}  // namespace sorvana
+
+namespace sorvana {
+namespace {
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "com.maker.synth.vst3" -> "com.maker.synth"
+std::string withoutFormat(const std::string& id) {
+    return lowered(id.substr(0, id.rfind('.')));
+}
+
+// Over the whole demo tree, judged by names as a person reads them: no product's related items name
+// another maker or product, and every «Specific» item names the product or its bundle identifier.
+TEST(LinkerOnTheDemoTree, NoProductClaimsAnotherProductsFiles) {
+    L10n::useLanguage("en");
+    test::TempRoot tmp;
+    demo::TreeBuilder builder(tmp.root(), "tester");
+    demo::buildDemoInventory(builder);
+    const std::vector<PluginProduct> all = Scanner::group(Scanner::scanAll());
+    ASSERT_GT(all.size(), 50u);
+
+    for (const PluginProduct& p : all) {
+        if (p.bundles.empty() || !p.bundles.front().bundleID) continue;
+        const std::string name = normalizeToken(p.name), maker = normalizeToken(p.vendor);
+        std::set<std::string> ownIds;
+        for (const PluginBundle& b : p.bundles)
+            if (b.bundleID) ownIds.insert(withoutFormat(*b.bundleID));
+        auto namesOwnId = [&](const std::string& raw) {
+            return std::any_of(ownIds.begin(), ownIds.end(),
+                               [&](const std::string& id) { return lowered(raw).rfind(id, 0) == 0; });
+        };
+
+        for (const LinkedItem& item : Linker::links(p, all).items) {
+            const std::string raw(platform::path::lastComponent(item.path));
+            const std::string n = normalizeToken(raw);
+            if (item.match == LinkMatch::product) {
+                EXPECT_TRUE(n.find(name) != std::string::npos || namesOwnId(raw))
+                    << p.id << ": " << item.path;
+            }
+            for (const PluginProduct& other : all) {
+                if (other.id == p.id || other.bundles.empty() || !other.bundles.front().bundleID) continue;
+                const std::string otherName = normalizeToken(other.name),
+                                  otherMaker = normalizeToken(other.vendor);
+                if (otherName.size() > name.size()) {
+                    EXPECT_EQ(n.find(otherName), std::string::npos) << p.id << " claims " << item.path;
+                }
+                if (otherMaker != maker && n.find(maker) == std::string::npos) {
+                    EXPECT_EQ(n.find(otherMaker), std::string::npos) << p.id << " claims " << item.path;
+                }
+                for (const PluginBundle& b : other.bundles) {
+                    if (b.bundleID && ownIds.count(withoutFormat(*b.bundleID)) == 0) {
+                        EXPECT_NE(lowered(raw).rfind(withoutFormat(*b.bundleID), 0), 0u)
+                            << p.id << " claims " << item.path;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

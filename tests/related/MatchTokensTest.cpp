@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "inventory/Scanner.h"
 #include "related/MatchTokens.h"
 
 namespace sorvana {
@@ -185,6 +186,65 @@ TEST(MatchTokensTest, EmptyProductMatchesNothing) {
     EXPECT_FALSE(t.matchesPrefix("com.anything.x"));
     EXPECT_FALSE(t.matchesProduct("anything", true));
     EXPECT_FALSE(t.containsProductWord("anything"));
+}
+
+}  // namespace
+}  // namespace sorvana
+
+namespace sorvana {
+namespace {
+
+PluginProduct made(std::string id, std::string vendor, std::string bundle, std::string bundleID) {
+    PluginBundle b;
+    b.name = std::move(bundle);
+    b.bundleID = std::move(bundleID);
+    b.vendorDomain = vendor;
+    PluginProduct p;
+    p.id = std::move(id);
+    p.vendor = std::move(vendor);
+    p.bundles = {b};
+    return p;
+}
+
+// Generic names are common among plug-ins: what another installed product or maker explains better
+// is not this product's.
+TEST(RivalTokensTest, ClaimsWhatAnotherProductOrMakerExplainsBetter) {
+    const PluginProduct synth = made("synth", "Kiwi DSP", "Synth", "com.kiwidsp.synth.vst3");
+    const std::vector<PluginProduct> inventory = {
+        synth,
+        made("bigsynth", "Acme Audio", "Big Synth", "com.acmeaudio.bigsynth.vst3"),
+        made("keaphaser", "Kiwi DSP", "Kea Phaser", "com.kiwidsp.keaphaser.vst3"),
+        made("unicodesynth", "Bruma Suoni", "Ünïcödé Synth", "it.brumasuoni.ncdsynth.vst3"),
+        made("synthpro", "Kiwi DSP", "Synth Pro", "com.kiwidsp.synthpro.vst3"),
+        made("verb", "Tiny", "Verb", "com.tiny.verb.vst3"),
+    };
+    const MatchTokens mine(synth);
+    const RivalTokens rivals(synth, inventory);
+    const struct {
+        const char* name;
+        bool claimed;
+    } rows[] = {
+        {"com.acmeaudio.bigsynth.plist", true},    // another maker's prefix and a longer product word
+        {"Acme Audio Synth Presets", true},        // names another maker
+        {"it.brumasuoni.ncdsynth", true},          // another product's bundle identifier
+        {"Big Synth", true},                       // a longer product word, no maker at all
+        {"Synth Pro", true},                       // the same maker's other product
+        {"com.kiwidsp.synthpro.plist", true},      //
+        {"com.kiwidsp.keaphaser.plist", true},     // the same maker's other product, no word of ours
+        {"com.kiwidsp.synth.plist", false},        // ours
+        {"com.kiwidsp.licence.plist", false},      // the maker's, shared by its products
+        {"Kiwi DSP", false},                       //
+        {"Synth", false},                          //
+        {"Kiwi DSP Synth for Acme Audio", false},  // names our maker too
+        {"Soft Synth Sounds", false},              // nobody's better
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(rivals.claims(r.name, normalizeToken(r.name), mine), r.claimed) << r.name;
+
+    // A product alone in the inventory has no rivals.
+    EXPECT_FALSE(
+        RivalTokens(synth, {synth})
+            .claims("com.acmeaudio.bigsynth.plist", normalizeToken("com.acmeaudio.bigsynth.plist"), mine));
 }
 
 }  // namespace
