@@ -6,6 +6,7 @@
 #include "platform/AclReader.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 
 namespace sorvana::SystemAccess {
 namespace {
@@ -53,7 +54,9 @@ std::vector<PluginRoot> systemRoots() {
 }
 
 bool listingHasEntry(std::string_view listing, std::string_view userName) {
-    return listing.find(platform::acl::entryMarker(userName)) != std::string_view::npos;
+    for (std::string_view line : platform::text::splitNonEmpty(listing, '\n'))
+        if (platform::acl::isEntryFor(line, userName)) return true;
+    return false;
 }
 
 bool hasRule(const std::string& path) {

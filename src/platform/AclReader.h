@@ -17,9 +17,10 @@ struct ListCommand {
 // root). Linux: getfacl without header, which also prints the default (inherited) entries.
 ListCommand listCommand(const std::string& path);
 
-// The text every entry line for `user` contains, ending in the separator after the name, so that
-// an entry for "anna" does not count for "ann". Mac: "user:ann ". Linux: "user:ann:".
-std::string entryMarker(std::string_view user);
+// Whether one line of the listing is an entry for `user` on the folder itself, so that an entry
+// for "anna" does not count for "ann". Mac: " 0: user:ann allow ...". Linux: "user:ann:rwx"; a
+// "default:user:ann:rwx" line only passes rights on to new items and gives none on the folder.
+bool isEntryFor(std::string_view line, std::string_view user);
 
 // The short name of the user the process runs as; the numeric id when it has no name, as the
 // tools print it then.

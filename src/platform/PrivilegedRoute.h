@@ -33,4 +33,8 @@ std::string appleScriptEscaped(std::string_view text);
 // do shell script "<escaped script>" with prompt "<prompt>" with administrator privileges
 std::string appleScriptSource(std::string_view script, std::string_view prompt);
 
+// The reason of a failed osascript run as the in-process runner gives it, "message (number)":
+// "0:231: execution error: User canceled. (-128)\n" -> "User canceled. (-128)".
+std::string osascriptFailureText(std::string_view err);
+
 }  // namespace sorvana::platform

@@ -67,6 +67,23 @@ TEST_F(PrivilegedTest, AppleScriptSourceEscapesBackslashesBeforeQuotes) {
               "\"Sorvana needs to change plugins installed for all users.\" with administrator privileges");
 }
 
+TEST(OsascriptFailureTextTest, KeepsMessageAndNumberOnly) {
+    const struct {
+        const char* err;
+        const char* text;
+    } rows[] = {
+        {"0:231: execution error: User canceled. (-128)\n", "User canceled. (-128)"},
+        {"12:345: execution error: mv: /Library/x: Permission denied (1)\n",
+         "mv: /Library/x: Permission denied (1)"},
+        {"execution error: odd (2)", "odd (2)"},
+        {"no marker at all\n\n", "no marker at all"},
+        {"sh: echo execution error: inside the message (1)",
+         "sh: echo execution error: inside the message (1)"},
+        {"", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(platform::osascriptFailureText(r.err), r.text) << r.err;
+}
+
 TEST_F(PrivilegedTest, ScriptSurvivesTheAppleScriptEscapingByteForByte) {
     const std::string scripts[] = {
         "find '/Library/Audio/Plug-Ins/VST3' -type d | while IFS= read -r d; do for i in $(ls -lde \"$d\" | "

@@ -61,7 +61,7 @@ const std::string annaOnly =
 const std::string annAndAnna = annaOnly + " 1: user:ann allow list,add_file,search,file_inherit\n";
 #else
 const std::string annaOnly = "user::rwx\nuser:anna:rwx\ngroup::r-x\nmask::rwx\nother::r-x\n";
-const std::string annAndAnna = annaOnly + "default:user:ann:rwx\n";
+const std::string annAndAnna = annaOnly + "user:ann:rwx\t#effective:r-x\n";
 #endif
 
 TEST_F(SystemAccessTest, ListingCountsOnlyEntriesForTheUserItself) {
@@ -69,6 +69,10 @@ TEST_F(SystemAccessTest, ListingCountsOnlyEntriesForTheUserItself) {
     EXPECT_TRUE(SystemAccess::listingHasEntry(annaOnly, "anna"));
     EXPECT_TRUE(SystemAccess::listingHasEntry(annAndAnna, "ann"));
     EXPECT_FALSE(SystemAccess::listingHasEntry("", "ann"));
+#if !defined(__APPLE__)
+    // An inherited-only entry gives no right on the folder itself.
+    EXPECT_FALSE(SystemAccess::listingHasEntry(annaOnly + "default:user:ann:rwx\n", "ann"));
+#endif
 }
 
 struct RuleRow {
@@ -89,7 +93,12 @@ TEST_F(SystemAccessTest, HasRuleLooksForAnEntryOfTheUserOnTheFolder) {
         {"entry for someone else", {"daemon"}, {}, "nobody", false},
         {"longer name that begins with the user's", {"42420"}, {}, "4242", false},
         {"both names", {"42420", "4242"}, {}, "4242", true},
-        {"inherited-only entry", {}, {"daemon"}, "daemon", true},
+        {"default-only entry: passed on to new items, no right on the folder",
+         {},
+         {"daemon"},
+         "daemon",
+         false},
+        {"access and default entries", {"daemon"}, {"daemon"}, "daemon", true},
     };
     int index = 0;
     for (const RuleRow& row : rows) {

@@ -7,9 +7,10 @@ ListCommand listCommand(const std::string& path) {
     return {"/usr/bin/getfacl", {"--omit-header", "--absolute-names", "--", path}};
 }
 
-// Entry lines read "user:ann:rwx" (or "default:user:ann:rwx"); the colon ends the name.
-std::string entryMarker(std::string_view user) {
-    return "user:" + std::string(user) + ":";
+// The colon ends the name.
+bool isEntryFor(std::string_view line, std::string_view user) {
+    const std::string marker = "user:" + std::string(user) + ":";
+    return line.substr(0, marker.size()) == marker;
 }
 
 }  // namespace sorvana::platform::acl

@@ -9,8 +9,8 @@ ListCommand listCommand(const std::string& path) {
 }
 
 // Entry lines read " 0: user:ann allow list,add_file,..."; the blank ends the name.
-std::string entryMarker(std::string_view user) {
-    return "user:" + std::string(user) + " ";
+bool isEntryFor(std::string_view line, std::string_view user) {
+    return line.find("user:" + std::string(user) + " ") != std::string_view::npos;
 }
 
 }  // namespace sorvana::platform::acl

@@ -10,7 +10,10 @@ namespace {
 class OsascriptRoute final : public PrivilegedRoute {
 public:
     ProcessResult run(const std::string& script, const std::string& prompt) override {
-        return runProcess(systemPath("/usr/bin/osascript"), {"-e", appleScriptSource(script, prompt)});
+        ProcessResult result =
+            runProcess(systemPath("/usr/bin/osascript"), {"-e", appleScriptSource(script, prompt)});
+        if (result.status != 0) result.err = osascriptFailureText(result.err);
+        return result;
     }
 };
 
