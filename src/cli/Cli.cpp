@@ -1,12 +1,19 @@
 #include "cli/Cli.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+
 #include "cli/Commands.h"
+#include "cli/Table.h"
 #include "demo/TreeBuilder.h"
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemRoot.h"
-
-#include <ostream>
 
 namespace sorvana::cli {
 
@@ -50,31 +57,56 @@ bool matches(const std::string& arg, const std::string& name) {
     return arg == name || arg.rfind(name + "=", 0) == 0;
 }
 
+struct ValueOption {
+    const char* name;
+    std::optional<std::string> Invocation::*field;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--root", &Invocation::root},
+    {"--home", &Invocation::home},
+    {"--lang", &Invocation::lang},
+};
+
+struct FlagOption {
+    const char* name;
+    const char* alias;  // a short spelling, or null
+    bool Invocation::*field;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"--demo", nullptr, &Invocation::demo},
+    {"--json", nullptr, &Invocation::json},
+    {"--sizes", nullptr, &Invocation::sizes},
+    {"--help", "-h", &Invocation::help},
+};
+
+// An argument echoed in a message is shown like a name from the disk: it may hold anything.
+std::string shown(const std::string& arg) {
+    return terminalText(arg, kPathWidth);
+}
+
 bool parse(const std::vector<std::string>& args, Invocation& inv, ParseError& error) {
+    // Which of two values would win is a guess a script should never depend on.
+    auto twice = [&](const char* name) {
+        error.message = std::string(name) + " given more than once";
+        return false;
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (matches(a, "--root")) {
-            auto v = optionValue(args, i, "--root", error);
+        const auto* value = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                         [&](const ValueOption& o) { return matches(a, o.name); });
+        const auto* flag =
+            std::find_if(std::begin(kFlagOptions), std::end(kFlagOptions),
+                         [&](const FlagOption& o) { return a == o.name || (o.alias && a == o.alias); });
+        if (value != std::end(kValueOptions)) {
+            if (inv.*(value->field)) return twice(value->name);
+            auto v = optionValue(args, i, value->name, error);
             if (!v) return false;
-            inv.root = *v;
-        } else if (matches(a, "--home")) {
-            auto v = optionValue(args, i, "--home", error);
-            if (!v) return false;
-            inv.home = *v;
-        } else if (matches(a, "--lang")) {
-            auto v = optionValue(args, i, "--lang", error);
-            if (!v) return false;
-            inv.lang = *v;
-        } else if (a == "--demo") {
-            inv.demo = true;
-        } else if (a == "--json") {
-            inv.json = true;
-        } else if (a == "--sizes") {
-            inv.sizes = true;
-        } else if (a == "--help" || a == "-h") {
-            inv.help = true;
+            inv.*(value->field) = *v;
+        } else if (flag != std::end(kFlagOptions)) {
+            if (inv.*(flag->field)) return twice(flag->name);
+            inv.*(flag->field) = true;
         } else if (a.rfind("-", 0) == 0 && a.size() > 1) {
-            error.message = "unknown option '" + a + "'";
+            error.message = "unknown option '" + shown(a) + "'";
             return false;
         } else {
             inv.positional.push_back(a);
@@ -86,15 +118,13 @@ bool parse(const std::vector<std::string>& args, Invocation& inv, ParseError& er
 bool checkFolder(const std::optional<std::string>& dir, const char* option, std::ostream& err) {
     if (!dir) return true;
     if (dir->empty() || !platform::fs::isDirectory(*dir).value_or(false)) {
-        err << "sorvana-cli: " << option << ": no such folder: " << *dir << "\n";
+        err << "sorvana-cli: " << option << ": no such folder: " << shown(*dir) << "\n";
         return false;
     }
     return true;
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     Invocation inv;
     ParseError error;
     if (!parse(args, inv, error)) {
@@ -106,7 +136,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 0;
     }
     if (inv.lang && *inv.lang != "it" && *inv.lang != "en" && *inv.lang != "de") {
-        err << "sorvana-cli: --lang takes it, en or de, not '" << *inv.lang << "'\n";
+        err << "sorvana-cli: --lang takes it, en or de, not '" << shown(*inv.lang) << "'\n";
         return 2;
     }
     if (inv.demo && inv.root) {
@@ -114,22 +144,37 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
     if (!checkFolder(inv.root, "--root", err) || !checkFolder(inv.home, "--home", err)) return 2;
+    // Unchecked, a mistyped root is an empty Mac: an empty inventory that looks like an answer.
+    if (const char* env = std::getenv("SORVANA_ROOT"); env && *env && !inv.root && !inv.demo)
+        if (!checkFolder(std::string(env), "SORVANA_ROOT", err)) return 2;
     if (inv.positional.empty()) {
         err << "sorvana-cli: no command given\n" << kUsage;
         return 2;
     }
     const Command* command = findCommand(inv.positional.front());
     if (!command) {
-        err << "sorvana-cli: unknown command '" << inv.positional.front() << "'\n" << kUsage;
+        err << "sorvana-cli: unknown command '" << shown(inv.positional.front()) << "'\n" << kUsage;
         return 2;
     }
 
     const std::size_t given = inv.positional.size() - 1, wanted = command->argument ? 1 : 0;
     if (given != wanted) {
         err << "sorvana-cli: " << command->name
-            << (command->argument ? std::string(" takes one argument: ") + command->argument : std::string(" takes no arguments"))
+            << (command->argument ? std::string(" takes one argument: ") + command->argument
+                                  : std::string(" takes no arguments"))
             << "\n";
         return 2;
+    }
+    struct {
+        bool given;
+        unsigned option;
+        const char* name;
+    } const options[] = {{inv.json, kJsonOption, "--json"}, {inv.sizes, kSizesOption, "--sizes"}};
+    for (const auto& o : options) {
+        if (o.given && !(command->options & o.option)) {
+            err << "sorvana-cli: " << command->name << " does not take " << o.name << "\n";
+            return 2;
+        }
     }
 
     if (inv.lang) L10n::useLanguage(*inv.lang);
@@ -144,6 +189,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     platform::configureRoot(inv.root, inv.home);
     return command->run(inv, out, err);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // The output is made whole first and written in one go: the write that fails is then the last
+    // thing that happened, and errno still says why. A script must never take a cut-off listing
+    // for the whole one.
+    std::ostringstream buffer;
+    const int status = execute(args, buffer, err);
+    const std::string text = std::move(buffer).str();
+    errno = 0;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (out) return status;
+    const int reason = errno;
+    err << "sorvana-cli: could not write the output"
+        << (reason ? std::string(": ") + std::strerror(reason) : "") << "\n";
+    return status == 0 ? 1 : status;
 }
 
 }  // namespace sorvana::cli

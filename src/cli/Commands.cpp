@@ -1,17 +1,17 @@
 #include "cli/Commands.h"
 
+#include <ctime>
+#include <ostream>
+
 #include "cli/Json.h"
 #include "cli/Table.h"
 #include "inventory/Scanner.h"
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
 #include "platform/Text.h"
-#include "related/Linker.h"
 #include "platform/Workspace.h"
+#include "related/Linker.h"
 #include "state/Store.h"
-
-#include <ctime>
-#include <ostream>
 
 namespace sorvana::cli {
 
@@ -91,6 +91,7 @@ int bundles(const Invocation& inv, std::ostream& out, std::ostream&) {
                      tr("Versione", "Version", "Version"), tr("Architettura", "Architecture", "Architektur"),
                      tr("Produttore", "Maker", "Hersteller"), tr("Dimensione", "Size", "Größe"),
                      tr("Stato", "State", "Status"), tr("Percorso", "Path", "Pfad")});
+    table.setMaxWidth(9, kPathWidth);  // the path column
     for (const auto& b : list)
         table.addRow({b.name, PluginFormats::rawValue(b.format), PluginScopes::title(b.scope),
                       PluginKinds::singular(b.kind), b.version.value_or("\u2014"), b.archLabel(), maker(b),
@@ -178,7 +179,7 @@ int daws(const Invocation& inv, std::ostream& out, std::ostream&) {
     } else if (names.empty()) {
         out << tr("Nessuna DAW in esecuzione.", "No DAW is running.", "Keine DAW läuft.") << "\n";
     } else {
-        for (const auto& n : names) out << n << "\n";
+        for (const auto& n : names) out << terminalText(n) << "\n";
     }
     return 0;
 }
@@ -200,7 +201,7 @@ int links(const Invocation& inv, std::ostream& out, std::ostream& err) {
     const std::vector<PluginProduct> list = Scanner::group(Scanner::scanAll());
     auto product = std::find_if(list.begin(), list.end(), [&](const PluginProduct& p) { return p.id == id; });
     if (product == list.end()) {
-        err << "sorvana-cli: no product with the id '" << id << "'\n";
+        err << "sorvana-cli: no product with the id '" << terminalText(id) << "'\n";
         return 1;
     }
     LinkResult result = Linker::links(*product, list);
@@ -210,15 +211,18 @@ int links(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (inv.json) {
         auto encode = [&](const LinkedItem& item) { return linkedItemJson(item, inv.sizes); };
         JsonObjectWriter w;
-        w.field("product", product->id).rawField("items", jsonList(result.items, encode)).field("receipts", result.receipts);
+        w.field("product", product->id)
+            .rawField("items", jsonList(result.items, encode))
+            .field("receipts", result.receipts);
         out << w.str() << "\n";
         return 0;
     }
-    std::vector<std::string> headers = {tr("Percorso", "Path", "Pfad"), tr("Corrispondenza", "Match", "Treffer"),
-                                        tr("Categoria", "Category", "Kategorie"),
-                                        tr("Amministratore", "Admin", "Administrator")};
+    std::vector<std::string> headers = {
+        tr("Percorso", "Path", "Pfad"), tr("Corrispondenza", "Match", "Treffer"),
+        tr("Categoria", "Category", "Kategorie"), tr("Amministratore", "Admin", "Administrator")};
     if (inv.sizes) headers.push_back(tr("Dimensione", "Size", "Größe"));
     TextTable table(headers);
+    table.setMaxWidth(0, kPathWidth);
     for (const auto& item : result.items) {
         std::vector<std::string> row = {item.path, LinkMatches::label(item.match),
                                         LinkCategories::title(item.category),
@@ -226,19 +230,20 @@ int links(const Invocation& inv, std::ostream& out, std::ostream& err) {
         if (inv.sizes) row.push_back(formatBytes(item.size));
         table.addRow(row);
     }
-    out << product->name << " (" << product->vendor << ")\n\n" << table.render();
+    out << terminalText(product->name) << " (" << terminalText(product->vendor) << ")\n\n" << table.render();
     out << "\n" << tr("Ricevute: ", "Receipts: ", "Belege: ");
     if (result.receipts.empty()) out << "\u2014";
-    for (std::size_t i = 0; i < result.receipts.size(); ++i) out << (i ? ", " : "") << result.receipts[i];
+    for (std::size_t i = 0; i < result.receipts.size(); ++i)
+        out << (i ? ", " : "") << terminalText(result.receipts[i]);
     out << "\n";
     return 0;
 }
 
 constexpr Command kCommands[] = {
-    {"bundles", nullptr, &bundles},
-    {"products", nullptr, &products},
-    {"daws", nullptr, &daws},
-    {"links", "PRODUCT-ID", &links},
+    {"bundles", nullptr, kJsonOption, &bundles},
+    {"products", nullptr, kJsonOption, &products},
+    {"daws", nullptr, kJsonOption, &daws},
+    {"links", "PRODUCT-ID", kJsonOption | kSizesOption, &links},
 };
 
 }  // namespace

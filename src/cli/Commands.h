@@ -18,9 +18,13 @@ struct Invocation {
     std::vector<std::string> positional;  // the command and its arguments
 };
 
+// The options a command may take besides the ones every command takes (--root, --home, --lang, --demo).
+enum CommandOption : unsigned { kJsonOption = 1u << 0, kSizesOption = 1u << 1 };
+
 struct Command {
     const char* name;
     const char* argument;  // the one argument the command takes ("PRODUCT-ID"), or null for none
+    unsigned options;      // CommandOption flags
     int (*run)(const Invocation&, std::ostream& out, std::ostream& err);
 };
 

@@ -1,25 +1,57 @@
 #include "cli/Json.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "platform/Text.h"
 
 namespace sorvana::cli {
 
 std::string jsonString(std::string_view s) {
+    // Names come from the disk as bytes; JSON is UTF-8 only, so what does not decode becomes U+FFFD.
+    const bool ascii =
+        std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string valid = ascii ? std::string() : platform::text::sanitizeUtf8(s);
+    const std::string_view text = ascii ? s : std::string_view(valid);
+
     std::string out = "\"";
-    for (unsigned char c : s) {
+    auto escaped = [&](unsigned code) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", code);
+        out += buf;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
+                // DEL and the C1 controls (C2 80–C2 9F) are legal raw, but escaped they cannot reach a
+                // terminal when the JSON is simply shown.
+                if (c < 0x20 || c == 0x7F) {
+                    escaped(c);
+                } else if (c == 0xC2 && i + 1 < text.size() &&
+                           static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+                    escaped(static_cast<unsigned char>(text[++i]));
                 } else {
                     out += char(c);
                 }

@@ -8,13 +8,19 @@
 
 namespace sorvana::cli {
 
+// A JSON string literal. Always valid UTF-8 (what does not decode becomes U+FFFD); every control
+// character, DEL and C1 included, is escaped.
 std::string jsonString(std::string_view s);
 
 class JsonObjectWriter {
 public:
     JsonObjectWriter& field(std::string_view key, std::string_view value);
-    JsonObjectWriter& field(std::string_view key, const char* value) { return field(key, std::string_view(value)); }
-    JsonObjectWriter& field(std::string_view key, const std::string& value) { return field(key, std::string_view(value)); }
+    JsonObjectWriter& field(std::string_view key, const char* value) {
+        return field(key, std::string_view(value));
+    }
+    JsonObjectWriter& field(std::string_view key, const std::string& value) {
+        return field(key, std::string_view(value));
+    }
     JsonObjectWriter& field(std::string_view key, const std::optional<std::string>& value);
     JsonObjectWriter& field(std::string_view key, bool value);
     JsonObjectWriter& field(std::string_view key, std::int64_t value);

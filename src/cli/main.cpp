@@ -1,8 +1,11 @@
-#include "cli/Cli.h"
-
+#include <csignal>
 #include <iostream>
 
+#include "cli/Cli.h"
+
 int main(int argc, char** argv) {
+    // A reader that went away (`| head`) is a failed write that run() reports, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     return sorvana::cli::run(args, std::cout, std::cerr);
 }

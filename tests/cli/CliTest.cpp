@@ -1,14 +1,25 @@
-#include "cli/Cli.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+#include "cli/Cli.h"
 #include "demo/TreeBuilder.h"
+#include "inventory/Scanner.h"
 #include "l10n/L10n.h"
 #include "platform/Json5.h"
 #include "platform/Process.h"
 #include "support/TempRoot.h"
-
-#include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace sorvana {
 namespace {
@@ -23,6 +34,103 @@ CliRun runCli(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     int status = cli::run(args, out, err);
     return {status, out.str(), err.str()};
+}
+
+// Strict JSON, unlike the lenient reader the scanner uses: invalid UTF-8 is an error here.
+QJsonDocument strictJson(const std::string& text) {
+    QJsonParseError error{};
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size())), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError)
+        << error.errorString().toStdString() << " at byte " << error.offset;
+    return doc;
+}
+
+// Sets or clears one environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A stream whose every write fails, as a full disk does.
+class FailingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+struct Exit {
+    bool signalled = false;
+    int status = -1;  // exit status, or the signal number
+    std::string err;
+};
+
+// Runs the real binary with standard output on `outFd` and SIGPIPE at its default action, whatever
+// this process does with it, so a binary that does not protect itself dies of it.
+Exit runBinaryWritingTo(int outFd, const std::vector<std::string>& args) {
+    Exit result;
+    int errPipe[2];
+    if (pipe(errPipe) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> words = {SORVANA_CLI_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, SORVANA_CLI_PATH, &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(errPipe[1]);
+    if (spawned == 0) {
+        char buf[4096];
+        for (ssize_t n; (n = read(errPipe[0], buf, sizeof buf)) > 0;) result.err.append(buf, std::size_t(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.signalled = WIFSIGNALED(status);
+        result.status = result.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
+    }
+    close(errPipe[0]);
+    return result;
+}
+
+bool hasTerminalControls(const std::string& text) {
+    for (char32_t c : QString::fromUtf8(text.data(), qsizetype(text.size())).toUcs4())
+        if ((c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F)) return true;
+    return false;
+}
+
+bool isValidUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8().toStdString() == text;
 }
 
 class CliTest : public ::testing::Test {
@@ -113,7 +221,8 @@ TEST_F(CliTest, ProductsSortedWithDerivedValues) {
     ASSERT_TRUE(json && json->array());
     std::vector<std::string> names;
     for (const auto& p : *json->array()) names.push_back(*p.find("name")->string());
-    EXPECT_EQ(names, (std::vector<std::string>{"Alpha 2", "alpha 10", "beta", "Big Synth", "Echo \"Quoted\""}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Alpha 2", "alpha 10", "beta", "Big Synth", "Echo \"Quoted\""}));
 
     const auto& alpha = json->array()->at(0);
     EXPECT_EQ(*alpha.find("id")->string(), "alpha2");
@@ -170,7 +279,10 @@ TEST_F(CliTest, BadInvocationsFailClearly) {
         const char* name;
         std::vector<std::string> args;
         const char* message;
+        const char* sorvanaRoot = nullptr;
     };
+    const std::string& root = tmp.root();
+    const std::string& home = tmp.home();
     const Row rows[] = {
         {"unknown option", {"--frobnicate", "bundles"}, "unknown option '--frobnicate'"},
         {"missing root folder", {"--root", "/no/such/folder", "bundles"}, "no such folder: /no/such/folder"},
@@ -181,12 +293,162 @@ TEST_F(CliTest, BadInvocationsFailClearly) {
         {"demo with root", {"--demo", "--root", "/", "bundles"}, "exclude each other"},
         {"argument too many", {"products", "extra"}, "products takes no arguments"},
         {"argument missing", {"links"}, "links takes one argument: PRODUCT-ID"},
+        {"missing root folder from the environment",
+         {"bundles"},
+         "SORVANA_ROOT: no such folder: /no/such/folder",
+         "/no/such/folder"},
+        {"root twice", {"--root", root, "--root", root, "bundles"}, "--root given more than once"},
+        {"root twice, once with =",
+         {"--root=" + root, "bundles", "--root", root},
+         "--root given more than once"},
+        {"home twice",
+         {"--root", root, "--home", home, "--home=" + home, "bundles"},
+         "--home given more than once"},
+        {"language twice",
+         {"--root", root, "--lang", "en", "--lang", "de", "bundles"},
+         "--lang given more than once"},
+        {"json twice", {"--root", root, "bundles", "--json", "--json"}, "--json given more than once"},
+        {"demo twice", {"--demo", "--demo", "bundles"}, "--demo given more than once"},
+        {"sizes twice",
+         {"--root", root, "links", "bigsynth", "--sizes", "--sizes"},
+         "--sizes given more than once"},
+        {"sizes on bundles", {"--root", root, "bundles", "--sizes"}, "bundles does not take --sizes"},
+        {"sizes on products",
+         {"--root", root, "products", "--sizes", "--json"},
+         "products does not take --sizes"},
+        {"sizes on daws", {"daws", "--sizes"}, "daws does not take --sizes"},
     };
     for (const Row& r : rows) {
+        ScopedEnv env("SORVANA_ROOT", r.sorvanaRoot);
         auto result = runCli(r.args);
         EXPECT_EQ(result.status, 2) << r.name;
         EXPECT_NE(result.err.find(r.message), std::string::npos) << r.name << ": " << result.err;
         EXPECT_TRUE(result.out.empty()) << r.name;
+    }
+}
+
+TEST_F(CliTest, RootFromTheEnvironmentIsUsed) {
+    ScopedEnv env("SORVANA_ROOT", tmp.root().c_str());
+    auto r = runCli({"--home", tmp.home(), "bundles", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(strictJson(r.out).array().size(), 2);
+}
+
+// Folder names are bytes, not text: JSON made from them must still be UTF-8 that a strict reader takes.
+TEST_F(CliTest, JsonStaysValidWhateverTheFolderNamesHold) {
+    const std::string onDisk = "Odd\xff\xfe Name\x1b[31m\x07\x01\x7f";
+    const QString shown = QString::fromUtf8("Odd\uFFFD\uFFFD Name\x1b[31m\x07\x01\x7f");
+    demo::BundleSpec odd;
+    odd.format = demo::Format::vst3;
+    odd.name = onDisk;
+    odd.damage = demo::Damage::noInfoPlist;
+    builder.addBundle(odd);
+    const QString url = QString::fromStdString(tmp.sys("/Library/Audio/Plug-Ins/VST3/")) + shown + ".vst3";
+
+    struct Row {
+        const char* command;
+        const char* pathKey;  // where the bundle's path shows
+    };
+    for (const Row& row : {Row{"bundles", "url"}, Row{"products", "bundles"}}) {
+        auto r = runCli({"--root", tmp.root(), "--home", tmp.home(), row.command, "--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        QJsonDocument doc = strictJson(r.out);
+        ASSERT_TRUE(doc.isArray()) << row.command;
+        std::optional<QJsonObject> found;
+        for (const auto& v : doc.array())
+            if (v.toObject().value("name").toString().startsWith("Odd")) found = v.toObject();
+        ASSERT_TRUE(found) << row.command << ": " << r.out;
+        EXPECT_EQ(found->value("name").toString(), shown) << row.command;
+        const QJsonValue path = found->value(row.pathKey);
+        EXPECT_EQ(path.isArray() ? path.toArray().at(0).toString() : path.toString(), url) << row.command;
+    }
+}
+
+// Names and property-list values reach the table as they are on disk: none of their characters may
+// drive the terminal, and none may widen the table without bound.
+TEST_F(CliTest, TextTablesKeepTerminalControlsOutAndCellsNarrow) {
+    demo::BundleSpec odd;
+    odd.format = demo::Format::au;
+    odd.name =
+        "Odd\xff Name\x1b]0;title\x07\x7f\xc2\x9b"
+        "2J\tend\nline";
+    odd.version = std::string(2'000'000, '9');
+    odd.auComponentName = "Ev\x1b[5mil\xc2\x85: Odd";
+    odd.auType = "aufx";
+    builder.addBundle(odd);
+    std::string id;
+    for (const auto& p : Scanner::group(Scanner::scanAll()))
+        if (p.vendor.rfind("Ev", 0) == 0) id = p.id;
+    ASSERT_FALSE(id.empty());
+
+    struct Row {
+        std::vector<std::string> args;
+        std::size_t lines;  // a name with a line break still takes one row
+    };
+    const Row rows[] = {
+        {{"bundles"}, 2 + 3 + 1},
+        {{"products"}, 2 + 3 + 1},
+        {{"links", id}, 2 + 4},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args = {"--root", tmp.root(), "--home", tmp.home()};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        auto r = runCli(args);
+        ASSERT_EQ(r.status, 0) << row.args[0] << ": " << r.err;
+        EXPECT_TRUE(isValidUtf8(r.out)) << row.args[0];
+        EXPECT_FALSE(hasTerminalControls(r.out)) << row.args[0];
+        EXPECT_LT(r.out.size(), 8000u) << row.args[0];
+        EXPECT_EQ(std::size_t(std::count(r.out.begin(), r.out.end(), '\n')), row.lines) << row.args[0];
+        if (row.args[0] != "links") {
+            EXPECT_NE(r.out.find(std::string(79, '9') + "\u2026"), std::string::npos) << row.args[0];
+            EXPECT_EQ(r.out.find(std::string(80, '9')), std::string::npos) << row.args[0];
+        }
+    }
+}
+
+TEST_F(CliTest, FailedWritesAreErrors) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"bundles"}, {"bundles", "--json"}, {"products"}, {"links", "bigsynth", "--json"}, {"daws"},
+        {"--help"},
+    };
+    for (const auto& command : commands) {
+        std::vector<std::string> args = {"--root", tmp.root(), "--home", tmp.home()};
+        args.insert(args.end(), command.begin(), command.end());
+        FailingBuffer full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(cli::run(args, out, err), 1) << command[0];
+        EXPECT_NE(err.str().find("could not write the output"), std::string::npos)
+            << command[0] << ": " << err.str();
+    }
+}
+
+TEST_F(CliTest, RealBinaryReportsAFullDiskAndAClosedPipe) {
+    struct Row {
+        const char* name;
+        int (*open)();  // the write end the binary gets as its standard output
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"full disk", [] { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }, "No space left on device"},
+        {"closed pipe",
+         [] {
+             int ends[2] = {-1, -1};
+             if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+             close(ends[0]);
+             return ends[1];
+         },
+         "Broken pipe"},
+    };
+    for (const Row& row : rows) {
+        const int fd = row.open();
+        ASSERT_GE(fd, 0) << row.name;
+        Exit e = runBinaryWritingTo(fd, {"--root", tmp.root(), "--home", tmp.home(), "bundles"});
+        close(fd);
+        EXPECT_FALSE(e.signalled) << row.name << ": killed by signal " << e.status;
+        EXPECT_EQ(e.status, 1) << row.name;
+        EXPECT_NE(e.err.find(std::string("could not write the output: ") + row.reason), std::string::npos)
+            << row.name << ": " << e.err;
     }
 }
 
