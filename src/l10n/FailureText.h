@@ -1,0 +1,17 @@
+#pragma once
+// Failure reasons in the current language: what reaches a report is never the system's English.
+#include <string>
+
+#include "platform/Outcome.h"
+
+namespace sorvana {
+
+// The reason of a failure as a sentence in the current language, with its subject in quotes and the
+// system's error in words ("Cannot move “X.vst3”: permission denied."). A failure of kind `other`
+// keeps its own message.
+std::string failureText(const Failure& failure);
+
+// An errno value in words, in the current language; unknown values give the system's text and number.
+std::string errorText(int code);
+
+}  // namespace sorvana
