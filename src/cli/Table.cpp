@@ -12,13 +12,6 @@ namespace {
 constexpr std::string_view kReplacement = "\uFFFD";
 constexpr std::string_view kEllipsis = "\u2026";
 
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    return 4;
-}
-
 // Valid UTF-8 assumed: C0 and DEL are single bytes, C1 is U+0080–U+009F, encoded C2 80–C2 9F.
 bool isControl(std::string_view character) {
     const auto lead = static_cast<unsigned char>(character[0]);
@@ -47,8 +40,8 @@ std::string terminalText(std::string_view text, std::size_t maxCharacters) {
             longer = true;
             break;
         }
-        const std::size_t n =
-            std::min(sequenceLength(static_cast<unsigned char>(valid[i])), valid.size() - i);
+        const std::size_t n = std::min(
+            platform::text::utf8SequenceLength(static_cast<unsigned char>(valid[i])), valid.size() - i);
         const std::string_view character(valid.data() + i, n);
         shown.append(isControl(character) ? kReplacement : character);
         i += n;

@@ -1,5 +1,9 @@
 #include "platform/PathText.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
 #include <vector>
 
 namespace sorvana::platform::path {
@@ -29,6 +33,14 @@ std::string standardized(std::string_view path) {
     }
     if (out.empty()) return absolute ? "/" : ".";
     return out;
+}
+
+std::string absolute(std::string_view path) {
+    if (!path.empty() && path.front() == '/') return standardized(path);
+    std::string cwd(PATH_MAX, '\0');
+    if (getcwd(cwd.data(), cwd.size()) == nullptr) return standardized("/" + std::string(path));
+    cwd.resize(std::strlen(cwd.c_str()));
+    return standardized(cwd + "/" + std::string(path));
 }
 
 std::string_view lastComponent(std::string_view path) {

@@ -10,6 +10,9 @@ namespace sorvana::platform::path {
 // no trailing slash: "/Library/Audio/../../etc/x/" -> "/etc/x". A relative path stays relative.
 std::string standardized(std::string_view path);
 
+// `path` made absolute against the current folder, then standardised.
+std::string absolute(std::string_view path);
+
 // The last piece: "/a/b.vst3" -> "b.vst3"; the whole text when it has no slash.
 std::string_view lastComponent(std::string_view path);
 

@@ -9,43 +9,10 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/PathText.h"
+
 namespace sorvana::platform {
 namespace {
-
-namespace stdfs = std::filesystem;
-
-bool hasDotSegment(std::string_view path) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        std::string_view segment = path.substr(start, end - start);
-        if (segment == "." || segment == "..") return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-std::string stripTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-// Lexical only: a link inside the tree must keep its own name, so nothing is resolved on disk.
-std::string normalized(std::string_view path) {
-    std::string text(path);
-    if (hasDotSegment(text) || text.find("//") != std::string::npos)
-        text = stdfs::path(text).lexically_normal().string();
-    return stripTrailingSlashes(std::move(text));
-}
-
-std::string absolute(const std::string& path) {
-    if (path.empty() || path.front() == '/') return normalized(path);
-    std::error_code ec;
-    stdfs::path cwd = stdfs::current_path(ec);
-    if (ec) return normalized("/" + path);
-    return normalized((cwd / path).string());
-}
 
 std::string passwordHome() {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -65,7 +32,8 @@ std::string resolveRoot(const std::optional<std::string>& given) {
         root = env;
     }
     if (root.empty()) return {};
-    root = absolute(root);
+    // Lexical only: a link inside the tree must keep its own name, so nothing is resolved on disk.
+    root = path::absolute(root);
     return root == "/" ? std::string() : root;
 }
 
@@ -78,7 +46,7 @@ std::string resolveHome(const std::optional<std::string>& given) {
     } else {
         home = passwordHome();
     }
-    return absolute(home);
+    return path::absolute(home);
 }
 
 struct RootState {
@@ -128,7 +96,7 @@ std::string systemPath(std::string_view documented) {
 }
 
 std::optional<std::string> documentedPath(std::string_view physical) {
-    std::string path = normalized(physical);
+    std::string path = path::standardized(physical);
     std::string root = systemRoot();
     if (root.empty()) return path;
     if (path.size() < root.size() || path.compare(0, root.size(), root) != 0) return std::nullopt;

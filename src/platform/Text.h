@@ -12,6 +12,21 @@ std::string foldCaseAndDiacritics(std::string_view s);
 // Keeps only letters, marks and digits of any script, in order.
 std::string keepAlphanumerics(std::string_view s);
 
+// Plain ASCII needs no Unicode tables; scans and name matching meet it for almost every name.
+bool isAscii(std::string_view s);
+std::string asciiLowered(std::string_view s);  // only A-Z change
+
+// UTF-8 characters one at a time. `utf8SequenceLength` is the length its lead byte announces (1 for
+// a stray continuation byte); `decodeUtf8` answers the code point and its length, or length 0 for
+// an invalid, overlong, surrogate or out-of-range sequence; `appendUtf8` writes one code point.
+std::size_t utf8SequenceLength(unsigned char lead);
+struct Utf8Char {
+    char32_t value = 0;
+    std::size_t length = 0;
+};
+Utf8Char decodeUtf8(std::string_view s, std::size_t pos);
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // Lower-case and upper-case by Unicode rules.
 std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);

@@ -80,19 +80,6 @@ std::optional<std::string> bundlePrefix(const std::string& bundleID) {
     return parts[0] + "." + parts[1] + ".";
 }
 
-std::string asciiLowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-bool isAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
-}
-
 bool namesMaker(const std::vector<std::string>& vendor, std::string_view normalizedName) {
     return std::any_of(vendor.begin(), vendor.end(), [&](const std::string& v) {
         // Short maker names would turn up inside unrelated words, so they must open the name.
@@ -102,7 +89,7 @@ bool namesMaker(const std::vector<std::string>& vendor, std::string_view normali
 
 bool hasPrefix(const std::vector<std::string>& prefixes, std::string_view rawName) {
     if (prefixes.empty()) return false;
-    const std::string lowered = isAscii(rawName) ? asciiLowered(rawName) : platform::text::toLower(rawName);
+    const std::string lowered = platform::text::toLower(rawName);
     return std::any_of(prefixes.begin(), prefixes.end(),
                        [&](const std::string& p) { return startsWith(lowered, p); });
 }
@@ -216,8 +203,7 @@ bool RivalTokens::claims(std::string_view rawName, std::string_view normalizedNa
         (hasPrefix(bundlePrefixes, rawName) || namesMaker(vendor, normalizedName)))
         return true;
     if (!identifiers.empty()) {
-        const std::string lowered =
-            isAscii(rawName) ? asciiLowered(rawName) : platform::text::toLower(rawName);
+        const std::string lowered = platform::text::toLower(rawName);
         if (longestStem(lowered, identifiers) > longestStem(lowered, ownIdentifiers)) return true;
     }
     // Byte lengths compare fairly here: both sides are tokens contained in the same name.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -232,13 +231,6 @@ std::size_t pieceCountAtMost2(std::string_view path) {
     return count;
 }
 
-std::string parentOf(std::string_view path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    if (slash == 0) return "/";
-    return std::string(path.substr(0, slash));
-}
-
 // Forbidden: a protected folder, an ancestor of one (what holds a protected folder holds it too),
 // anything inside a forbidden prefix or the Trash, and a plug-in folder or an ancestor of one.
 bool isForbiddenDocumented(const Snapshot& s, const std::string& documented) {
@@ -260,7 +252,7 @@ bool isForbiddenDocumented(const Snapshot& s, const std::string& documented) {
 }
 
 LinkCategory categoryDocumented(const std::string& home, const std::string& path) {
-    if (parentOf(path) == home) return LinkCategory::content;
+    if (platform::path::parent(path) == home) return LinkCategory::content;
     if (contains(path, "/Preferences/")) return LinkCategory::preferences;
     if (contains(path, "/Caches/")) return LinkCategory::cache;
     if (contains(path, "/Audio/Presets/")) return LinkCategory::presets;
@@ -274,12 +266,6 @@ LinkCategory categoryDocumented(const std::string& home, const std::string& path
         return LinkCategory::documents;
     if (startsWith(path, "/Users/Shared/")) return LinkCategory::content;
     return LinkCategory::other;
-}
-
-std::string normalizedFolder(const std::string& path) {
-    std::string text = std::filesystem::path(path).lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
 }
 
 // The platform's is-directory value of an item: a link, even to a folder, is not a directory.
@@ -384,7 +370,7 @@ LinkCategory category(const std::string& path) {
 std::vector<std::string> children(const std::string& folder, bool dirsOnly) {
     Outcome<std::vector<std::string>> listed = platform::fs::listDirectory(folder);
     if (!listed) return {};
-    const bool isHome = normalizedFolder(folder) == normalizedFolder(snapshot().home);
+    const bool isHome = platform::path::standardized(folder) == platform::path::standardized(snapshot().home);
     const std::set<std::string>& standard = homeStandardFolders();
     std::vector<std::string> out;
     for (const std::string& entry : listed.value()) {

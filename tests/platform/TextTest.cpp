@@ -156,3 +156,50 @@ TEST(TextTest, SanitizeUtf8) {
 
 }  // namespace
 }  // namespace sorvana::platform::text
+
+namespace sorvana::platform::text {
+namespace {
+
+TEST(Utf8Test, DecodeRejectsWhatIsNotUtf8AndRoundTripsTheRest) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        char32_t value;
+        std::size_t length;  // 0: refused
+    } rows[] = {
+        {"ascii", "A", U'A', 1},
+        {"two bytes", "\xC3\xA9", U'\u00E9', 2},
+        {"three bytes", "\xE2\x80\xA6", U'\u2026', 3},
+        {"four bytes", "\xF0\x9F\x8E\xB9", U'\U0001F3B9', 4},
+        {"overlong slash", "\xC0\xAF", 0, 0},
+        {"overlong three", "\xE0\x80\xAF", 0, 0},
+        {"surrogate", "\xED\xA0\x80", 0, 0},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
+        {"lone continuation", "\x80", 0, 0},
+        {"cut short", "\xE2\x80", 0, 0},
+        {"bad continuation", "\xC3\x28", 0, 0},
+    };
+    for (const auto& r : rows) {
+        const Utf8Char c = decodeUtf8(r.bytes, 0);
+        EXPECT_EQ(c.length, r.length) << r.name;
+        if (r.length == 0) continue;
+        EXPECT_EQ(c.value, r.value) << r.name;
+        std::string out;
+        appendUtf8(out, c.value);
+        EXPECT_EQ(out, r.bytes) << r.name;
+    }
+    EXPECT_EQ(decodeUtf8("ab", 2).length, 0u);
+}
+
+TEST(Utf8Test, AsciiHelpers) {
+    EXPECT_TRUE(isAscii("Com.Maker-1"));
+    EXPECT_FALSE(isAscii("caf\xC3\xA9"));
+    EXPECT_EQ(asciiLowered("Com.MAKER \xC3\x89"), "com.maker \xC3\x89");
+    EXPECT_EQ(utf8SequenceLength(0x41), 1u);
+    EXPECT_EQ(utf8SequenceLength(0x80), 1u);
+    EXPECT_EQ(utf8SequenceLength(0xC3), 2u);
+    EXPECT_EQ(utf8SequenceLength(0xF0), 4u);
+}
+
+}  // namespace
+}  // namespace sorvana::platform::text

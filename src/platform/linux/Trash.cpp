@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/SystemRoot.h"
 
 namespace sorvana::platform::fs {
@@ -22,19 +23,6 @@ std::string errorText(int err) {
 
 std::string inQuotes(const std::string& path) {
     return "“" + path + "”";
-}
-
-std::string absolutePath(const std::string& path) {
-    std::filesystem::path p(path);
-    std::error_code ec;
-    if (p.is_relative()) p = std::filesystem::current_path(ec) / p;
-    std::string text = p.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
-
-std::string baseName(const std::string& absolute) {
-    return absolute.substr(absolute.rfind('/') + 1);
 }
 
 // RFC 2396 escaping as the Trash info files want it; slashes stay as they are.
@@ -103,7 +91,7 @@ struct Reservation {
 
 // The info file is created first and exclusively: it is what claims the name among concurrent trashers.
 Outcome<Reservation> reserveName(const TrashFolders& folders, const std::string& original) {
-    std::string name = baseName(original);
+    std::string name = std::string(platform::path::lastComponent(original));
     std::string content =
         "[Trash Info]\nPath=" + percentEncoded(original) + "\nDeletionDate=" + localTimestamp() + "\n";
     for (int number = 1; number < 10000; ++number) {
@@ -132,7 +120,7 @@ Outcome<Reservation> reserveName(const TrashFolders& folders, const std::string&
 }  // namespace
 
 Outcome<std::string> moveToTrash(const std::string& path) {
-    std::string original = absolutePath(path);
+    std::string original = platform::path::absolute(path);
     if (!exists(original)) return Failure{ENOENT, inQuotes(path) + " does not exist"};
     Outcome<TrashFolders> folders = prepareTrash();
     if (!folders) return folders.failure();
