@@ -1,0 +1,90 @@
+#pragma once
+// Planned changes to the disk and the outcome of a batch of them. Every change the application
+// makes is first planned as FileOps, then carried out by FileActions::perform.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inventory/Model.h"
+
+namespace sorvana {
+
+struct FileOp {
+    // The order is the hashing tag.
+    enum class Kind : std::uint8_t { move = 0, trash = 1, forgetReceipt = 2, restartAURegistrar = 3 };
+
+    Kind kind = Kind::restartAURegistrar;
+    std::string path;         // move: from; trash: the item; forgetReceipt: the receipt identifier
+    std::string destination;  // move: to; empty otherwise
+
+    static FileOp move(std::string from, std::string to);
+    static FileOp trash(std::string path);
+    static FileOp forgetReceipt(std::string id);
+    static FileOp restartAURegistrar();
+
+    const std::string& from() const { return path; }
+    const std::string& to() const { return destination; }
+    const std::string& receipt() const { return path; }
+
+    // One line in the current language: "Disabled: X.vst3", "Moved to Trash: X.vst3", ...
+    std::string label() const;
+    // Whether the Audio Unit registry may see a difference afterwards.
+    bool touchesAU() const;
+    // "move", "trash", "forgetReceipt", "restartAURegistrar"
+    std::string caseName() const;
+
+    bool operator==(const FileOp&) const = default;
+};
+
+// 128 random bits: tells two reports or two list rows apart.
+struct ReportId {
+    std::array<std::uint64_t, 2> bits{};
+    static ReportId random();
+    std::string text() const;  // 8-4-4-4-12 hexadecimal digits
+    bool operator==(const ReportId&) const = default;
+};
+
+struct OpFailure {
+    ReportId id = ReportId::random();
+    std::string label;
+    std::string reason;  // already in the current language
+
+    OpFailure() = default;
+    OpFailure(std::string label_, std::string reason_)
+        : label(std::move(label_)), reason(std::move(reason_)) {}
+    bool operator==(const OpFailure&) const = default;
+};
+
+struct OpReport {
+    ReportId id = ReportId::random();
+    std::vector<std::string> succeeded;
+    std::vector<OpFailure> failed;
+    std::vector<std::string> notes;
+
+    OpReport() = default;
+    OpReport(std::vector<std::string> succeeded_, std::vector<OpFailure> failed_,
+             std::vector<std::string> notes_)
+        : succeeded(std::move(succeeded_)), failed(std::move(failed_)), notes(std::move(notes_)) {}
+    bool isEmpty() const { return succeeded.empty() && failed.empty() && notes.empty(); }
+    bool operator==(const OpReport&) const = default;
+};
+
+namespace FileActions {
+
+// Pure planners: they look at nothing on disk. A bundle already in the asked state gives no op.
+std::vector<FileOp> disableOps(const std::vector<PluginBundle>& bundles);
+std::vector<FileOp> enableOps(const std::vector<PluginBundle>& bundles);
+// One trash op per top-most standardised path (sorted), then one forgetReceipt per identifier.
+std::vector<FileOp> trashOps(const std::vector<std::string>& paths,
+                             const std::vector<std::string>& forgetReceipts);
+
+}  // namespace FileActions
+}  // namespace sorvana
+
+template <>
+struct std::hash<sorvana::FileOp> {
+    std::size_t operator()(const sorvana::FileOp& op) const noexcept;
+};
