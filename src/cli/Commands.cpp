@@ -3,7 +3,7 @@
 #include <ctime>
 #include <ostream>
 
-#include "cli/Json.h"
+#include "platform/JsonWriter.h"
 #include "cli/Table.h"
 #include "inventory/Scanner.h"
 #include "inventory/Sizes.h"
@@ -14,6 +14,10 @@
 #include "state/Store.h"
 
 namespace sorvana::cli {
+
+using platform::jsonArray;
+using platform::jsonString;
+using platform::JsonObjectWriter;
 
 namespace {
 

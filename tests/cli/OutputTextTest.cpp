@@ -4,11 +4,13 @@
 #include <QJsonDocument>
 #include <sstream>
 
-#include "cli/Json.h"
+#include "platform/JsonWriter.h"
 #include "cli/Table.h"
 
 namespace sorvana::cli {
 namespace {
+
+using platform::jsonString;
 
 std::string repeat(const std::string& piece, std::size_t times) {
     std::string s;

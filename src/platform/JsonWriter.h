@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sorvana::cli {
+namespace sorvana::platform {
 
 // A JSON string literal. Always valid UTF-8 (what does not decode becomes U+FFFD); every control
 // character, DEL and C1 included, is escaped.
@@ -36,4 +36,4 @@ private:
 // Joins already-encoded JSON values into a pretty array, one element per line.
 std::string jsonArray(const std::vector<std::string>& elements);
 
-}  // namespace sorvana::cli
+}  // namespace sorvana::platform

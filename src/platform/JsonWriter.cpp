@@ -1,16 +1,15 @@
-#include "cli/Json.h"
+#include "platform/JsonWriter.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/Text.h"
 
-namespace sorvana::cli {
+namespace sorvana::platform {
 
 std::string jsonString(std::string_view s) {
     // Names come from the disk as bytes; JSON is UTF-8 only, so what does not decode becomes U+FFFD.
-    const bool ascii =
-        std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii = platform::text::isAscii(s);
     const std::string valid = ascii ? std::string() : platform::text::sanitizeUtf8(s);
     const std::string_view text = ascii ? s : std::string_view(valid);
 
@@ -117,4 +116,4 @@ std::string jsonArray(const std::vector<std::string>& elements) {
     return out + "]\n";
 }
 
-}  // namespace sorvana::cli
+}  // namespace sorvana::platform
