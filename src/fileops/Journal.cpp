@@ -1,0 +1,195 @@
+#include "fileops/Journal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <set>
+
+#include "platform/AppendLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Json5.h"
+#include "platform/JsonWriter.h"
+#include "platform/Text.h"
+#include "related/Paths.h"
+
+namespace sorvana {
+
+bool JournalBatch::movedSomething() const {
+    return std::any_of(entries.begin(), entries.end(), [](const JournalEntry& e) {
+        return e.result == JournalEntry::Result::succeeded && !e.wentTo.empty();
+    });
+}
+
+namespace Journal {
+namespace {
+
+constexpr std::size_t kMaxJournalBytes = 64u << 20;
+
+bool isValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const platform::text::Utf8Char c = platform::text::decodeUtf8(s, i);
+        if (c.length == 0) return false;
+        i += c.length;
+    }
+    return true;
+}
+
+std::string hex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 0x0F];
+    }
+    return out;
+}
+
+std::optional<std::string> unhex(std::string_view text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int hi = value(text[i]), lo = value(text[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += char(hi * 16 + lo);
+    }
+    return out;
+}
+
+// A name on disk may be any bytes; JSON holds UTF-8 only.
+void pathField(platform::JsonObjectWriter& w, const std::string& key, const std::string& value) {
+    if (isValidUtf8(value))
+        w.field(key, value);
+    else
+        w.field(key + "Hex", hex(value));
+}
+
+std::optional<std::string> readPath(const platform::JsonValue& object, const std::string& key) {
+    if (const platform::JsonValue* v = object.find(key); v && v->string()) return *v->string();
+    if (const platform::JsonValue* v = object.find(key + "Hex"); v && v->string()) return unhex(*v->string());
+    return std::nullopt;
+}
+
+std::string resultName(JournalEntry::Result r) {
+    switch (r) {
+        case JournalEntry::Result::succeeded:
+            return "succeeded";
+        case JournalEntry::Result::failed:
+            return "failed";
+        case JournalEntry::Result::kept:
+            return "kept";
+    }
+    return {};
+}
+
+std::optional<JournalEntry::Result> resultFrom(std::string_view name) {
+    for (auto r : {JournalEntry::Result::succeeded, JournalEntry::Result::failed, JournalEntry::Result::kept})
+        if (resultName(r) == name) return r;
+    return std::nullopt;
+}
+
+std::optional<FileOp::Kind> kindFrom(std::string_view name) {
+    for (auto k : {FileOp::Kind::move, FileOp::Kind::trash, FileOp::Kind::forgetReceipt,
+                   FileOp::Kind::restartAURegistrar})
+        if (FileOp{k, {}, {}}.caseName() == name) return k;
+    return std::nullopt;
+}
+
+std::optional<JournalEntry> decodeEntry(const platform::JsonValue& v) {
+    if (!v.object()) return std::nullopt;
+    const platform::JsonValue* op = v.find("op");
+    const platform::JsonValue* result = v.find("result");
+    if (!op || !op->string() || !result || !result->string()) return std::nullopt;
+    std::optional<FileOp::Kind> kind = kindFrom(*op->string());
+    std::optional<JournalEntry::Result> r = resultFrom(*result->string());
+    if (!kind || !r) return std::nullopt;
+    JournalEntry e;
+    e.op.kind = *kind;
+    e.result = *r;
+    e.op.path = readPath(v, "path").value_or("");
+    e.op.destination = readPath(v, "to").value_or("");
+    e.wentTo = readPath(v, "wentTo").value_or("");
+    return e;
+}
+
+}  // namespace
+
+std::string defaultFile() {
+    return Paths::home() + "/Library/Application Support/Sorvana/history.jsonl";
+}
+
+std::string encode(const JournalBatch& batch) {
+    std::string entries;
+    for (const JournalEntry& e : batch.entries) {
+        platform::JsonObjectWriter w;
+        w.field("op", e.op.caseName());
+        if (e.op.kind != FileOp::Kind::restartAURegistrar) pathField(w, "path", e.op.path);
+        if (e.op.kind == FileOp::Kind::move) pathField(w, "to", e.op.destination);
+        w.field("result", resultName(e.result));
+        if (!e.wentTo.empty()) pathField(w, "wentTo", e.wentTo);
+        entries += (entries.empty() ? "" : ",") + w.str();
+    }
+    platform::JsonObjectWriter w;
+    w.field("id", batch.id).field("time", batch.time).field("undoes", batch.undoes);
+    w.rawField("entries", "[" + entries + "]");
+    return w.str();
+}
+
+std::optional<JournalBatch> decode(std::string_view line) {
+    std::optional<platform::JsonValue> v = platform::parseJson5(line, 8);
+    if (!v || !v->object()) return std::nullopt;
+    const platform::JsonValue* id = v->find("id");
+    const platform::JsonValue* time = v->find("time");
+    const platform::JsonValue* entries = v->find("entries");
+    if (!id || !id->string() || !time || !time->string() || !entries || !entries->array())
+        return std::nullopt;
+    JournalBatch batch;
+    batch.id = *id->string();
+    batch.time = *time->string();
+    if (const platform::JsonValue* undoes = v->find("undoes"); undoes && undoes->string())
+        batch.undoes = *undoes->string();
+    for (const platform::JsonValue& e : *entries->array()) {
+        std::optional<JournalEntry> entry = decodeEntry(e);
+        if (!entry) return std::nullopt;
+        batch.entries.push_back(std::move(*entry));
+    }
+    return batch;
+}
+
+Outcome<void> append(const std::string& file, const JournalBatch& batch) {
+    return platform::appendDurably(file, encode(batch) + "\n");
+}
+
+std::vector<JournalBatch> read(const std::string& file) {
+    std::vector<JournalBatch> batches;
+    std::optional<std::string> text = platform::fs::readFile(file, kMaxJournalBytes);
+    if (!text) return batches;
+    for (std::string_view line : platform::text::splitNonEmpty(*text, '\n'))
+        if (std::optional<JournalBatch> b = decode(line)) batches.push_back(std::move(*b));
+    return batches;
+}
+
+std::optional<JournalBatch> lastUndoable(const std::vector<JournalBatch>& batches) {
+    std::set<std::string> undone;
+    for (const JournalBatch& b : batches)
+        if (b.undoes) undone.insert(*b.undoes);
+    for (auto it = batches.rbegin(); it != batches.rend(); ++it)
+        if (!it->undoes && undone.count(it->id) == 0 && it->movedSomething()) return *it;
+    return std::nullopt;
+}
+
+std::string now() {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return buffer;
+}
+
+}  // namespace Journal
+}  // namespace sorvana
