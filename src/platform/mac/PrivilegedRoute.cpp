@@ -10,7 +10,9 @@ namespace {
 class OsascriptRoute final : public PrivilegedRoute {
 public:
     ProcessResult run(const std::string& script, const std::string& prompt) override {
-        return runProcess(systemPath("/usr/bin/osascript"), {"-e", appleScriptSource(script, prompt)});
+        // No time limit: the dialog waits for a person to type the password.
+        return runProcess(systemPath("/usr/bin/osascript"), {"-e", appleScriptSource(script, prompt)},
+                          ProcessLimits::untimed());
     }
 };
 
