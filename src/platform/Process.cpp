@@ -26,6 +26,8 @@ using std::chrono::milliseconds;
 
 // How long a stopped child gets to end on SIGTERM before SIGKILL.
 constexpr milliseconds stopGrace{2000};
+constexpr milliseconds longestTimeout =
+    std::chrono::duration_cast<milliseconds>(std::chrono::hours(24 * 365));
 
 ProcessResult startFailure(int code, const std::string& path) {
     return {ProcessResult::notStarted, {}, std::system_category().message(code) + ": " + path};
@@ -118,12 +120,11 @@ Stop drain(int outRead, int errRead, std::string& out, std::string& err, std::si
     int open = 2;
     while (open > 0) {
         if (deadline && Clock::now() >= *deadline) return Stop::timedOut;
-        int ready = poll(fds, 2, pollWait(deadline));
-        if (ready < 0) {
+        if (poll(fds, 2, pollWait(deadline)) < 0) {
             if (errno == EINTR) continue;
             return Stop::none;
         }
-        for (int k = 0; k < 2 && ready > 0; ++k) {
+        for (int k = 0; k < 2; ++k) {
             if (fds[k].fd < 0 || fds[k].revents == 0) continue;
             ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
             if (got > 0) {
@@ -206,7 +207,9 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     // route) stays in ours, where a password prompt on the terminal can read its answer.
     const bool ownGroup = limits.timeout.has_value();
     std::optional<Clock::time_point> deadline;
-    if (limits.timeout) deadline = Clock::now() + std::max(*limits.timeout, milliseconds(0));
+    // Clamped so that a "practically never" limit cannot overflow the clock.
+    if (limits.timeout)
+        deadline = Clock::now() + std::clamp(*limits.timeout, milliseconds(0), longestTimeout);
     pid_t pid = -1;
     int spawnError = SpawnSetup(outPipe[1], errPipe[1], ownGroup).spawn(pid, path, arguments);
     closeAll({outPipe[1], errPipe[1]});

@@ -216,6 +216,13 @@ TEST(RunProcess, ChildPastItsTimeLimitIsStoppedWithEverythingItStarted) {
     EXPECT_EQ(spoke.err, "working\ntimed out after 1 s\n");
 }
 
+// A limit meant as "practically never" must not overflow the clock into "already passed".
+TEST(RunProcess, HugeTimeLimitLetsTheChildFinish) {
+    ProcessResult result =
+        runProcess("/bin/sh", {"-c", "exit 3"}, {.timeout = std::chrono::milliseconds::max()});
+    EXPECT_EQ(result, (ProcessResult{3, "", ""}));
+}
+
 struct FloodRow {
     const char* name;
     std::string script;
