@@ -60,9 +60,10 @@ bool listingHasEntry(std::string_view listing, std::string_view userName) {
 }
 
 bool hasRule(const std::string& path) {
-    // Exit status and error text are not looked at: a folder the tool cannot list prints no entry.
+    // Exit status and error text are not looked at: a folder the tool cannot list prints no entry,
+    // and neither does a listing stopped at the tool time limit.
     platform::acl::ListCommand command = platform::acl::listCommand(path);
-    return listingHasEntry(runProcess(command.tool, command.arguments).out, user());
+    return listingHasEntry(runProcess(command.tool, command.arguments, ProcessLimits{}).out, user());
 }
 
 bool isUnlocked() {

@@ -4,7 +4,6 @@
 #include "platform/FileSystem.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace sorvana {
 
@@ -19,21 +18,6 @@ struct Unit {
     int digits;
 };
 constexpr Unit kUnits[] = {{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2}};
-
-std::string number(double value, int digits) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, value);
-    std::string s = buf;
-    // Trailing zeros are not padded: 1.0 MB shows as 1 MB.
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (L10n::current() != "en")
-        for (char& c : s)
-            if (c == '.') c = ',';
-    return s;
-}
 
 }  // namespace
 
@@ -55,7 +39,7 @@ std::string formatBytes(std::int64_t n) {
         value /= 1000.0;
         ++unit;
     }
-    return number(value, kUnits[unit].digits) + " " + kUnits[unit].name;
+    return formatDecimal(value, kUnits[unit].digits) + " " + kUnits[unit].name;
 }
 
 }  // namespace sorvana

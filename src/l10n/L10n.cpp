@@ -2,8 +2,10 @@
 
 #include "platform/Preferences.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <mutex>
 
 namespace sorvana {
@@ -142,6 +144,25 @@ std::string trCount(long long n, Forms it, Forms en, Forms de) {
     result += ' ';
     result += n == 1 ? pair.first : pair.second;
     return result;
+}
+
+std::string formatDecimal(double value, int fractionDigits) {
+    // to_chars never looks at LC_NUMERIC, unlike printf, which a German process locale would
+    // make print "1,5" in an English window.
+    char buffer[400];  // room for the largest double in fixed notation
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                            std::clamp(fractionDigits, 0, 17));
+    if (error != std::errc()) return {};
+    std::string text(buffer, end);
+    if (std::size_t point = text.find('.'); point != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') {
+            text.pop_back();
+        } else if (currentByte() != kEn) {
+            text[point] = ',';
+        }
+    }
+    return text;
 }
 
 }  // namespace sorvana

@@ -56,4 +56,9 @@ std::string tr(std::string_view it, std::string_view en, std::string_view de);
 using Forms = std::pair<std::string_view, std::string_view>;  // singular, plural
 std::string trCount(long long n, Forms it, Forms en, Forms de);
 
+// `value` rounded to `fractionDigits` decimals, trailing zeros dropped, without grouping, with the
+// current language's decimal separator: 1.5 is "1.5" in English, "1,5" in Italian and German.
+// The process locale plays no part.
+std::string formatDecimal(double value, int fractionDigits);
+
 }  // namespace sorvana

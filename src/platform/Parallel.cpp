@@ -33,7 +33,13 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
     // One shared counter: each worker takes the next index when it is free, so uneven items balance.
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) body(i);
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            // An exception leaving a worker thread would end the process: the item is given up.
+            try {
+                body(i);
+            } catch (...) {
+            }
+        }
     };
     // Threads per call rather than a shared pool: a body may itself call parallelFor without
     // waiting on workers that are busy with its caller.

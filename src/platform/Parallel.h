@@ -9,7 +9,8 @@ namespace sorvana::platform {
 // Number of worker threads used by parallelFor (the processor cores, at least 1).
 unsigned workerCount();
 
-// Runs body(i) for i in [0, count) on up to workerCount() threads. The body must not throw.
+// Runs body(i) for i in [0, count) on up to workerCount() threads. An iteration that throws is
+// given up; the others still run, and nothing is thrown to the caller.
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
 
 }  // namespace sorvana::platform

@@ -115,10 +115,15 @@ void watch(WatchState& state, const std::string& procRoot, milliseconds interval
     std::unique_lock lock(state.mutex);
     while (!state.wake.wait_for(lock, interval, [&] { return state.stopping; })) {
         lock.unlock();
-        std::vector<RunningApplication> now = listApplications(procRoot);
-        if (now != seen) {
-            seen = std::move(now);
-            changed();
+        // Nothing may leave the thread: an exception there would end the process. A failed look is
+        // tried again at the next tick, a failed callback waits for the next change.
+        try {
+            std::vector<RunningApplication> now = listApplications(procRoot);
+            if (now != seen) {
+                seen = std::move(now);
+                changed();
+            }
+        } catch (...) {
         }
         lock.lock();
     }

@@ -10,6 +10,10 @@
 #include "platform/Text.h"
 #include "related/Paths.h"
 
+#include <array>
+#include <chrono>
+#include <optional>
+
 namespace sorvana::Receipts {
 
 namespace {
@@ -42,9 +46,31 @@ std::vector<std::string_view> linesOf(std::string_view text) {
     return platform::text::splitNonEmpty(text, '\n');
 }
 
+// The tool answers a query in well under a second; one that hangs must not hold up the search for
+// related files or the leftover scan, each of which asks it many times.
+const ProcessLimits kQueryLimits{.timeout = std::chrono::seconds(20)};
+
+// What the tool printed, or nothing when it had to be stopped: an answer cut short may lack
+// exactly the lines looked for, or end in half a path.
+std::optional<std::string> askTool(std::vector<std::string> arguments) {
+    ProcessResult result = runProcess(platform::systemPath(pkgutil), arguments, kQueryLimits);
+    if (result.status == ProcessResult::timedOut || result.status == ProcessResult::outputCapped)
+        return std::nullopt;
+    return std::move(result.out);
+}
+
 // Only standard output counts: a failing query simply lacks the lines looked for.
 std::string runTool(std::vector<std::string> arguments) {
-    return runProcess(platform::systemPath(pkgutil), arguments).out;
+    return askTool(std::move(arguments)).value_or("");
+}
+
+// The files of a package, or nothing when the tool did not finish answering.
+std::optional<std::vector<std::string>> filesAnswered(const std::string& pkg) {
+    std::optional<std::string> info = askTool({"--pkg-info", pkg});
+    if (!info) return std::nullopt;
+    std::optional<std::string> listing = askTool({"--files", pkg});
+    if (!listing) return std::nullopt;
+    return parseFiles(*listing, parsePkgInfo(*info));
 }
 
 bool isPluginBundle(const std::string& path) {
@@ -121,8 +147,7 @@ std::set<std::string> packages(const std::string& containingPath) {
 }
 
 std::vector<std::string> files(const std::string& pkg) {
-    PkgLocation where = parsePkgInfo(runTool({"--pkg-info", pkg}));
-    return parseFiles(runTool({"--files", pkg}), where);
+    return filesAnswered(pkg).value_or(std::vector<std::string>{});
 }
 
 std::vector<std::string> allPackages() {
@@ -130,7 +155,10 @@ std::vector<std::string> allPackages() {
 }
 
 bool safeToForget(const std::string& pkg, const std::vector<std::string>& removing) {
-    for (const std::string& file : files(pkg))
+    // A listing the tool did not finish could leave out the very bundle that stays installed.
+    std::optional<std::vector<std::string>> listed = filesAnswered(pkg);
+    if (!listed) return false;
+    for (const std::string& file : *listed)
         if (isPluginBundle(file) && staysInstalled(file, removing)) return false;
     return true;
 }

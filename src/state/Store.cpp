@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 
 namespace sorvana {
 
@@ -50,6 +51,7 @@ struct Store::ScanResult {
     std::vector<PluginProduct> products;
     bool unlocked = true;
     bool hasSystem = false;
+    bool failed = false;  // the scan threw: nothing above is known
 };
 
 namespace {
@@ -100,43 +102,72 @@ void Store::refreshDAWs() {
 }
 
 void Store::rescan() {
-    if (isScanning_) return;
+    if (isScanning_) {
+        // Run once more when this scan ends: what changed meanwhile (the language, an action's
+        // result) would otherwise never reach the products. Any number of requests make one scan.
+        rescanPending_ = true;
+        return;
+    }
     isScanning_ = true;
     emit isScanningChanged();
+    startScan();
+}
+
+void Store::startScan() {
     QPointer<Store> guard(this);
     auto scan = services_.scan;
     auto isUnlocked = services_.isUnlocked;
     QThreadPool::globalInstance()->start([guard, scan, isUnlocked] {
+        // An exception leaving a pool task ends the process, and one left unanswered would keep
+        // the Store scanning for ever: every outcome goes back to the main thread.
         ScanResult result;
-        std::vector<PluginBundle> bundles = scan();
-        result.hasSystem = std::any_of(bundles.begin(), bundles.end(),
-                                       [](const PluginBundle& b) { return b.scope == PluginScope::system; });
-        result.products = Scanner::group(bundles);
-        result.unlocked = isUnlocked();
-        onMainThread(guard, [result = std::move(result)](Store& s) mutable { s.publish(std::move(result)); });
+        try {
+            std::vector<PluginBundle> bundles = scan();
+            result.hasSystem = std::any_of(bundles.begin(), bundles.end(), [](const PluginBundle& b) {
+                return b.scope == PluginScope::system;
+            });
+            result.products = Scanner::group(bundles);
+            result.unlocked = isUnlocked();
+        } catch (...) {
+            result = ScanResult{};
+            result.failed = true;
+        }
+        try {
+            onMainThread(guard,
+                         [result = std::move(result)](Store& s) mutable { s.publish(std::move(result)); });
+        } catch (...) {
+        }
     });
 }
 
 void Store::publish(ScanResult result) {
-    const bool productsDiffer = assign(products_, std::move(result.products));
-    std::set<std::string> kept;
-    for (const auto& id : marked_)
-        if (std::any_of(products_.begin(), products_.end(), [&](const PluginProduct& p) { return p.id == id; }))
-            kept.insert(id);
-    const bool marksDiffer = assign(marked_, std::move(kept));
-    const bool unlockedDiffers = assign(systemUnlocked_, result.unlocked);
-    const bool systemDiffers = assign(hasSystemPlugins_, result.hasSystem);
-    isScanning_ = false;
-    scanDate_ = std::chrono::system_clock::now();
+    const bool again = std::exchange(rescanPending_, false);
+    bool productsDiffer = false, marksDiffer = false, unlockedDiffers = false, systemDiffers = false;
+    // A failed scan leaves the inventory as it was rather than showing an empty one.
+    if (!result.failed) {
+        productsDiffer = assign(products_, std::move(result.products));
+        std::set<std::string> kept;
+        for (const auto& id : marked_)
+            if (std::any_of(products_.begin(), products_.end(),
+                            [&](const PluginProduct& p) { return p.id == id; }))
+                kept.insert(id);
+        marksDiffer = assign(marked_, std::move(kept));
+        unlockedDiffers = assign(systemUnlocked_, result.unlocked);
+        systemDiffers = assign(hasSystemPlugins_, result.hasSystem);
+        scanDate_ = std::chrono::system_clock::now();
+    }
+    // With a scan still to come, scanning goes on without a break.
+    isScanning_ = again;
 
     // Emitted after every value is in place, so a view reacting to one sees all of them.
     if (productsDiffer) emit productsChanged();
     if (marksDiffer) emit markedChanged();
     if (unlockedDiffers) emit systemUnlockedChanged();
     if (systemDiffers) emit hasSystemPluginsChanged();
-    emit isScanningChanged();
-    emit scanDateChanged();
+    if (!again) emit isScanningChanged();
+    if (!result.failed) emit scanDateChanged();
     emit scanFinished();
+    if (again) startScan();
 }
 
 void Store::setLanguage(AppLanguage language) {

@@ -87,16 +87,18 @@ signals:
     void askUnlockChanged();
     void askLockChanged();
     void languageChanged();
-    // After a scan's results are all published.
+    // After a scan's results are all published, or after a scan that failed and changed nothing.
     void scanFinished();
 
 private:
     struct ScanResult;
+    void startScan();
     void publish(ScanResult result);
 
     StoreServices services_;
     std::vector<PluginProduct> products_;
     bool isScanning_ = false;
+    bool rescanPending_ = false;  // asked for during a scan
     bool isWorking_ = false;
     std::optional<Date> scanDate_;
     bool askResetAUCache_ = false;

@@ -214,6 +214,21 @@ TEST_F(PrivilegedTest, PkexecOutcomesMapToTheCancelRule) {
     }
 }
 
+// pkexec may ask for the password on the terminal, which only the foreground process group can
+// read: the route's child must stay in ours, as only an untimed run does, and so is never stopped
+// at a time limit while the person types.
+TEST_F(PrivilegedTest, RouteRunsInOurProcessGroupWithoutATimeLimit) {
+    test::TempRoot root;
+    const std::string elevator = root.sys("/usr/bin/pkexec");
+    root.write(elevator, "#!/bin/sh\nexec \"$@\"\n");
+    chmod(elevator.c_str(), 0755);
+    const std::string ours = std::to_string(getpgrp()) + "\n";
+    for (const std::string& through : {std::string(), elevator}) {
+        ProcessResult result = platform::ShellRoute(through).run("cut -d' ' -f5 /proc/$$/stat", "");
+        EXPECT_EQ(result, (ProcessResult{0, ours, ""})) << through;
+    }
+}
+
 #endif
 
 }  // namespace

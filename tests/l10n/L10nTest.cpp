@@ -1,9 +1,14 @@
 #include "l10n/L10n.h"
 #include "platform/Preferences.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "l10n/L10n.h"
+#include "platform/Preferences.h"
+#include "support/CommaLocale.h"
 
 namespace sorvana {
 namespace {
@@ -97,6 +102,41 @@ TEST_F(L10nTest, CountsPickFormAndLanguage) {
     EXPECT_EQ(trCount(12, it, en, de), "12 Plug-ins");
     L10n::useLanguage("it");
     EXPECT_EQ(trCount(12, it, en, de), "12 plugin");
+}
+
+struct DecimalRow {
+    double value;
+    int digits;
+    const char* en;
+    const char* de;  // and Italian
+};
+
+// The same text whatever the process locale says, so the table runs in "C" and in a locale with a
+// decimal comma when one is installed.
+TEST_F(L10nTest, DecimalsUseTheLanguagesSeparatorOnly) {
+    const DecimalRow rows[] = {
+        {1.5, 1, "1.5", "1,5"},
+        {1.0, 1, "1", "1"},
+        {2.309, 2, "2.31", "2,31"},
+        {2.3, 2, "2.3", "2,3"},
+        {1234.5, 1, "1234.5", "1234,5"},  // no grouping
+        {0.05, 0, "0", "0"},
+        {-1.25, 2, "-1.25", "-1,25"},
+        {999.96, 1, "1000", "1000"},
+        {12.0, 0, "12", "12"},
+    };
+    auto check = [&](const std::string& where) {
+        for (const char* lang : {"en", "de", "it"}) {
+            L10n::useLanguage(lang);
+            for (const DecimalRow& r : rows)
+                EXPECT_EQ(formatDecimal(r.value, r.digits), std::string(lang) == "en" ? r.en : r.de)
+                    << lang << " " << r.value << " " << where;
+        }
+    };
+    check("in the C locale");
+    test::CommaLocale locale;
+    if (locale.name().empty()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    check("in " + locale.name());
 }
 
 TEST_F(L10nTest, LanguageLabels) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,20 @@ TEST(ParallelTest, SlowItemsDoNotHoldBackTheOthers) {
     unsetenv("SORVANA_WORKERS");
     EXPECT_EQ(done.load(), 49);
     EXPECT_EQ(threads.size(), 2u);
+}
+
+// On a worker thread an escaping exception would end the process; on the calling thread it would
+// leave the workers running over a finished loop's variables.
+TEST(ParallelTest, ThrowingItemsAreGivenUpAndTheOthersStillRun) {
+    setenv("SORVANA_WORKERS", "4", 1);
+    std::vector<std::atomic<int>> runs(200);
+    parallelFor(runs.size(), [&](std::size_t i) {
+        if (i % 3 == 1) throw std::runtime_error("unreadable");
+        if (i % 3 == 2) throw 42;
+        runs[i].fetch_add(1);
+    });
+    unsetenv("SORVANA_WORKERS");
+    for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), i % 3 == 0 ? 1 : 0) << i;
 }
 
 TEST(ParallelTest, WorkerCountFollowsTheEnvironment) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/ProcWorkspace.h"
@@ -163,6 +164,20 @@ TEST(ProcWorkspace, SignalsLaunchAndQuitOnAThreadOfItsOwn) {
     proc.remove("10");
     ASSERT_TRUE(calls->waitFor(2)) << "no signal after a quit";
     EXPECT_EQ(workspace->runningApplications(), std::vector{withPid(kBitwig, 20)});
+}
+
+TEST(ProcWorkspace, ThrowingCallbackLeavesTheWatchRunning) {
+    test::TempRoot temp;
+    FakeProc proc(temp, "proc");
+    auto calls = std::make_shared<Calls>();
+    auto subscription = makeProcWorkspace(proc.root(), 5ms)->observe([calls] {
+        calls->note();
+        throw std::runtime_error("listener failed");
+    });
+    proc.add("50", "/opt/REAPER/reaper");
+    ASSERT_TRUE(calls->waitFor(1));
+    proc.remove("50");
+    EXPECT_TRUE(calls->waitFor(2)) << "the watch stopped after the first failure";
 }
 
 TEST(ProcWorkspace, EndedSubscriptionHasLetGoOfItsCallback) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -164,6 +167,111 @@ TEST(RunProcess, ConcurrentRunsDoNotLeakPipesIntoEachOther) {
     }
     for (std::thread& worker : workers) worker.join();
     for (const auto& found : leaks) EXPECT_TRUE(found.empty()) << *found.begin();
+}
+
+using namespace std::chrono_literals;
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Gone, or a zombie nobody has reaped yet (a container's first process may never reap). A signal
+// takes effect when the process next runs, so this waits a while (a hang guard, not a timing test).
+bool processEnds(const std::string& pid) {
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        auto close = line.rfind(')');
+        if (close != std::string::npos && line.compare(close, 3, ") Z") == 0) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+struct HangRow {
+    const char* name;
+    std::string script;
+};
+
+// Each child would keep the caller for 100 seconds; the limit stops it and says so. The first
+// line of output is the pid of a process the child started, which must be stopped too.
+TEST(RunProcess, ChildPastItsTimeLimitIsStoppedWithEverythingItStarted) {
+    const HangRow rows[] = {
+        {"never answers", "echo $$; exec sleep 100"},
+        {"waits for a process it started", "sleep 100 & echo $!; echo working >&2; wait"},
+        {"closes its streams and keeps running", "sleep 100 >/dev/null 2>&1 & echo $!; exec >&- 2>&-; wait"},
+        {"leaves a process behind holding the pipes", "sleep 100 & echo $!"},
+        {"ignores SIGTERM", "trap '' TERM; sleep 100 & echo $!; wait"},
+    };
+    for (const HangRow& row : rows) {
+        ProcessResult result = runProcess("/bin/sh", {"-c", row.script}, {.timeout = 300ms});
+        EXPECT_EQ(result.status, ProcessResult::timedOut) << row.name;
+        EXPECT_TRUE(endsWith(result.err, "timed out after 300 ms\n")) << row.name << ": " << result.err;
+        std::string pid = result.out.substr(0, result.out.find('\n'));
+        ASSERT_FALSE(pid.empty()) << row.name;
+        EXPECT_TRUE(processEnds(pid)) << row.name << ": " << pid;
+    }
+    ProcessResult spoke = runProcess("/bin/sh", {"-c", rows[1].script}, {.timeout = 1s});
+    EXPECT_EQ(spoke.err, "working\ntimed out after 1 s\n");
+}
+
+// A limit meant as "practically never" must not overflow the clock into "already passed".
+TEST(RunProcess, HugeTimeLimitLetsTheChildFinish) {
+    ProcessResult result =
+        runProcess("/bin/sh", {"-c", "exit 3"}, {.timeout = std::chrono::milliseconds::max()});
+    EXPECT_EQ(result, (ProcessResult{3, "", ""}));
+}
+
+struct FloodRow {
+    const char* name;
+    std::string script;
+    ProcessLimits limits;
+    bool onStandardError;
+};
+
+// `yes` never stops on its own: the cap must stop it, with or without a time limit.
+TEST(RunProcess, StreamPastItsCapStopsTheChildAndKeepsWhatCameBefore) {
+    constexpr std::size_t cap = 1 << 20;
+    std::string yLines;
+    for (std::size_t i = 0; i < cap / 2; ++i) yLines += "y\n";
+    const FloodRow rows[] = {
+        {"standard output", "exec yes", {.outputCap = cap}, false},
+        {"standard error", "exec yes >&2", {.outputCap = cap}, true},
+        {"no time limit", "exec yes", {std::nullopt, cap}, false},
+    };
+    for (const FloodRow& row : rows) {
+        ProcessResult result = runProcess("/bin/sh", {"-c", row.script}, row.limits);
+        EXPECT_EQ(result.status, ProcessResult::outputCapped) << row.name;
+        const std::string& flooded = row.onStandardError ? result.err : result.out;
+        EXPECT_EQ(flooded.substr(0, cap), yLines) << row.name;
+        EXPECT_EQ(result.out.size(), row.onStandardError ? 0u : cap) << row.name;
+        EXPECT_TRUE(endsWith(result.err, "output cut after 1048576 bytes\n")) << row.name;
+    }
+    // Exactly the cap is not past it.
+    ProcessResult full =
+        runProcess("/bin/sh", {"-c", "head -c 1024 /dev/zero | tr '\\0' a"}, {.outputCap = 1024});
+    EXPECT_EQ(full, (ProcessResult{0, std::string(1024, 'a'), ""}));
+}
+
+// The child's pid and the id of the process group it runs in.
+std::pair<std::string, std::string> pidAndGroup(const ProcessLimits& limits) {
+    ProcessResult result = runProcess("/bin/sh", {"-c", "echo $$; cut -d' ' -f5 /proc/$$/stat"}, limits);
+    std::istringstream lines(result.out);
+    std::string pid, group;
+    std::getline(lines, pid);
+    std::getline(lines, group);
+    return {pid, group};
+}
+
+// A timed child leads a group of its own, so stopping it reaches what it started; an untimed one
+// (the administrator route) stays in ours, where a password prompt on the terminal can be answered.
+TEST(RunProcess, OnlyATimedChildGetsAProcessGroupOfItsOwn) {
+    auto [timedPid, timedGroup] = pidAndGroup({});
+    EXPECT_EQ(timedGroup, timedPid);
+    auto [untimedPid, untimedGroup] = pidAndGroup(ProcessLimits::untimed());
+    EXPECT_EQ(untimedGroup, std::to_string(getpgrp()));
+    EXPECT_NE(untimedPid, "");
 }
 
 }  // namespace

@@ -248,6 +248,38 @@ TEST(ReceiptsNoTool, EveryQueryIsEmptyWhenTheToolIsMissing) {
     EXPECT_TRUE(Receipts::safeToForget("com.a", {}));
 }
 
+// A stand-in that answers one query with an endless stream of lines: the run is stopped at its
+// output cap, and what came before the cap is not taken for the answer.
+TEST(ReceiptsFloodingTool, AQueryStoppedHalfwayAnswersNothing) {
+    for (const std::string floodedQuery : {"--pkgs", "--file-info", "--pkg-info", "--files"}) {
+        SCOPED_TRACE(floodedQuery);
+        test::TempRoot t;
+        const std::string tool = t.sys("/usr/sbin/pkgutil");
+        t.write(tool,
+                "#!/bin/sh\n"
+                "[ \"$1\" = '" +
+                    floodedQuery +
+                    "' ] && exec yes 'pkgid: com.flood'\n"
+                    "case \"$1\" in\n"
+                    "--pkgs) echo com.maker.pkg ;;\n"
+                    "--file-info) printf 'volume: /\\npath: %s\\n\\npkgid: com.maker.pkg\\n' \"$2\" ;;\n"
+                    "--pkg-info) printf 'package-id: %s\\nvolume: /\\nlocation: \\n' \"$2\" ;;\n"
+                    "--files) echo Library/Caches/Maker ;;\n"
+                    "esac\n");
+        stdfs::permissions(tool, stdfs::perms::owner_all);
+        const bool flooded[] = {floodedQuery == "--pkgs", floodedQuery == "--file-info",
+                                floodedQuery == "--pkg-info" || floodedQuery == "--files"};
+
+        EXPECT_EQ(Receipts::allPackages(), flooded[0] ? Strings{} : Strings{"com.maker.pkg"});
+        EXPECT_EQ(Receipts::packages(t.sys("/Library/Caches/Maker")),
+                  flooded[1] ? Ids{} : Ids{"com.maker.pkg"});
+        EXPECT_EQ(Receipts::files("com.maker.pkg"),
+                  flooded[2] ? Strings{} : Strings{"/Library/Caches/Maker"});
+        // Not knowing the files, it cannot know that none of them stays installed.
+        EXPECT_EQ(Receipts::safeToForget("com.maker.pkg", {}), !flooded[2]);
+    }
+}
+
 // ---- safeToForget ----
 
 struct ForgetRow {

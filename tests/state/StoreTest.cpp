@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 namespace sorvana {
 namespace {
@@ -45,24 +46,45 @@ PluginBundle bundle(const std::string& name, PluginScope scope) {
     return b;
 }
 
-// A scan the test controls: it answers the current list, and can be held until released.
+// A scan the test controls: it answers the current list, can be held until released, and can
+// fail. The rule check that follows the grouping can be held too, once the products are made.
 struct ScanControl {
+    enum class Fault { none, scanThrows, scanThrowsNonStandard, checkThrows };
+
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<PluginBundle> bundles;
     bool hold = false;
+    bool holdCheck = false;
     int calls = 0;
+    int checks = 0;
+    Fault fault = Fault::none;
 
     std::vector<PluginBundle> scan() {
         std::unique_lock lock(mutex);
         ++calls;
         cv.wait(lock, [&] { return !hold; });
+        if (fault == Fault::scanThrows) throw std::runtime_error("unreadable folder");
+        if (fault == Fault::scanThrowsNonStandard) throw 7;
         return bundles;
+    }
+    void check() {
+        std::unique_lock lock(mutex);
+        ++checks;
+        cv.notify_all();
+        cv.wait(lock, [&] { return !holdCheck; });
+        if (fault == Fault::checkThrows) throw std::runtime_error("no listing tool");
     }
     void release() {
         std::lock_guard lock(mutex);
         hold = false;
+        holdCheck = false;
         cv.notify_all();
+    }
+    // Until a scan has grouped its products and reached the rule check.
+    void waitForCheck(int n) {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return checks >= n; });
     }
 };
 
@@ -79,7 +101,10 @@ protected:
         StoreServices services;
         services.workspace = workspace;
         services.scan = [this] { return control.scan(); };
-        services.isUnlocked = [this] { return unlocked.load(); };
+        services.isUnlocked = [this] {
+            control.check();
+            return unlocked.load();
+        };
         return std::make_unique<Store>(services);
     }
 
@@ -108,16 +133,83 @@ TEST_F(StoreTest, ScanPublishesEverythingTogether) {
     EXPECT_FALSE(store->hasSystemPlugins());
 }
 
-TEST_F(StoreTest, RescanDuringScanIsDropped) {
+// Requests made while a scan runs become one more scan once it ends; scanning does not pause
+// in between.
+TEST_F(StoreTest, RescansDuringAScanBecomeOneMoreScan) {
     control.hold = true;
     control.bundles = {bundle("Alpha", PluginScope::system)};
     auto store = makeStore();
+    int scanningChanges = 0, finished = 0;
+    QObject::connect(store.get(), &Store::isScanningChanged, [&] { ++scanningChanges; });
+    QObject::connect(store.get(), &Store::scanFinished, [&] { ++finished; });
+    store->rescan();
+    store->rescan();
     store->rescan();
     store->rescan();
     control.release();
     ASSERT_TRUE(spinUntil([&] { return !store->isScanning(); }));
-    EXPECT_EQ(control.calls, 1);
+    EXPECT_EQ(control.calls, 2);
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(scanningChanges, 2);
     EXPECT_TRUE(store->hasSystemPlugins());
+}
+
+// The first scan has made its products in English when the language changes: the scan asked for
+// by the change must still run, or the maker fallback stays English.
+TEST_F(StoreTest, LanguageChangeDuringAScanReachesTheProducts) {
+    control.bundles = {bundle("Alpha", PluginScope::user)};
+    control.bundles[0].vendorAU.reset();
+    control.holdCheck = true;
+    auto store = makeStore();
+    store->rescan();
+    control.waitForCheck(1);
+    store->setLanguage(AppLanguage::de);
+    control.release();
+    ASSERT_TRUE(spinUntil([&] { return !store->isScanning(); }));
+    EXPECT_EQ(control.calls, 2);
+    ASSERT_EQ(store->products().size(), 1u);
+    EXPECT_EQ(store->products()[0].vendor, "Unbekannt");
+}
+
+// A scan that throws must neither end the process nor leave the Store scanning; what was known
+// before stays published.
+TEST_F(StoreTest, FailedScanKeepsTheInventoryAndEndsScanning) {
+    using Fault = ScanControl::Fault;
+    for (Fault fault : {Fault::scanThrows, Fault::scanThrowsNonStandard, Fault::checkThrows}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        control.fault = Fault::none;
+        control.bundles = {bundle("Alpha", PluginScope::system), bundle("Beta", PluginScope::user)};
+        unlocked = false;
+        auto store = makeStore();
+        store->rescan();
+        ASSERT_TRUE(spinUntil([&] { return !store->isScanning(); }));
+        store->setMarked({"alpha"});
+        const auto date = store->scanDate();
+
+        control.fault = fault;
+        control.bundles = {};
+        unlocked = true;
+        int finished = 0, changes = 0;
+        QObject::connect(store.get(), &Store::scanFinished, [&] { ++finished; });
+        QObject::connect(store.get(), &Store::productsChanged, [&] { ++changes; });
+        QObject::connect(store.get(), &Store::markedChanged, [&] { ++changes; });
+        QObject::connect(store.get(), &Store::systemUnlockedChanged, [&] { ++changes; });
+        store->rescan();
+        ASSERT_TRUE(spinUntil([&] { return finished == 1; }));
+        EXPECT_FALSE(store->isScanning());
+        EXPECT_EQ(store->products().size(), 2u);
+        EXPECT_EQ(store->marked(), std::set<std::string>{"alpha"});
+        EXPECT_FALSE(store->systemUnlocked());
+        EXPECT_TRUE(store->hasSystemPlugins());
+        EXPECT_EQ(store->scanDate(), date);
+        EXPECT_EQ(changes, 0);
+
+        // The next scan works again.
+        control.fault = Fault::none;
+        store->rescan();
+        ASSERT_TRUE(spinUntil([&] { return finished == 2; }));
+        EXPECT_TRUE(store->products().empty());
+    }
 }
 
 TEST_F(StoreTest, MarksOfVanishedProductsArePruned) {

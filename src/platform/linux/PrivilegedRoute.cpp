@@ -22,8 +22,11 @@ public:
 }  // namespace
 
 ProcessResult ShellRoute::run(const std::string& script, const std::string& /*prompt*/) {
-    if (elevator_.empty()) return runProcess("/bin/sh", {"-c", script});
-    ProcessResult result = runProcess(elevator_, {"/bin/sh", "-c", script});
+    // No time limit: pkexec may wait for a password typed on the terminal, and the script may move
+    // large folders.
+    const ProcessLimits limits = ProcessLimits::untimed();
+    if (elevator_.empty()) return runProcess("/bin/sh", {"-c", script}, limits);
+    ProcessResult result = runProcess(elevator_, {"/bin/sh", "-c", script}, limits);
     if (result.status == pkexecDismissed)
         return {1, result.out, "User canceled. (" + std::to_string(userCanceledNumber) + ")"};
     if (result.status == pkexecNotAuthorised && result.err.empty())

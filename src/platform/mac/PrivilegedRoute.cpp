@@ -10,8 +10,9 @@ namespace {
 class OsascriptRoute final : public PrivilegedRoute {
 public:
     ProcessResult run(const std::string& script, const std::string& prompt) override {
-        ProcessResult result =
-            runProcess(systemPath("/usr/bin/osascript"), {"-e", appleScriptSource(script, prompt)});
+        // No time limit: the dialog waits for a person to type the password.
+        ProcessResult result = runProcess(systemPath("/usr/bin/osascript"), {"-e", appleScriptSource(script, prompt)},
+                                          ProcessLimits::untimed());
         if (result.status != 0) result.err = osascriptFailureText(result.err);
         return result;
     }
