@@ -1,8 +1,12 @@
 #include "fileops/SystemAccess.h"
 
+#include <memory>
 #include <mutex>
 #include <utility>
 
+#include "fileops/AccessScripts.h"
+#include "fileops/Privileged.h"
+#include "l10n/L10n.h"
 #include "platform/AclReader.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -19,6 +23,24 @@ struct UserOverride {
 UserOverride& userOverride() {
     static UserOverride instance;
     return instance;
+}
+
+// Runs the script as Privileged::run does when not in process: the route's result as it came.
+// A failure's reason is the route's error text untouched, unless the dialog was dismissed.
+OpReport runScript(platform::PrivilegedRoute& route, const std::string& script, std::string success,
+                   std::string failureLabel) {
+    OpReport report;
+    ProcessResult result = route.run(script, Privileged::prompt());
+    if (result.status == 0) {
+        report.succeeded.push_back(std::move(success));
+        return report;
+    }
+    std::string reason =
+        Privileged::wasCancelled(result)
+            ? tr("Autorizzazione annullata.", "Authorisation cancelled.", "Autorisierung abgebrochen.")
+            : std::move(result.err);
+    report.failed.emplace_back(std::move(failureLabel), std::move(reason));
+    return report;
 }
 
 }  // namespace
@@ -71,6 +93,72 @@ bool isUnlocked() {
         if (!hasRule(root.active)) return false;
     }
     return true;
+}
+
+OpReport grant(platform::PrivilegedRoute& route) {
+    const std::vector<PluginRoot> roots = systemRoots();
+    if (roots.empty()) {
+        OpReport report;
+        report.notes.push_back(tr("Non ci sono cartelle di plugin di sistema da sbloccare.",
+                                  "There are no system plugin folders to unlock.",
+                                  "Es gibt keine System-Plug-in-Ordner zum Freigeben."));
+        return report;
+    }
+#if defined(__APPLE__)
+    const std::string script = AccessScripts::macGrant(roots, ace());
+#else
+    const std::string script = AccessScripts::posixGrant(roots, user());
+#endif
+    OpReport report = runScript(route, script,
+                                tr("Cartelle dei plugin di sistema sbloccate",
+                                   "System plugin folders unlocked", "System-Plug-in-Ordner freigegeben"),
+                                tr("Sblocco delle cartelle dei plugin", "Unlocking the plugin folders",
+                                   "Freigabe der Plug-in-Ordner"));
+    if (report.failed.empty()) {
+        report.notes.push_back(
+            tr("Da ora disattivare, riattivare e spostare nel Cestino i plugin non chiede più la password. "
+               "Può chiederla ancora per file collegati in cartelle di sistema (es. /Library/Application "
+               "Support) o per dimenticare le ricevute, ma solo una volta ogni qualche minuto.",
+               "From now on, disabling, enabling and trashing plugins no longer asks for the password. It "
+               "may still be asked for related files in system folders (e.g. /Library/Application Support) "
+               "or to forget receipts, but only once every few minutes.",
+               "Ab jetzt verlangt das Deaktivieren, Reaktivieren und Löschen von Plug-ins kein Passwort "
+               "mehr. Für zugehörige Dateien in Systemordnern (z. B. /Library/Application Support) oder "
+               "zum Vergessen von Belegen kann es noch nötig sein, aber nur einmal alle paar Minuten."));
+    }
+    return report;
+}
+
+OpReport grant() {
+    const std::shared_ptr<platform::PrivilegedRoute> route = Privileged::currentRoute();
+    return grant(*route);
+}
+
+OpReport revoke(platform::PrivilegedRoute& route) {
+    // Unlike systemRoots(), a root whose active folder is gone still has its disabled folder cleared.
+    std::vector<std::string> folders;
+    for (const PluginRoot& root : PluginRoots::all()) {
+        if (root.scope != PluginScope::system) continue;
+        for (const std::string* folder : {&root.active, &root.disabled})
+            if (platform::fs::exists(*folder)) folders.push_back(*folder);
+    }
+    if (folders.empty()) return {};
+#if defined(__APPLE__)
+    const std::string script = AccessScripts::macRevoke(folders, user());
+#else
+    const std::string script = AccessScripts::posixRevoke(folders, user());
+#endif
+    return runScript(
+        route, script,
+        tr("Autorizzazione revocata: le cartelle dei plugin sono tornate come prima",
+           "Authorisation revoked: the plugin folders are back as they were",
+           "Erlaubnis widerrufen: Die Plug-in-Ordner sind wieder wie vorher"),
+        tr("Revoca dell'autorizzazione", "Revoking the authorisation", "Widerruf der Erlaubnis"));
+}
+
+OpReport revoke() {
+    const std::shared_ptr<platform::PrivilegedRoute> route = Privileged::currentRoute();
+    return revoke(*route);
 }
 
 }  // namespace sorvana::SystemAccess

@@ -4,11 +4,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
+#include "fileops/Privileged.h"
 #include "fileops/SystemAccess.h"
+#include "l10n/L10n.h"
 #include "platform/Process.h"
 #include "support/Privileges.h"
 #include "support/TempRoot.h"
+
+#if !defined(__APPLE__)
+#include "platform/linux/ShellRoute.h"
+#endif
 
 namespace sorvana {
 namespace {
@@ -17,7 +24,10 @@ namespace stdfs = std::filesystem;
 
 class SystemAccessTest : public ::testing::Test {
 protected:
-    void TearDown() override { SystemAccess::setUserForTesting(std::nullopt); }
+    void TearDown() override {
+        SystemAccess::setUserForTesting(std::nullopt);
+        L10n::useLanguage("en");
+    }
 
     // An entry for `user` ("daemon", or a numeric id) on the folder, as the access rule adds it.
     static void allow(const std::string& user, const std::string& folder, bool inherited = false) {
@@ -177,6 +187,341 @@ TEST_F(SystemAccessTest, RootThatCannotBeListedIsNotUnlocked) {
     SystemAccess::setUserForTesting("nobody");
     EXPECT_TRUE(SystemAccess::hasRule(active));
 }
+
+// Records what it is handed and answers with a fixed result.
+class RecordingRoute final : public platform::PrivilegedRoute {
+public:
+    explicit RecordingRoute(ProcessResult answer) : answer_(std::move(answer)) {}
+    ProcessResult run(const std::string& script, const std::string& /*prompt*/) override {
+        scripts.push_back(script);
+        return answer_;
+    }
+    std::vector<std::string> scripts;
+
+private:
+    ProcessResult answer_;
+};
+
+// A report as the lines it shows, in order: successes, failures, notes.
+std::vector<std::string> lines(const OpReport& report) {
+    std::vector<std::string> shown;
+    for (const std::string& text : report.succeeded) shown.push_back("ok: " + text);
+    for (const OpFailure& failure : report.failed)
+        shown.push_back("failed: " + failure.label + ": " + failure.reason);
+    for (const std::string& text : report.notes) shown.push_back("note: " + text);
+    return shown;
+}
+
+const std::string passwordNote =
+    "From now on, disabling, enabling and trashing plugins no longer asks for the password. It may still be "
+    "asked for related files in system folders (e.g. /Library/Application Support) or to forget receipts, "
+    "but "
+    "only once every few minutes.";
+
+struct LanguageRow {
+    const char* language;
+    std::string nothingToUnlock;
+    std::string unlocked;
+    std::string note;
+    std::string unlocking;
+    std::string cancelled;
+    std::string revoked;
+    std::string revoking;
+};
+
+TEST_F(SystemAccessTest, ReportsSpeakTheCurrentLanguage) {
+    const LanguageRow rows[] = {
+        {"it", "Non ci sono cartelle di plugin di sistema da sbloccare.",
+         "Cartelle dei plugin di sistema sbloccate",
+         "Da ora disattivare, riattivare e spostare nel Cestino i plugin non chiede più la password. Può "
+         "chiederla "
+         "ancora per file collegati in cartelle di sistema (es. /Library/Application Support) o per "
+         "dimenticare le "
+         "ricevute, ma solo una volta ogni qualche minuto.",
+         "Sblocco delle cartelle dei plugin", "Autorizzazione annullata.",
+         "Autorizzazione revocata: le cartelle dei plugin sono tornate come prima",
+         "Revoca dell'autorizzazione"},
+        {"en", "There are no system plugin folders to unlock.", "System plugin folders unlocked",
+         passwordNote, "Unlocking the plugin folders", "Authorisation cancelled.",
+         "Authorisation revoked: the plugin folders are back as they were", "Revoking the authorisation"},
+        {"de", "Es gibt keine System-Plug-in-Ordner zum Freigeben.", "System-Plug-in-Ordner freigegeben",
+         "Ab jetzt verlangt das Deaktivieren, Reaktivieren und Löschen von Plug-ins kein Passwort mehr. Für "
+         "zugehörige Dateien in Systemordnern (z. B. /Library/Application Support) oder zum Vergessen von "
+         "Belegen "
+         "kann es noch nötig sein, aber nur einmal alle paar Minuten.",
+         "Freigabe der Plug-in-Ordner", "Autorisierung abgebrochen.",
+         "Erlaubnis widerrufen: Die Plug-in-Ordner sind wieder wie vorher", "Widerruf der Erlaubnis"},
+    };
+    RecordingRoute done({0, "", ""});
+    RecordingRoute dismissed({1, "", "0:0: execution error: User canceled. (-128)\n"});
+    for (const LanguageRow& row : rows) {
+        L10n::useLanguage(row.language);
+        stdfs::remove_all(tree.sys("/Library"));
+        EXPECT_EQ(lines(SystemAccess::grant(done)), std::vector<std::string>{"note: " + row.nothingToUnlock});
+
+        tree.mkdirs(systemRoot(PluginFormat::clap).active);
+        EXPECT_EQ(lines(SystemAccess::grant(done)),
+                  (std::vector<std::string>{"ok: " + row.unlocked, "note: " + row.note}));
+        EXPECT_EQ(lines(SystemAccess::grant(dismissed)),
+                  std::vector<std::string>{"failed: " + row.unlocking + ": " + row.cancelled});
+        EXPECT_EQ(lines(SystemAccess::revoke(done)), std::vector<std::string>{"ok: " + row.revoked});
+        EXPECT_EQ(lines(SystemAccess::revoke(dismissed)),
+                  std::vector<std::string>{"failed: " + row.revoking + ": " + row.cancelled});
+    }
+}
+
+// Only a disabled folder on disk: nothing to unlock, but something to revoke.
+TEST_F(SystemAccessTest, WithoutSystemRootsGrantOnlyNotesAndRevokeRunsOnlyForExistingFolders) {
+    tree.mkdirs(userRoot(PluginFormat::vst3).active);
+    tree.mkdirs(userRoot(PluginFormat::au).disabled);
+    RecordingRoute route({0, "", ""});
+    EXPECT_EQ(lines(SystemAccess::grant(route)),
+              std::vector<std::string>{"note: There are no system plugin folders to unlock."});
+    EXPECT_TRUE(SystemAccess::revoke(route).isEmpty());
+    EXPECT_TRUE(route.scripts.empty());
+
+    tree.mkdirs(systemRoot(PluginFormat::au).disabled);
+    EXPECT_EQ(lines(SystemAccess::grant(route)),
+              std::vector<std::string>{"note: There are no system plugin folders to unlock."});
+    EXPECT_TRUE(route.scripts.empty());
+    EXPECT_EQ(
+        lines(SystemAccess::revoke(route)),
+        std::vector<std::string>{"ok: Authorisation revoked: the plugin folders are back as they were"});
+    ASSERT_EQ(route.scripts.size(), 1u);
+    EXPECT_NE(route.scripts[0].find(shellQuote(systemRoot(PluginFormat::au).disabled)), std::string::npos);
+}
+
+TEST_F(SystemAccessTest, CallsWithoutARouteUseTheCurrentOne) {
+    tree.mkdirs(systemRoot(PluginFormat::vst3).active);
+    auto route = std::make_shared<RecordingRoute>(ProcessResult{1, "", "User canceled. (-128)"});
+    Privileged::ScopedRoute scope(route);
+    EXPECT_EQ(lines(SystemAccess::grant()),
+              std::vector<std::string>{"failed: Unlocking the plugin folders: Authorisation cancelled."});
+    EXPECT_EQ(lines(SystemAccess::revoke()),
+              std::vector<std::string>{"failed: Revoking the authorisation: Authorisation cancelled."});
+    EXPECT_EQ(route->scripts.size(), 2u);
+}
+
+struct FailedRunRow {
+    const char* name;
+    ProcessResult answer;
+    std::string reason;
+};
+
+// A dismissed dialog has one fixed reason; any other failure shows the route's text as it came.
+TEST_F(SystemAccessTest, FailedRunIsOneFailureWithTheRoutesText) {
+    const FailedRunRow rows[] = {
+        {"dismissed on the Mac",
+         {1, "", "0:0: execution error: User canceled. (-128)\n"},
+         "Authorisation cancelled."},
+        {"dismissed pkexec", {1, "", "User canceled. (-128)"}, "Authorisation cancelled."},
+        {"script failed",
+         {1, "", "find: '/Library/Audio/Plug-Ins/VST3/x': Permission denied\n"},
+         "find: '/Library/Audio/Plug-Ins/VST3/x': Permission denied\n"},
+        {"not authorised",
+         {127, "partial\n", "  Error executing command as another user: Not authorized\n"},
+         "  Error executing command as another user: Not authorized\n"},
+    };
+    tree.mkdirs(systemRoot(PluginFormat::vst3).active);
+    for (const FailedRunRow& row : rows) {
+        RecordingRoute route(row.answer);
+        EXPECT_EQ(lines(SystemAccess::grant(route)),
+                  std::vector<std::string>{"failed: Unlocking the plugin folders: " + row.reason})
+            << row.name;
+        EXPECT_EQ(lines(SystemAccess::revoke(route)),
+                  std::vector<std::string>{"failed: Revoking the authorisation: " + row.reason})
+            << row.name;
+        EXPECT_EQ(route.scripts.size(), 2u) << row.name;
+    }
+}
+
+#if !defined(__APPLE__)
+
+std::string listing(const std::string& path) {
+    ProcessResult result = runProcess("/usr/bin/getfacl", {"--omit-header", "--absolute-names", "--", path});
+    EXPECT_EQ(result.status, 0) << path << ": " << result.err;
+    return result.out;
+}
+
+// Every item below `top`, `top` included, with its access-control list.
+std::map<std::string, std::string> aclsBelow(const std::string& top) {
+    std::map<std::string, std::string> all{{top, listing(top)}};
+    for (const stdfs::directory_entry& entry : stdfs::recursive_directory_iterator(top))
+        if (!entry.is_symlink()) all[entry.path().string()] = listing(entry.path().string());
+    return all;
+}
+
+void setAcl(const std::vector<std::string>& arguments) {
+    ProcessResult result = runProcess("/usr/bin/setfacl", arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+}
+
+bool within(const std::string& path, const std::string& folder) {
+    return path == folder || path.starts_with(folder + "/");
+}
+
+TEST_F(SystemAccessTest, GrantThenRevokeLeavesEveryAclAsItWas) {
+    SystemAccess::setUserForTesting("daemon");
+    const PluginRoot vst3 = systemRoot(PluginFormat::vst3);
+    const PluginRoot au = systemRoot(PluginFormat::au);
+    const std::string odd = vst3.active + "/Odd \"q\" 'sq' $HOME `id` \tÜber Straße\nnext line";
+    const std::string outside = tree.sys("/Library/PrivilegedHelperTools");
+    // Read line by line, the path of this folder inside a root also names `outside`.
+    const std::string decoy = vst3.active + "/x\n" + outside;
+    for (const std::string& folder :
+         {vst3.active + "/Maker/Sub", odd + "/Inner", decoy, vst3.active + "/Synth.vst3/Contents/MacOS",
+          odd + "/Odd Bundle.clap/Contents", au.active + "/Fx.component/Contents/Resources", au.disabled,
+          outside})
+        tree.mkdirs(folder);
+    tree.write(vst3.active + "/Synth.vst3/Contents/Info.plist", "<plist/>");
+    tree.write(vst3.active + "/Maker/readme.txt", "");
+    // Entries that are not the rule's: another user's, inherited or not, and a group named like the user.
+    setAcl({"-m", "u:nobody:r-x", vst3.active + "/Maker"});
+    setAcl({"-d", "-m", "u:nobody:r-x", au.active});
+    setAcl({"-m", "g:daemon:r-x", vst3.active + "/Maker/Sub"});
+    allow("daemon", outside);
+    allow("daemon", outside, true);
+
+    const std::map<std::string, std::string> before = aclsBelow(tree.root());
+    platform::ShellRoute route;
+    EXPECT_EQ(lines(SystemAccess::grant(route)),
+              (std::vector<std::string>{"ok: System plugin folders unlocked", "note: " + passwordNote}));
+    EXPECT_TRUE(SystemAccess::isUnlocked());
+    ASSERT_TRUE(stdfs::is_directory(vst3.disabled));
+
+    for (const auto& [path, acl] : aclsBelow(tree.root())) {
+        const bool inRoot = within(path, vst3.active) || within(path, vst3.disabled) ||
+                            within(path, au.active) || within(path, au.disabled);
+        const bool inBundle = path.find(".vst3/") != std::string::npos ||
+                              path.find(".clap/") != std::string::npos ||
+                              path.find(".component/") != std::string::npos;
+        if (inRoot && !inBundle && stdfs::is_directory(path)) {
+            EXPECT_TRUE(SystemAccess::hasRule(path)) << path;
+            EXPECT_NE(acl.find("default:user:daemon:rwx"), std::string::npos) << path;
+        } else {
+            ASSERT_TRUE(before.contains(path)) << path;
+            EXPECT_EQ(acl, before.at(path)) << path;
+        }
+    }
+    for (const std::string& folder : {decoy, odd + "/Odd Bundle.clap", vst3.active + "/Synth.vst3"})
+        EXPECT_TRUE(SystemAccess::hasRule(folder)) << folder;
+
+    EXPECT_EQ(
+        lines(SystemAccess::revoke(route)),
+        std::vector<std::string>{"ok: Authorisation revoked: the plugin folders are back as they were"});
+    EXPECT_FALSE(SystemAccess::isUnlocked());
+    std::map<std::string, std::string> after = aclsBelow(tree.root());
+    // The disabled folder grant made is left as a plain folder, like its parent.
+    ASSERT_TRUE(after.contains(vst3.disabled));
+    EXPECT_EQ(after.at(vst3.disabled), before.at(stdfs::path(vst3.disabled).parent_path().string()));
+    after.erase(vst3.disabled);
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(SystemAccessTest, GrantMakesTheDisabledFoldersAndNewFoldersInheritTheRuleUntilRevoked) {
+    SystemAccess::setUserForTesting("daemon");
+    const PluginRoot vst3 = systemRoot(PluginFormat::vst3);
+    const PluginRoot au = systemRoot(PluginFormat::au);
+    tree.mkdirs(vst3.active);
+    tree.mkdirs(au.active);
+    EXPECT_FALSE(SystemAccess::isUnlocked());
+
+    platform::ShellRoute route;
+    EXPECT_TRUE(SystemAccess::grant(route).failed.empty());
+    EXPECT_TRUE(SystemAccess::isUnlocked());
+    for (const std::string& folder : {vst3.disabled, au.disabled}) {
+        EXPECT_TRUE(stdfs::is_directory(folder)) << folder;
+        EXPECT_TRUE(SystemAccess::hasRule(folder)) << folder;
+    }
+    for (PluginFormat format : {PluginFormat::clap, PluginFormat::vst2, PluginFormat::aax})
+        EXPECT_FALSE(stdfs::exists(systemRoot(format).disabled)) << PluginFormats::rawValue(format);
+
+    const std::string later = vst3.active + "/Installed Later/Presets";
+    tree.mkdirs(later);
+    tree.write(later + "/Init.vstpreset", "");
+    EXPECT_TRUE(SystemAccess::hasRule(later));
+    EXPECT_NE(listing(later + "/Init.vstpreset").find("user:daemon:rwx"), std::string::npos);
+
+    EXPECT_TRUE(SystemAccess::revoke(route).failed.empty());
+    EXPECT_FALSE(SystemAccess::isUnlocked());
+    for (const std::string& folder : {later, vst3.disabled, au.disabled})
+        EXPECT_EQ(listing(folder).find("daemon"), std::string::npos) << folder;
+}
+
+// The folder's active twin is gone; what remains is the user's entries among others that stay.
+TEST_F(SystemAccessTest, RevokeRemovesOnlyTheUsersEntries) {
+    SystemAccess::setUserForTesting("daemon");
+    const std::string disabled = systemRoot(PluginFormat::au).disabled;
+    const std::string twin = tree.sys("/Twin");
+    for (const std::string& folder : {disabled, twin}) {
+        tree.mkdirs(folder);
+        setAcl({"-m", "u:nobody:r-x,g:daemon:r--,d:u:nobody:r-x,d:g:daemon:r-x", folder});
+    }
+    allow("daemon", disabled);
+    allow("daemon", disabled, true);
+    ASSERT_NE(listing(disabled), listing(twin));
+
+    platform::ShellRoute route;
+    EXPECT_TRUE(SystemAccess::revoke(route).failed.empty());
+    EXPECT_EQ(listing(disabled), listing(twin));
+}
+
+// Hands the script to the shell with stand-in tools first on the search path.
+class StandInRoute final : public platform::PrivilegedRoute {
+public:
+    explicit StandInRoute(std::string bin) : bin_(std::move(bin)) {}
+    ProcessResult run(const std::string& script, const std::string& prompt) override {
+        return platform::ShellRoute().run("PATH=" + shellQuote(bin_) + ":$PATH; export PATH; " + script,
+                                          prompt);
+    }
+
+private:
+    std::string bin_;
+};
+
+TEST_F(SystemAccessTest, ScriptFailingHalfWayIsAFailure) {
+    SystemAccess::setUserForTesting("daemon");
+    const std::string active = systemRoot(PluginFormat::vst3).active;
+    const std::string locked = active + "/M Locked";
+    for (const char* name : {"A", "M Locked", "Z"}) tree.mkdirs(active + "/" + name);
+    platform::ShellRoute route;
+    ASSERT_TRUE(SystemAccess::grant(route).failed.empty());
+
+    const std::string bin = tree.sys("/stand-ins");
+    tree.write(bin + "/setfacl",
+               "#!/bin/sh\n"
+               "for a; do case $a in *Locked) echo \"setfacl: $a: Operation not permitted\" >&2; exit 1;; "
+               "esac; done\n"
+               "exec /usr/bin/setfacl \"$@\"\n");
+    chmod((bin + "/setfacl").c_str(), 0755);
+    StandInRoute failing(bin);
+    const std::string reason = "setfacl: " + locked + ": Operation not permitted\n";
+    EXPECT_EQ(lines(SystemAccess::revoke(failing)),
+              std::vector<std::string>{"failed: Revoking the authorisation: " + reason});
+    EXPECT_TRUE(SystemAccess::hasRule(locked));
+    EXPECT_EQ(lines(SystemAccess::grant(failing)),
+              std::vector<std::string>{"failed: Unlocking the plugin folders: " + reason});
+}
+
+TEST_F(SystemAccessTest, DismissedDialogChangesNothing) {
+    SystemAccess::setUserForTesting("daemon");
+    const PluginRoot vst3 = systemRoot(PluginFormat::vst3);
+    tree.mkdirs(vst3.active + "/Maker");
+    const std::string elevator = tree.sys("/usr/bin/pkexec");
+    tree.write(
+        elevator,
+        "#!/bin/sh\necho 'Error executing command as another user: Request dismissed' >&2\nexit 126\n");
+    chmod(elevator.c_str(), 0755);
+    const std::map<std::string, std::string> before = aclsBelow(tree.root());
+
+    platform::ShellRoute route(elevator);
+    EXPECT_EQ(lines(SystemAccess::grant(route)),
+              std::vector<std::string>{"failed: Unlocking the plugin folders: Authorisation cancelled."});
+    EXPECT_EQ(aclsBelow(tree.root()), before);
+    EXPECT_FALSE(stdfs::exists(vst3.disabled));
+}
+
+#endif
 
 }  // namespace
 }  // namespace sorvana
