@@ -105,8 +105,8 @@ std::string trashLine(const FileOp& op, std::size_t i, const Batch& batch) {
     // The folder is normally made as the user beforehand; made here only where nothing is in the way.
     const std::string folder = q(batch.fallbackFolder);
     const std::string fallbackReady = "{ { " + isRealFolder(batch.fallbackFolder) + "; } || { " +
-                                      isFree(batch.fallbackFolder) + " && mkdir " + folder + " && chown -h " +
-                                      batch.ids + " " + folder + "; }; }";
+                                      isFree(batch.fallbackFolder) + " && mkdir " + folder +
+                                      " && { chown -h " + batch.ids + " " + folder + " || true; }; }; }";
     const std::string second = fallbackReady + " && " + moveAndHandOver(op.path, inFallback, batch.ids);
     return twoWayLine(first, second, i);
 }
