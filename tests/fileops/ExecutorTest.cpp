@@ -202,6 +202,17 @@ TEST_F(ExecutorRules, RegistrarRestartsOnlyWhenAudioUnitsAreTouched) {
     }
 }
 
+TEST_F(ExecutorRules, RealRestartKillsTheRegistrarWithTheToolUnderTheRoot) {
+    const std::string log = t.root() + "/killall.log";
+    t.write(t.sys("/usr/bin/killall"), "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + log + "'\n");
+    stdfs::permissions(t.sys("/usr/bin/killall"), stdfs::perms::owner_all);
+
+    const OpReport report = FileActions::perform({FileOp::restartAURegistrar()});
+
+    EXPECT_EQ(report.succeeded, Strings{"Audio Unit registry restarted"});
+    EXPECT_EQ(test::readAll(log), "-9|AudioComponentRegistrar|");
+}
+
 TEST_F(ExecutorRules, FailedAdministratorRunFailsEveryPrivilegedOperationOnly) {
     const struct {
         const char* name;
