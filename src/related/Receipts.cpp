@@ -1,5 +1,6 @@
 #include "related/Receipts.h"
 
+#include <algorithm>
 #include <array>
 
 #include "inventory/Model.h"
@@ -161,6 +162,32 @@ bool safeToForget(const std::string& pkg, const std::vector<std::string>& removi
     for (const std::string& file : *listed)
         if (isPluginBundle(file) && staysInstalled(file, removing)) return false;
     return true;
+}
+
+std::vector<std::string> bundlesOf(const std::vector<std::string>& files) {
+    std::vector<std::string> bundles;
+    for (const std::string& file : files) {
+        // Pieces are tried from the top so that a bundle's own contents never pass for the bundle.
+        for (std::size_t end = file.find('/', 1);; end = file.find('/', end + 1)) {
+            const std::string prefix = file.substr(0, end);
+            if (isPluginBundle(prefix)) {
+                if (std::find(bundles.begin(), bundles.end(), prefix) == bundles.end())
+                    bundles.push_back(prefix);
+                break;
+            }
+            if (end == std::string::npos) break;
+        }
+    }
+    return bundles;
+}
+
+std::vector<std::string> bundleLocations(const std::string& pkg) {
+    std::vector<std::string> locations;
+    for (const std::string& bundle : bundlesOf(files(pkg))) {
+        locations.push_back(bundle);
+        if (auto disabled = Paths::disabledCounterpart(bundle)) locations.push_back(*disabled);
+    }
+    return locations;
 }
 
 }  // namespace sorvana::Receipts

@@ -15,6 +15,13 @@ std::vector<std::string> files(const std::string& pkg);
 std::vector<std::string> allPackages();
 bool safeToForget(const std::string& pkg, const std::vector<std::string>& removing);
 
+// The plug-in bundles a package installed, and the disabled counterpart of each: every place that
+// must be empty before its receipt may go. A listed file inside a bundle names the bundle too.
+std::vector<std::string> bundleLocations(const std::string& pkg);
+// The same from a --files listing: each path is cut after its first piece that is a plug-in
+// bundle inside a plug-in folder; paths outside bundles give nothing. Order kept, no repeats.
+std::vector<std::string> bundlesOf(const std::vector<std::string>& files);
+
 // The readers of the tool's output, separate so they can be tested and fuzzed on their own.
 std::set<std::string> parsePkgIds(std::string_view fileInfoOutput);
 struct PkgLocation {

@@ -1,0 +1,34 @@
+#pragma once
+// Carrying out a batch of planned operations. Moves and trashes are tried as the user first; what
+// that cannot do, and every receipt removal, goes into one administrator script with a single
+// authorisation. Nothing is replaced, nothing is deleted, and every operation ends up in the report.
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fileops/FileOp.h"
+#include "fileops/FileSteps.h"
+
+namespace sorvana::FileActions {
+
+// Each operation becomes exactly one line of the report: a success, a failure, or (for a receipt
+// that still covers installed plug-ins) a note. Blocks while the authorisation dialog is open, so
+// never call it on the main thread. Never throws.
+OpReport perform(const std::vector<FileOp>& ops);
+OpReport perform(const std::vector<FileOp>& ops, const FileSteps& steps);
+
+// The folder in the home that takes what cannot go to the Trash, in the current language.
+std::string fallbackFolderName();
+
+// "yyyy-MM-dd HH.mm.ss" in local time: the stamp that makes administrator Trash names unique.
+std::string timeStamp(std::chrono::system_clock::time_point when);
+
+// The markers the administrator script printed, by operation index: "OK:3" gives {3, "OK"}. Lines
+// that are not exactly a word, a colon and a decimal index are ignored; a later line for the same
+// index replaces an earlier one.
+std::map<std::size_t, std::string> parseMarkers(std::string_view out);
+
+}  // namespace sorvana::FileActions

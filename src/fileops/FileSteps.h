@@ -1,0 +1,39 @@
+#pragma once
+// Every step the executor takes on the disk or outside its own process, one function each. The
+// executor looks only at success or failure, so a test can make any single step fail.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Outcome.h"
+#include "platform/Process.h"
+
+namespace sorvana {
+
+struct FileSteps {
+    // Anything at the path, a link included (a dangling one too).
+    std::function<bool(const std::string& path)> exists;
+    // The folder and every missing parent; success when it is already a folder.
+    std::function<Outcome<void>(const std::string& path)> createDirectory;
+    // Never replaces an existing destination.
+    std::function<Outcome<void>(const std::string& from, const std::string& to)> move;
+    // Only success when the item really left its place.
+    std::function<Outcome<void>(const std::string& path)> moveToTrash;
+    // Runs a /bin/sh script as administrator after one authorisation; the in-process shape of
+    // Privileged::run: status 0 and the script's output, or status 1 and the reason.
+    std::function<ProcessResult(const std::string& script)> runPrivileged;
+    // Whether the receipt covers no plug-in that stays installed once `removing` is gone.
+    std::function<bool(const std::string& pkg, const std::vector<std::string>& removing)> safeToForget;
+    // Every place a plug-in bundle of the receipt may be installed (Receipts::bundleLocations).
+    std::function<std::vector<std::string>(const std::string& pkg)> receiptBundles;
+    // Kills the user's Audio Unit registrar so that it starts afresh; the outcome does not matter.
+    std::function<void()> restartRegistrar;
+    std::function<std::chrono::system_clock::time_point()> now;
+
+    // The real ones: the platform's file services, Privileged::run, the package tool and killall
+    // under the system root.
+    static FileSteps system();
+};
+
+}  // namespace sorvana

@@ -1,0 +1,321 @@
+// The administrator script really run by /bin/sh on trees in a temporary system root: it does the
+// planned moves and nothing else, never replaces, never writes through a link.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ExecutorSupport.h"
+#include "demo/Receipts.h"
+#include "demo/TreeBuilder.h"
+#include "fileops/Executor.h"
+#include "fileops/Privileged.h"
+#include "l10n/L10n.h"
+#include "support/TempRoot.h"
+
+namespace sorvana {
+namespace {
+
+namespace stdfs = std::filesystem;
+using Strings = std::vector<std::string>;
+using test::Snapshot;
+
+class ExecutorScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        L10n::useLanguage("en");
+        ASSERT_TRUE(demo::installPkgutilStandIn(t.root()));
+        t.mkdirs(t.user(".Trash"));
+    }
+    void TearDown() override { L10n::useLanguage("en"); }
+
+    // Nothing succeeds as the user, so everything goes through the script.
+    FileSteps adminOnly() {
+        FileSteps steps = FileSteps::system();
+        steps.move = [](const std::string&, const std::string&) { return Outcome<void>(Failure{1, "no"}); };
+        steps.moveToTrash = [](const std::string&) { return Outcome<void>(Failure{1, "no"}); };
+        steps.restartRegistrar = [this] { ++restarts; };
+        steps.now = [this] { return now; };
+        steps.runPrivileged = [this](const std::string& script) {
+            ++runs;
+            return Privileged::run(script, true);
+        };
+        return steps;
+    }
+
+    std::string relative(const std::string& path) const { return path.substr(t.root().size()); }
+
+    test::TempRoot t;
+    std::shared_ptr<test::ShellScriptRoute> shell = std::make_shared<test::ShellScriptRoute>();
+    Privileged::ScopedRoute route{shell};
+    std::chrono::system_clock::time_point now = test::localTime(2024, 5, 1, 10, 22, 33);
+    int restarts = 0;
+    int runs = 0;
+};
+
+TEST_F(ExecutorScript, OddNamesGetExactlyThePlannedMoves) {
+    const std::string odd = "Maker's \"Best\" $HOME `id` \\n\\ back\\slash\nline  Überklang ♫ *";
+    demo::TreeBuilder b(t.root(), "tester");
+    demo::BundleSpec spec;
+    spec.name = odd;
+    const std::string bundle = b.addBundle(spec);
+    const std::string disabled =
+        b.pluginFolder(demo::Format::vst3, demo::Scope::system, true) + "/" + odd + ".vst3";
+    const std::string preset = t.sys("/Library/Audio/Presets/" + odd + "/" + odd + ".aupreset");
+    const std::string folder = t.sys("/Library/Application Support/" + odd);
+    t.write(preset, "preset $(touch /tmp/never)");
+    t.write(folder + "/a'b/c\"d", "data");
+    stdfs::create_symlink("/etc", folder + "/link to etc");
+    const std::string id = "com.maker's.\"best\" $x `y` \\z ü";
+    ASSERT_TRUE(
+        demo::writeReceipt(t.root(), {id, "1", "Library/Audio/Presets", {odd + "/" + odd + ".aupreset"}}));
+    const Snapshot before = test::snapshot(t.root());
+
+    const OpReport report = FileActions::perform({FileOp::move(bundle, disabled), FileOp::trash(preset),
+                                                  FileOp::trash(folder), FileOp::forgetReceipt(id)},
+                                                 adminOnly());
+
+    EXPECT_EQ(report.succeeded, (Strings{"Disabled: " + odd + ".vst3", "Moved to Trash: " + odd + ".aupreset",
+                                         "Moved to Trash: " + odd, "Receipt forgotten: " + id}));
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(runs, 1);
+    Snapshot expected = test::moved(before, relative(bundle), relative(disabled));
+    expected = test::moved(expected, relative(preset),
+                           relative(t.user(".Trash/" + odd + " (2024-05-01 10.22.33-1).aupreset")));
+    expected = test::moved(expected, relative(folder),
+                           relative(t.user(".Trash/" + odd + " (2024-05-01 10.22.33-2)")));
+    const std::string receipts = relative(demo::receiptsFolder(t.root()));
+    expected = test::moved(expected, receipts + "/" + id + ".info", receipts + "/.forgotten/" + id + ".info");
+    expected =
+        test::moved(expected, receipts + "/" + id + ".files", receipts + "/.forgotten/" + id + ".files");
+    // Folders made on the way: the disabled plug-in folder, the fallback folder, the receipts' attic.
+    for (const char* made : {"/Library/Audio/Plug-Ins Disabled", "/Library/Audio/Plug-Ins Disabled/VST3",
+                             "/Users/tester/Sorvana - to delete", "/private/var/db/receipts/.forgotten"})
+        expected[made] = "dir";
+    EXPECT_EQ(test::snapshot(t.root()), expected);
+    EXPECT_FALSE(stdfs::exists("/tmp/never"));
+}
+
+TEST_F(ExecutorScript, TrashNamesCarryStampAndIndex) {
+    demo::TreeBuilder b(t.root(), "tester");
+    demo::BundleSpec x, y;
+    x.name = "X";
+    y.format = demo::Format::au;
+    y.name = "Y";
+    const std::string xPath = b.addBundle(x), yPath = b.addBundle(y);
+    const std::string presets = t.sys("/Library/Audio/Presets/Maker/Presets");
+    const std::string hidden = t.sys("/Library/Audio/Presets/Maker/.hidden");
+    t.write(presets + "/a.preset", "a");
+    t.write(hidden, "h");
+
+    const OpReport report = FileActions::perform(
+        {FileOp::trash(xPath), FileOp::trash(yPath), FileOp::trash(presets), FileOp::trash(hidden)},
+        adminOnly());
+
+    EXPECT_EQ(report.failed.size(), 0u);
+    for (const char* name : {"X (2024-05-01 10.22.33-0).vst3", "Y (2024-05-01 10.22.33-1).component",
+                             "Presets (2024-05-01 10.22.33-2)", ".hidden (2024-05-01 10.22.33-3)"})
+        EXPECT_TRUE(stdfs::exists(t.user(".Trash/") + name)) << name;
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(std::find(report.succeeded.begin(), report.succeeded.end(),
+                          "Audio Unit registry restarted") == report.succeeded.end());
+}
+
+TEST_F(ExecutorScript, SameSecondTwiceNeverReplaces) {
+    // The hour that repeats when summer time ends gives the same names as two batches in one second.
+    const std::string item = t.sys("/Library/Audio/Plug-Ins/VST3/X.vst3");
+    const Strings contents = {"first", "second", "third"};
+    for (const std::string& content : contents) {
+        t.write(item + "/Contents/Info.plist", content);
+        const OpReport report = FileActions::perform({FileOp::trash(item)}, adminOnly());
+        if (content == "first") {
+            EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: X.vst3"});
+        } else if (content == "second") {
+            EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: X.vst3 (in «Sorvana - to delete»)"});
+        } else {
+            EXPECT_TRUE(report.succeeded.empty());
+            EXPECT_EQ(report.failed.size(), 1u);
+        }
+    }
+    const std::string name = "/X (2024-05-01 10.22.33-0).vst3";
+    EXPECT_EQ(test::snapshot(t.user(".Trash") + name),
+              (Snapshot{{"/Contents", "dir"}, {"/Contents/Info.plist", "file:first"}}));
+    EXPECT_EQ(test::snapshot(t.user("Sorvana - to delete") + name),
+              (Snapshot{{"/Contents", "dir"}, {"/Contents/Info.plist", "file:second"}}));
+    EXPECT_EQ(test::readAll(item + "/Contents/Info.plist"), "third");
+}
+
+TEST_F(ExecutorScript, LinksInTheHomeAreNeverWrittenThrough) {
+    if (geteuid() != 0) GTEST_SKIP() << "handing folders over needs root";
+    const std::string target = t.sys("/Library/Application Support/Shared");
+    t.mkdirs(target);
+    ASSERT_EQ(chown(target.c_str(), 4242, 4242), 0);
+    const std::string fallback = t.user("Sorvana - to delete");
+    const std::string trash = t.user(".Trash");
+    const struct {
+        const char* name;
+        std::string trashTo;     // "" for no Trash folder at all
+        std::string fallbackTo;  // "" for no fallback folder; a link otherwise
+    } rows[] = {
+        {"fallback folder links to a system folder", "", target},
+        {"fallback folder is a dangling link", "", target + "/missing"},
+        {"Trash links to a system folder, fallback links too", target, target},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        stdfs::remove_all(trash);
+        stdfs::remove_all(fallback);
+        if (!row.trashTo.empty()) stdfs::create_symlink(row.trashTo, trash);
+        stdfs::create_symlink(row.fallbackTo, fallback);
+        const std::string item = t.sys("/Library/Audio/Presets/Init.preset");
+        t.write(item, "init");
+        const Snapshot before = test::snapshot(t.root());
+
+        const OpReport report = FileActions::perform({FileOp::trash(item)}, adminOnly());
+
+        EXPECT_TRUE(report.succeeded.empty());
+        EXPECT_EQ(report.failed.size(), 1u);
+        EXPECT_EQ(test::snapshot(t.root()), before);
+        struct stat st {};
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(st.st_gid, 4242u);
+    }
+}
+
+TEST_F(ExecutorScript, FallbackFolderMadeByTheScriptOnlyWhereNothingIsInTheWay) {
+    stdfs::remove_all(t.user(".Trash"));
+    const std::string item = t.sys("/Library/Audio/Presets/Init.preset");
+    t.write(item, "init");
+    FileSteps steps = adminOnly();
+    steps.createDirectory = [](const std::string&) { return Outcome<void>(Failure{1, "no"}); };
+
+    OpReport report = FileActions::perform({FileOp::trash(item)}, steps);
+
+    EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: Init.preset (in «Sorvana - to delete»)"});
+    EXPECT_EQ(test::readAll(t.user("Sorvana - to delete/Init (2024-05-01 10.22.33-0).preset")), "init");
+    EXPECT_TRUE(stdfs::is_directory(stdfs::symlink_status(t.user("Sorvana - to delete"))));
+
+    // A plain file in its place stays, and the item with it.
+    stdfs::remove_all(t.user("Sorvana - to delete"));
+    t.write(t.user("Sorvana - to delete"), "mine");
+    t.write(item, "init");
+    report = FileActions::perform({FileOp::trash(item)}, steps);
+    EXPECT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(test::readAll(t.user("Sorvana - to delete")), "mine");
+    EXPECT_EQ(test::readAll(item), "init");
+}
+
+TEST_F(ExecutorScript, MovedItemCountsEvenWhenItCannotBeHandedOver) {
+    test::writeFailingTool(t.root() + "/.fakebin", "chown");
+    Privileged::ScopedRoute failingChown(std::make_shared<test::ShellScriptRoute>(t.root() + "/.fakebin"));
+    const std::string a = t.sys("/Library/Audio/Presets/A.preset"),
+                      b = t.sys("/Library/Audio/Presets/B.preset");
+    t.write(a, "a");
+    t.write(b, "b");
+
+    OpReport report = FileActions::perform({FileOp::trash(a)}, adminOnly());
+    EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: A.preset"});
+    EXPECT_EQ(test::readAll(t.user(".Trash/A (2024-05-01 10.22.33-0).preset")), "a");
+
+    stdfs::remove_all(t.user(".Trash"));
+    report = FileActions::perform({FileOp::trash(b)}, adminOnly());
+    EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: B.preset (in «Sorvana - to delete»)"});
+    EXPECT_EQ(report.notes.size(), 1u);
+    EXPECT_EQ(test::readAll(t.user("Sorvana - to delete/B (2024-05-01 10.22.33-0).preset")), "b");
+}
+
+TEST_F(ExecutorScript, ReceiptGoesOnlyOnceItsBundlesAreGone) {
+    demo::TreeBuilder b(t.root(), "tester");
+    demo::BundleSpec spec;
+    spec.name = "Fx";
+    const std::string bundle = b.addBundle(spec);
+    const std::string receipts = demo::receiptsFolder(t.root());
+    // One receipt lists the bundle folder, one only a file inside it, as some installers do.
+    ASSERT_TRUE(
+        demo::writeReceipt(t.root(), {"com.fx.folder", "1", "Library/Audio/Plug-Ins/VST3", {"Fx.vst3/x"}}));
+    ASSERT_TRUE(demo::writeReceipt(t.root(), {"com.fx.inner", "1", "", {}}));
+    t.write(receipts + "/com.fx.inner.files", "Library/Audio/Plug-Ins/VST3/Fx.vst3/Contents/Info.plist\n");
+    // The bundle cannot leave: no Trash and the fallback place is taken.
+    stdfs::remove_all(t.user(".Trash"));
+    t.write(t.user("Sorvana - to delete"), "taken");
+
+    OpReport report = FileActions::perform({FileOp::forgetReceipt("com.fx.folder"),
+                                            FileOp::forgetReceipt("com.fx.inner"), FileOp::trash(bundle)},
+                                           adminOnly());
+
+    EXPECT_TRUE(report.succeeded.empty());
+    EXPECT_EQ(report.failed.size(), 3u);
+    EXPECT_TRUE(stdfs::exists(receipts + "/com.fx.folder.info"));
+    EXPECT_TRUE(stdfs::exists(receipts + "/com.fx.inner.info"));
+
+    // With the way clear the same batch forgets both, the receipt lines running after the trash.
+    stdfs::remove(t.user("Sorvana - to delete"));
+    report = FileActions::perform({FileOp::forgetReceipt("com.fx.folder"),
+                                   FileOp::forgetReceipt("com.fx.inner"), FileOp::trash(bundle)},
+                                  adminOnly());
+    EXPECT_EQ(report.failed.size(), 0u);
+    EXPECT_FALSE(stdfs::exists(receipts + "/com.fx.folder.info"));
+    EXPECT_FALSE(stdfs::exists(receipts + "/com.fx.inner.info"));
+}
+
+TEST_F(ExecutorScript, MoveNeverReplacesWhatAppearedMeanwhile) {
+    // The user pass saw a free destination; by the time the script runs something is there.
+    const std::string from = t.sys("/Library/Audio/Plug-Ins/VST3/X.vst3");
+    const std::string to = t.sys("/Library/Audio/Plug-Ins Disabled/VST3/X.vst3");
+    const Strings obstacles = {"folder", "file", "dangling link"};
+    for (const std::string& obstacle : obstacles) {
+        SCOPED_TRACE(obstacle);
+        t.write(from + "/Contents/Info.plist", "mine");
+        stdfs::remove_all(to);
+        if (obstacle == "folder") t.write(to + "/Contents/Info.plist", "theirs");
+        if (obstacle == "file") t.write(to, "theirs");
+        if (obstacle == "dangling link") stdfs::create_symlink(t.sys("/nowhere"), to);
+        const Snapshot before = test::snapshot(t.root());
+        FileSteps steps = adminOnly();
+        steps.exists = [](const std::string&) { return false; };
+
+        const OpReport report = FileActions::perform({FileOp::move(from, to)}, steps);
+
+        EXPECT_EQ(report.failed.size(), 1u);
+        EXPECT_EQ(test::snapshot(t.root()), before);
+    }
+}
+
+TEST_F(ExecutorScript, CancelledAuthorisationKeepsWhatTheUserPassDid) {
+    const std::string easy = t.user("Library/Audio/Presets/Easy.preset");
+    const std::string hard1 = t.sys("/Library/Audio/Presets/Hard1.preset");
+    const std::string hard2 = t.sys("/Library/Audio/Presets/Hard2.preset");
+    for (const std::string& path : {easy, hard1, hard2}) t.write(path, "x");
+    ASSERT_TRUE(demo::writeReceipt(t.root(), {"com.hard", "1", "Library/Audio/Presets", {"Hard1.preset"}}));
+    FileSteps steps = FileSteps::system();
+    steps.moveToTrash = [real = steps.moveToTrash, easy](const std::string& path) {
+        return path == easy ? real(path) : Outcome<void>(Failure{1, "no"});
+    };
+    steps.runPrivileged = [this](const std::string&) {
+        ++runs;
+        return ProcessResult{1, "", "User canceled. (-128)"};
+    };
+    const Snapshot before = test::snapshot(t.root());
+
+    const OpReport report =
+        FileActions::perform(FileActions::trashOps({easy, hard1, hard2}, {"com.hard"}), steps);
+
+    EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: Easy.preset"});
+    ASSERT_EQ(report.failed.size(), 3u);
+    for (const OpFailure& failure : report.failed) EXPECT_EQ(failure.reason, "Authorisation cancelled.");
+    EXPECT_EQ(runs, 1);
+    // Only the user's own Trash changed.
+    Snapshot after = test::snapshot(t.root());
+    EXPECT_FALSE(stdfs::exists(easy));
+    for (const std::string& path : {hard1, hard2})
+        EXPECT_EQ(after.at(relative(path)), before.at(relative(path)));
+    EXPECT_EQ(after.count(relative(demo::receiptsFolder(t.root()) + "/com.hard.info")), 1u);
+    EXPECT_EQ(after.count("/Users/tester/Sorvana - to delete"), 1u);  // made as the user, ready
+}
+
+}  // namespace
+}  // namespace sorvana

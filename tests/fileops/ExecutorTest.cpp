@@ -1,0 +1,386 @@
+// The executor's report rules, with steps that answer from the test. The runs that really move
+// things are in ExecutorScriptTest.cpp and ExecutorFaultTest.cpp.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ExecutorSupport.h"
+#include "demo/Receipts.h"
+#include "demo/TreeBuilder.h"
+#include "fileops/Executor.h"
+#include "fileops/Privileged.h"
+#include "l10n/L10n.h"
+#include "platform/SystemRoot.h"
+#include "support/TempRoot.h"
+
+namespace sorvana {
+namespace {
+
+namespace stdfs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+const ProcessResult cancelled{1, "", "User canceled. (-128)"};
+
+std::vector<std::string> labels(const std::vector<OpFailure>& failures) {
+    std::vector<std::string> out;
+    for (const OpFailure& f : failures) out.push_back(f.label);
+    return out;
+}
+
+std::vector<std::string> reasons(const std::vector<OpFailure>& failures) {
+    std::vector<std::string> out;
+    for (const OpFailure& f : failures) out.push_back(f.reason);
+    return out;
+}
+
+// Steps that touch nothing: every step succeeds unless the test says otherwise, the administrator
+// run is recorded and answered, and nothing is installed.
+struct FakeSteps {
+    std::vector<std::string> scripts;
+    ProcessResult answer{0, "", ""};
+    int restarts = 0;
+    bool userMoves = true;
+    bool userTrash = true;
+    bool safe = true;
+
+    FileSteps steps() {
+        FileSteps s;
+        s.exists = [](const std::string&) { return false; };
+        s.createDirectory = [](const std::string&) { return Outcome<void>(); };
+        s.move = [this](const std::string&, const std::string&) {
+            return userMoves ? Outcome<void>() : Outcome<void>(Failure{1, "no"});
+        };
+        s.moveToTrash = [this](const std::string&) {
+            return userTrash ? Outcome<void>() : Outcome<void>(Failure{1, "no"});
+        };
+        s.runPrivileged = [this](const std::string& script) {
+            scripts.push_back(script);
+            return answer;
+        };
+        s.safeToForget = [this](const std::string&, const Strings&) { return safe; };
+        s.receiptBundles = [](const std::string&) { return Strings{}; };
+        s.restartRegistrar = [this] { ++restarts; };
+        s.now = [] { return test::localTime(2024, 5, 1, 10, 22, 33); };
+        return s;
+    }
+};
+
+class ExecutorRules : public ::testing::Test {
+protected:
+    void SetUp() override { L10n::useLanguage("en"); }
+    void TearDown() override { L10n::useLanguage("en"); }
+    test::TempRoot t;
+    FakeSteps fake;
+};
+
+TEST_F(ExecutorRules, TakenDestinationFailsAloneAndAsksNoPassword) {
+    demo::TreeBuilder b(t.root(), "tester");
+    std::vector<FileOp> ops;
+    for (const char* name : {"One", "Two", "Three"}) {
+        demo::BundleSpec spec;
+        spec.scope = demo::Scope::user;
+        spec.name = name;
+        const std::string from = b.addBundle(spec);
+        ops.push_back(FileOp::move(
+            from, b.pluginFolder(demo::Format::vst3, demo::Scope::user, true) + "/" + name + ".vst3"));
+    }
+    t.write(ops[1].to() + "/Contents/Info.plist", "someone else's");
+    FileSteps steps = FileSteps::system();
+    int runs = 0;
+    steps.runPrivileged = [&](const std::string&) {
+        ++runs;
+        return cancelled;
+    };
+
+    const OpReport report = FileActions::perform(ops, steps);
+
+    EXPECT_EQ(report.succeeded, (Strings{"Disabled: One.vst3", "Disabled: Three.vst3"}));
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed[0].label, "Disabled: Two.vst3");
+    EXPECT_EQ(report.failed[0].reason, "An item already exists at " + ops[1].to());
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(stdfs::exists(ops[1].from()));
+    EXPECT_EQ(test::readAll(ops[1].to() + "/Contents/Info.plist"), "someone else's");
+}
+
+TEST_F(ExecutorRules, SystemPluginsMovedAsTheUserAskNoPassword) {
+    demo::TreeBuilder b(t.root(), "tester");
+    demo::BundleSpec vst3, au;
+    vst3.name = "Sys";
+    au.format = demo::Format::au;
+    au.name = "Unit";
+    const std::string a = b.addBundle(vst3), c = b.addBundle(au);
+    FileSteps steps = FileSteps::system();
+    int runs = 0, restarts = 0;
+    steps.runPrivileged = [&](const std::string&) {
+        ++runs;
+        return cancelled;
+    };
+    steps.restartRegistrar = [&] { ++restarts; };
+
+    const OpReport report = FileActions::perform(
+        {FileOp::move(a, b.pluginFolder(demo::Format::vst3, demo::Scope::system, true) + "/Sys.vst3"),
+         FileOp::trash(c)},
+        steps);
+
+    EXPECT_EQ(report.succeeded, (Strings{"Disabled: Sys.vst3", "Moved to Trash: Unit.component"}));
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(stdfs::exists(c));
+}
+
+TEST_F(ExecutorRules, SafeReceiptAloneAsksOnceAndIsForgottenAfterItsGuard) {
+    fake.answer = {0, "OK:0", ""};
+    FileSteps steps = fake.steps();
+    steps.receiptBundles = [](const std::string&) { return Strings{"/L/X.vst3", "/L D/X.vst3"}; };
+
+    const OpReport report = FileActions::perform({FileOp::forgetReceipt("com.x's")}, steps);
+
+    EXPECT_EQ(report.succeeded, (Strings{"Receipt forgotten: com.x's"}));
+    ASSERT_EQ(fake.scripts.size(), 1u);
+    EXPECT_EQ(fake.scripts[0],
+              "if ( [ ! -e '/L/X.vst3' ] && [ ! -L '/L/X.vst3' ] && [ ! -e '/L D/X.vst3' ] && "
+              "[ ! -L '/L D/X.vst3' ] && '" +
+                  t.root() +
+                  "/usr/sbin/pkgutil' --forget 'com.x'\\''s' ) >/dev/null 2>&1; then "
+                  "echo OK:0; else echo KO:0; fi");
+}
+
+TEST_F(ExecutorRules, ReceiptStillNeededIsOnlyANote) {
+    fake.safe = false;
+    std::vector<Strings> asked;
+    FileSteps steps = fake.steps();
+    steps.safeToForget = [&](const std::string& pkg, const Strings& removing) {
+        asked.push_back(removing);
+        asked.back().insert(asked.back().begin(), pkg);
+        return false;
+    };
+
+    const OpReport report =
+        FileActions::perform({FileOp::trash("/A/./B.vst3"), FileOp::forgetReceipt("com.b")}, steps);
+
+    EXPECT_EQ(report.notes,
+              (Strings{"Kept the receipt com.b: it also covers plugins that remain installed."}));
+    EXPECT_EQ(report.succeeded, (Strings{"Moved to Trash: B.vst3"}));
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_TRUE(fake.scripts.empty());
+    // Judged against the standardised paths of the batch's trash operations.
+    EXPECT_EQ(asked, (std::vector<Strings>{{"com.b", "/A/B.vst3"}}));
+}
+
+TEST_F(ExecutorRules, RegistrarRestartsOnlyWhenAudioUnitsAreTouched) {
+    const struct {
+        const char* name;
+        std::vector<FileOp> ops;
+        int restarts;
+        Strings succeeded;
+    } rows[] = {
+        {"trashing a component", {FileOp::trash("/a/X.component")}, 1, {"Moved to Trash: X.component"}},
+        {"the cache reset",
+         {FileOp::trash("/a/X.component"), FileOp::restartAURegistrar()},
+         1,
+         {"Moved to Trash: X.component", "Audio Unit registry restarted"}},
+        {"the restart alone", {FileOp::restartAURegistrar()}, 1, {"Audio Unit registry restarted"}},
+        {"a component in capitals moved",
+         {FileOp::move("/a/Y.COMPONENT", "/b/Y.COMPONENT")},
+         1,
+         {"Enabled: Y.COMPONENT"}},
+        {"no Audio Unit",
+         {FileOp::trash("/a/X.vst3"), FileOp::move("/a/Y.clap", "/b/Y.clap")},
+         0,
+         {"Moved to Trash: X.vst3", "Enabled: Y.clap"}},
+    };
+    for (const auto& row : rows) {
+        FakeSteps f;
+        const OpReport report = FileActions::perform(row.ops, f.steps());
+        EXPECT_EQ(f.restarts, row.restarts) << row.name;
+        EXPECT_EQ(report.succeeded, row.succeeded) << row.name;
+        EXPECT_TRUE(f.scripts.empty()) << row.name;
+    }
+}
+
+TEST_F(ExecutorRules, RealRestartKillsTheRegistrarWithTheToolUnderTheRoot) {
+    const std::string log = t.root() + "/killall.log";
+    t.write(t.sys("/usr/bin/killall"), "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + log + "'\n");
+    stdfs::permissions(t.sys("/usr/bin/killall"), stdfs::perms::owner_all);
+
+    const OpReport report = FileActions::perform({FileOp::restartAURegistrar()});
+
+    EXPECT_EQ(report.succeeded, Strings{"Audio Unit registry restarted"});
+    EXPECT_EQ(test::readAll(log), "-9|AudioComponentRegistrar|");
+}
+
+TEST_F(ExecutorRules, FailedAdministratorRunFailsEveryPrivilegedOperationOnly) {
+    const struct {
+        const char* name;
+        ProcessResult answer;
+        const char* reason;
+    } rows[] = {
+        {"dialog dismissed", cancelled, "Authorisation cancelled."},
+        {"cancel number inside the tool's line",
+         {1, "", "0:0: execution error: User canceled. (-128)\n"},
+         "Authorisation cancelled."},
+        {"another error, trimmed", {1, "", " \n\tsh: 1: boom\n\n"}, "Error: sh: 1: boom"},
+        {"no reason at all", {1, "", ""}, "Error: "},
+    };
+    for (const auto& row : rows) {
+        FakeSteps f;
+        f.answer = row.answer;
+        FileSteps steps = f.steps();
+        steps.moveToTrash = [](const std::string& path) {
+            return path == "/a/Easy.vst3" ? Outcome<void>() : Outcome<void>(Failure{1, "no"});
+        };
+        const OpReport report =
+            FileActions::perform({FileOp::trash("/a/Hard.vst3"), FileOp::trash("/a/Easy.vst3"),
+                                  FileOp::trash("/b/Other.component"), FileOp::forgetReceipt("com.a"),
+                                  FileOp::restartAURegistrar()},
+                                 steps);
+        EXPECT_EQ(report.succeeded, (Strings{"Moved to Trash: Easy.vst3", "Audio Unit registry restarted"}))
+            << row.name;
+        EXPECT_EQ(labels(report.failed),
+                  (Strings{"Moved to Trash: Hard.vst3", "Moved to Trash: Other.component",
+                           "Receipt forgotten: com.a"}))
+            << row.name;
+        EXPECT_EQ(reasons(report.failed), Strings(3, row.reason)) << row.name;
+        EXPECT_EQ(f.scripts.size(), 1u) << row.name;
+        EXPECT_EQ(f.restarts, 1) << row.name;
+    }
+}
+
+TEST_F(ExecutorRules, MarkersDecideEachOperation) {
+    fake.userMoves = false;
+    fake.userTrash = false;
+    // Index 0 a move, 1 a trash, 2 a trash, 3 a receipt, 4 a move.
+    fake.answer = {0, "ALT:1\nKO:0\nOK:0\n  OK:3\t\nMAYBE:4\nALT:2\nOK:2", ""};
+    const OpReport report =
+        FileActions::perform({FileOp::move("/a/M.vst3", "/b/M.vst3"), FileOp::trash("/a/T.vst3"),
+                              FileOp::trash("/a/U.vst3"), FileOp::forgetReceipt("com.r"),
+                              FileOp::move("/a/N.vst3", "/b/N.vst3"), FileOp::trash("/a/Never.vst3")},
+                             fake.steps());
+
+    EXPECT_EQ(report.succeeded,
+              (Strings{"Enabled: M.vst3", "Moved to Trash: T.vst3 (in «Sorvana - to delete»)",
+                       "Moved to Trash: U.vst3", "Receipt forgotten: com.r"}));
+    EXPECT_EQ(labels(report.failed), (Strings{"Enabled: N.vst3", "Moved to Trash: Never.vst3"}));
+    EXPECT_EQ(reasons(report.failed),
+              Strings(2, "The operation could not be completed, even as administrator."));
+    EXPECT_EQ(report.notes,
+              (Strings{"Some items could not go to the Trash and were moved to the «Sorvana - to "
+                       "delete» folder in your home folder: empty it when you are sure."}));
+}
+
+TEST(ExecutorMarkers, OnlyWellFormedLinesCount) {
+    using Markers = std::map<std::size_t, std::string>;
+    const struct {
+        const char* name;
+        std::string out;
+        Markers markers;
+    } rows[] = {
+        {"one per line", "OK:0\nALT:1\nKO:2", {{0, "OK"}, {1, "ALT"}, {2, "KO"}}},
+        {"blank lines and extra text", "\n\nstarting\nOK:0\n\n  \ndone: yes\n", {{0, "OK"}}},
+        {"blanks and tabs around a line", " \tOK:4 \t", {{4, "OK"}}},
+        {"blanks inside the pieces are kept", "OK :1\nOK: 2", {{1, "OK "}}},
+        {"an index that is no number", "OK:abc\nOK:1x\nOK:-1\nOK:", {}},
+        {"a plus sign is a number's", "OK:+7", {{7, "OK"}}},
+        {"an index too large for any batch", "OK:99999999999999999999999", {}},
+        {"empty pieces dropped", "::OK::3::", {{3, "OK"}}},
+        {"three pieces", "OK:1:2", {}},
+        {"a later line replaces an earlier one", "KO:0\nOK:0\nOK:1\nKO:1", {{0, "OK"}, {1, "KO"}}},
+        {"any marker word is read, only OK and ALT succeed", "MAYBE:0", {{0, "MAYBE"}}},
+        {"Windows and old Mac line ends", "OK:0\r\nKO:1\rALT:2", {{0, "OK"}, {1, "KO"}, {2, "ALT"}}},
+        {"Unicode line separators",
+         "OK:0\u2028KO:1\u2029ALT:2\u0085OK:3",
+         {{0, "OK"}, {1, "KO"}, {2, "ALT"}, {3, "OK"}}},
+        {"nothing", "", {}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(FileActions::parseMarkers(row.out), row.markers) << row.name;
+}
+
+TEST(ExecutorStamp, LocalWallClockWithDots) {
+    EXPECT_EQ(FileActions::timeStamp(test::localTime(2024, 5, 1, 10, 22, 33)), "2024-05-01 10.22.33");
+    EXPECT_EQ(FileActions::timeStamp(test::localTime(1999, 12, 31, 23, 59, 59)), "1999-12-31 23.59.59");
+    EXPECT_EQ(FileActions::timeStamp(test::localTime(2031, 1, 2, 3, 4, 5)), "2031-01-02 03.04.05");
+}
+
+TEST_F(ExecutorRules, TextsInEveryLanguage) {
+    const struct {
+        const char* language;
+        const char* exists;
+        const char* kept;
+        const char* cancelledReason;
+        const char* error;
+        const char* administrator;
+        const char* fallback;
+        const char* note;
+    } rows[] = {
+        {"it", "Esiste già un elemento in /b/Taken.vst3",
+         "Ho tenuto la ricevuta com.k: riguarda anche plugin che restano installati.",
+         "Autorizzazione annullata.", "Errore: boom",
+         "Non è stato possibile completare l'operazione nemmeno come amministratore.",
+         "Nel Cestino: T.vst3 (in «Sorvana - da eliminare»)",
+         "Alcuni elementi non potevano entrare nel Cestino e sono stati spostati nella cartella «Sorvana - "
+         "da "
+         "eliminare» nella tua Inizio: svuotala quando sei sicuro."},
+        {"en", "An item already exists at /b/Taken.vst3",
+         "Kept the receipt com.k: it also covers plugins that remain installed.", "Authorisation cancelled.",
+         "Error: boom", "The operation could not be completed, even as administrator.",
+         "Moved to Trash: T.vst3 (in «Sorvana - to delete»)",
+         "Some items could not go to the Trash and were moved to the «Sorvana - to delete» folder in your "
+         "home "
+         "folder: empty it when you are sure."},
+        {"de", "An /b/Taken.vst3 existiert bereits ein Objekt",
+         "Beleg com.k behalten: Er betrifft auch Plug-ins, die installiert bleiben.",
+         "Autorisierung abgebrochen.", "Fehler: boom",
+         "Der Vorgang ließ sich auch als Administrator nicht abschließen.",
+         "Im Papierkorb: T.vst3 (in «Sorvana - zu löschen»)",
+         "Einige Objekte konnten nicht in den Papierkorb und wurden in den Ordner «Sorvana - zu löschen» in "
+         "deinem "
+         "Benutzerordner verschoben: Leere ihn, wenn du sicher bist."},
+    };
+    for (const auto& row : rows) {
+        L10n::useLanguage(row.language);
+        FakeSteps f;
+        f.userTrash = false;
+        f.answer = {0, "ALT:0\nKO:1", ""};
+        FileSteps steps = f.steps();
+        steps.exists = [](const std::string& path) { return path == "/b/Taken.vst3"; };
+        steps.safeToForget = [](const std::string& pkg, const Strings&) { return pkg != "com.k"; };
+        OpReport report = FileActions::perform(
+            {FileOp::move("/a/Taken.vst3", "/b/Taken.vst3"), FileOp::forgetReceipt("com.k"),
+             FileOp::trash("/a/T.vst3"), FileOp::trash("/a/U.vst3")},
+            steps);
+        ASSERT_EQ(report.failed.size(), 2u) << row.language;
+        EXPECT_EQ(report.failed[0].reason, row.exists) << row.language;
+        EXPECT_EQ(report.failed[1].reason, row.administrator) << row.language;
+        EXPECT_EQ(report.succeeded, Strings{row.fallback}) << row.language;
+        EXPECT_EQ(report.notes, (Strings{row.kept, row.note})) << row.language;
+        EXPECT_NE(f.scripts.at(0).find(std::string("/") + FileActions::fallbackFolderName() + "/"),
+                  std::string::npos)
+            << row.language;
+
+        f.answer = cancelled;
+        report = FileActions::perform({FileOp::trash("/a/T.vst3")}, f.steps());
+        EXPECT_EQ(reasons(report.failed), Strings{row.cancelledReason}) << row.language;
+        f.answer = {1, "", "boom\n"};
+        report = FileActions::perform({FileOp::trash("/a/T.vst3")}, f.steps());
+        EXPECT_EQ(reasons(report.failed), Strings{row.error}) << row.language;
+    }
+}
+
+TEST_F(ExecutorRules, StepsLeftOutAreTheRealOnes) {
+    // Only the administrator run is replaced: the move must still happen on disk.
+    t.write(t.user("a/X.vst3/Contents/Info.plist"), "x");
+    FileSteps steps;
+    steps.runPrivileged = [](const std::string&) { return cancelled; };
+    steps.restartRegistrar = [] {};
+    const OpReport report =
+        FileActions::perform({FileOp::move(t.user("a/X.vst3"), t.user("b/X.vst3"))}, steps);
+    EXPECT_EQ(report.succeeded, Strings{"Enabled: X.vst3"});
+    EXPECT_TRUE(stdfs::exists(t.user("b/X.vst3/Contents/Info.plist")));
+}
+
+}  // namespace
+}  // namespace sorvana
