@@ -127,7 +127,9 @@ std::string receiptLine(const FileOp& op, std::size_t i, const FileSteps& steps)
     return oneWayLine(command, i);
 }
 
-void runPrivileged(const std::vector<FileOp>& ops, const FileSteps& steps, OpReport& report) {
+// `records` runs beside `ops`: what became of each.
+void runPrivileged(const std::vector<FileOp>& ops, const std::vector<JournalEntry*>& records,
+                   const FileSteps& steps, OpReport& report) {
     Batch batch;
     batch.ids = std::to_string(getuid()) + ":" + std::to_string(getgid());
     const std::string home = Paths::home();
@@ -183,6 +185,14 @@ void runPrivileged(const std::vector<FileOp>& ops, const FileSteps& steps, OpRep
         if (op.kind == Kind::restartAURegistrar) continue;
         const auto marker = markers.find(i);
         const std::string word = marker == markers.end() ? std::string() : marker->second;
+        JournalEntry& record = *records[i];
+        if (word == "OK" || word == "ALT") {
+            record.result = JournalEntry::Result::succeeded;
+            if (op.kind == Kind::move) record.wentTo = op.to();
+            if (op.kind == Kind::trash)
+                record.wentTo = (word == "OK" ? batch.trashFolder : batch.fallbackFolder) + "/" +
+                                stampedName(op.path, batch.stamp, i);
+        }
         if (word == "OK") {
             report.succeeded.push_back(op.label());
         } else if (word == "ALT") {
@@ -292,28 +302,41 @@ std::map<std::size_t, std::string> parseMarkers(std::string_view out) {
 }
 
 OpReport perform(const std::vector<FileOp>& ops) {
-    return perform(ops, FileSteps::system());
+    return performRecorded(ops, FileSteps::system()).report;
 }
 
-OpReport perform(const std::vector<FileOp>& given, const FileSteps& givenSteps) {
+OpReport perform(const std::vector<FileOp>& ops, const FileSteps& steps) {
+    return performRecorded(ops, steps).report;
+}
+
+BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& givenSteps) {
     const FileSteps steps = complete(givenSteps);
-    OpReport report;
+    BatchOutcome outcome;
+    OpReport& report = outcome.report;
+    for (const FileOp& op : given) outcome.entries.push_back({op, JournalEntry::Result::failed, {}});
 
     std::vector<std::string> trashed;
     for (const FileOp& op : given)
         if (op.kind == Kind::trash) trashed.push_back(platform::path::standardized(op.path));
 
     std::vector<FileOp> kept;
-    for (const FileOp& op : given) {
+    std::vector<JournalEntry*> keptRecords;
+    for (std::size_t n = 0; n < given.size(); ++n) {
+        const FileOp& op = given[n];
         if (op.kind == Kind::forgetReceipt && !steps.safeToForget(op.receipt(), trashed)) {
             report.notes.push_back(keptReceiptNote(op.receipt()));
+            outcome.entries[n].result = JournalEntry::Result::kept;
             continue;
         }
         kept.push_back(op);
+        keptRecords.push_back(&outcome.entries[n]);
     }
 
     std::vector<FileOp> privileged;
-    for (const FileOp& op : kept) {
+    std::vector<JournalEntry*> privilegedRecords;
+    for (std::size_t n = 0; n < kept.size(); ++n) {
+        const FileOp& op = kept[n];
+        JournalEntry& record = *keptRecords[n];
         switch (op.kind) {
             case Kind::move: {
                 if (steps.exists(op.to())) {
@@ -325,35 +348,44 @@ OpReport perform(const std::vector<FileOp>& given, const FileSteps& givenSteps) 
                     break;
                 }
                 const std::string parent(platform::path::parent(op.to()));
-                if (steps.createDirectory(parent) && steps.move(op.from(), op.to()))
+                if (steps.createDirectory(parent) && steps.move(op.from(), op.to())) {
                     report.succeeded.push_back(op.label());
-                else
+                    record = {op, JournalEntry::Result::succeeded, op.to()};
+                } else {
                     privileged.push_back(op);
+                    privilegedRecords.push_back(&record);
+                }
                 break;
             }
             case Kind::trash:
-                if (steps.moveToTrash(op.path))
+                if (Outcome<std::string> trashedTo = steps.moveToTrash(op.path)) {
                     report.succeeded.push_back(op.label());
-                else
+                    record = {op, JournalEntry::Result::succeeded, *trashedTo};
+                } else {
                     privileged.push_back(op);
+                    privilegedRecords.push_back(&record);
+                }
                 break;
             case Kind::forgetReceipt:
                 privileged.push_back(op);
+                privilegedRecords.push_back(&record);
                 break;
             case Kind::restartAURegistrar:
                 break;
         }
     }
 
-    if (!privileged.empty()) runPrivileged(privileged, steps, report);
+    if (!privileged.empty()) runPrivileged(privileged, privilegedRecords, steps, report);
 
     if (std::any_of(kept.begin(), kept.end(), [](const FileOp& op) { return op.touchesAU(); })) {
         steps.restartRegistrar();
         const bool planned = std::any_of(
             kept.begin(), kept.end(), [](const FileOp& op) { return op.kind == Kind::restartAURegistrar; });
         if (planned) report.succeeded.push_back(FileOp::restartAURegistrar().label());
+        for (JournalEntry* record : keptRecords)
+            if (record->op.kind == Kind::restartAURegistrar) record->result = JournalEntry::Result::succeeded;
     }
-    return report;
+    return outcome;
 }
 
 }  // namespace sorvana::FileActions

@@ -11,6 +11,7 @@
 
 #include "fileops/FileOp.h"
 #include "fileops/FileSteps.h"
+#include "fileops/Journal.h"
 
 namespace sorvana::FileActions {
 
@@ -19,6 +20,14 @@ namespace sorvana::FileActions {
 // never call it on the main thread. Never throws.
 OpReport perform(const std::vector<FileOp>& ops);
 OpReport perform(const std::vector<FileOp>& ops, const FileSteps& steps);
+
+// The report and, for the journal, what became of each operation in input order: where each moved
+// or trashed item went.
+struct BatchOutcome {
+    OpReport report;
+    std::vector<JournalEntry> entries;
+};
+BatchOutcome performRecorded(const std::vector<FileOp>& ops, const FileSteps& steps);
 
 // The folder in the home that takes what cannot go to the Trash, in the current language.
 std::string fallbackFolderName();

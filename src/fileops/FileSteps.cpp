@@ -12,11 +12,7 @@ FileSteps FileSteps::system() {
     steps.exists = [](const std::string& path) { return platform::fs::exists(path); };
     steps.createDirectory = [](const std::string& path) { return platform::fs::createDirectory(path); };
     steps.move = [](const std::string& from, const std::string& to) { return platform::fs::move(from, to); };
-    steps.moveToTrash = [](const std::string& path) -> Outcome<void> {
-        Outcome<std::string> trashed = platform::fs::moveToTrash(path);
-        if (!trashed) return trashed.failure();
-        return {};
-    };
+    steps.moveToTrash = [](const std::string& path) { return platform::fs::moveToTrash(path); };
     steps.runPrivileged = [](const std::string& script) { return Privileged::run(script, true); };
     steps.safeToForget = [](const std::string& pkg, const std::vector<std::string>& removing) {
         return Receipts::safeToForget(pkg, removing);

@@ -18,8 +18,8 @@ struct FileSteps {
     std::function<Outcome<void>(const std::string& path)> createDirectory;
     // Never replaces an existing destination.
     std::function<Outcome<void>(const std::string& from, const std::string& to)> move;
-    // Only success when the item really left its place.
-    std::function<Outcome<void>(const std::string& path)> moveToTrash;
+    // Only success when the item really left its place; answers where it went.
+    std::function<Outcome<std::string>(const std::string& path)> moveToTrash;
     // Runs a /bin/sh script as administrator after one authorisation; the in-process shape of
     // Privileged::run: status 0 and the script's output, or status 1 and the reason.
     std::function<ProcessResult(const std::string& script)> runPrivileged;

@@ -136,7 +136,8 @@ FileSteps injected(const Scenario& s, Counts& counts) {
         return fails("move") || s.userPassFails ? Outcome<void>(refused) : real.move(from, to);
     };
     steps.moveToTrash = [=](const std::string& path) {
-        return fails("moveToTrash") || s.userPassFails ? Outcome<void>(refused) : real.moveToTrash(path);
+        return fails("moveToTrash") || s.userPassFails ? Outcome<std::string>(refused)
+                                                       : real.moveToTrash(path);
     };
     steps.runPrivileged = [s, &counts](const std::string& script) {
         ++counts.runs;

@@ -36,7 +36,7 @@ protected:
     FileSteps adminOnly() {
         FileSteps steps = FileSteps::system();
         steps.move = [](const std::string&, const std::string&) { return Outcome<void>(Failure{1, "no"}); };
-        steps.moveToTrash = [](const std::string&) { return Outcome<void>(Failure{1, "no"}); };
+        steps.moveToTrash = [](const std::string&) { return Outcome<std::string>(Failure{1, "no"}); };
         steps.restartRegistrar = [this] { ++restarts; };
         steps.now = [this] { return now; };
         steps.runPrivileged = [this](const std::string& script) {
@@ -293,7 +293,7 @@ TEST_F(ExecutorScript, CancelledAuthorisationKeepsWhatTheUserPassDid) {
     ASSERT_TRUE(demo::writeReceipt(t.root(), {"com.hard", "1", "Library/Audio/Presets", {"Hard1.preset"}}));
     FileSteps steps = FileSteps::system();
     steps.moveToTrash = [real = steps.moveToTrash, easy](const std::string& path) {
-        return path == easy ? real(path) : Outcome<void>(Failure{1, "no"});
+        return path == easy ? real(path) : Outcome<std::string>(Failure{1, "no"});
     };
     steps.runPrivileged = [this](const std::string&) {
         ++runs;

@@ -53,7 +53,7 @@ struct FakeSteps {
             return userMoves ? Outcome<void>() : Outcome<void>(Failure{1, "no"});
         };
         s.moveToTrash = [this](const std::string&) {
-            return userTrash ? Outcome<void>() : Outcome<void>(Failure{1, "no"});
+            return userTrash ? Outcome<std::string>("/Trash/x") : Outcome<std::string>(Failure{1, "no"});
         };
         s.runPrivileged = [this](const std::string& script) {
             scripts.push_back(script);
@@ -231,7 +231,8 @@ TEST_F(ExecutorRules, FailedAdministratorRunFailsEveryPrivilegedOperationOnly) {
         f.answer = row.answer;
         FileSteps steps = f.steps();
         steps.moveToTrash = [](const std::string& path) {
-            return path == "/a/Easy.vst3" ? Outcome<void>() : Outcome<void>(Failure{1, "no"});
+            return path == "/a/Easy.vst3" ? Outcome<std::string>("/Trash/Easy.vst3")
+                                          : Outcome<std::string>(Failure{1, "no"});
         };
         const OpReport report =
             FileActions::perform({FileOp::trash("/a/Hard.vst3"), FileOp::trash("/a/Easy.vst3"),
@@ -380,6 +381,44 @@ TEST_F(ExecutorRules, StepsLeftOutAreTheRealOnes) {
         FileActions::perform({FileOp::move(t.user("a/X.vst3"), t.user("b/X.vst3"))}, steps);
     EXPECT_EQ(report.succeeded, Strings{"Enabled: X.vst3"});
     EXPECT_TRUE(stdfs::exists(t.user("b/X.vst3/Contents/Info.plist")));
+}
+
+}  // namespace
+}  // namespace sorvana
+
+namespace sorvana {
+namespace {
+
+// The journal learns where every item went, in the order the operations were given.
+TEST(ExecutorRecords, EachOperationSaysWhereItsItemWent) {
+    L10n::useLanguage("en");
+    test::TempRoot t;
+    FakeSteps fake;
+    fake.userMoves = false;  // the move goes through the script
+    fake.answer = {0, "OK:0\nALT:1\nKO:2\nOK:3\n", ""};
+    FileSteps steps = fake.steps();
+    steps.moveToTrash = [](const std::string& path) {
+        return path == "/a/Easy.vst3" ? Outcome<std::string>("/T/Easy.vst3")
+                                      : Outcome<std::string>(Failure{1, "no"});
+    };
+    fake.safe = true;
+    const std::vector<FileOp> ops = {FileOp::trash("/a/Easy.vst3"), FileOp::move("/a/M.vst3", "/b/M.vst3"),
+                                     FileOp::trash("/a/Hard.vst3"), FileOp::trash("/a/Gone"),
+                                     FileOp::forgetReceipt("com.a")};
+    const FileActions::BatchOutcome outcome = FileActions::performRecorded(ops, steps);
+    ASSERT_EQ(outcome.entries.size(), ops.size());
+    using R = JournalEntry::Result;
+    const std::string stamp = "2024-05-01 10.22.33";
+    const std::vector<JournalEntry> expected = {
+        {ops[0], R::succeeded, "/T/Easy.vst3"},
+        {ops[1], R::succeeded, "/b/M.vst3"},
+        {ops[2], R::succeeded,
+         t.home() + "/" + FileActions::fallbackFolderName() + "/Hard (" + stamp + "-1).vst3"},
+        {ops[3], R::failed, ""},
+        {ops[4], R::succeeded, ""},
+    };
+    EXPECT_EQ(outcome.entries, expected);
+    EXPECT_EQ(outcome.report.failed.size(), 1u);
 }
 
 }  // namespace
