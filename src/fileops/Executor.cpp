@@ -148,6 +148,7 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<JournalEntr
         const FileOp& op = ops[i];
         switch (op.kind) {
             case Kind::move:
+            case Kind::restore:
                 lines.push_back(moveLine(op, i));
                 break;
             case Kind::trash:
@@ -188,7 +189,7 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<JournalEntr
         JournalEntry& record = *records[i];
         if (word == "OK" || word == "ALT") {
             record.result = JournalEntry::Result::succeeded;
-            if (op.kind == Kind::move) record.wentTo = op.to();
+            if (op.isMove()) record.wentTo = op.to();
             if (op.kind == Kind::trash)
                 record.wentTo = (word == "OK" ? batch.trashFolder : batch.fallbackFolder) + "/" +
                                 stampedName(op.path, batch.stamp, i);
@@ -338,7 +339,8 @@ BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& 
         const FileOp& op = kept[n];
         JournalEntry& record = *keptRecords[n];
         switch (op.kind) {
-            case Kind::move: {
+            case Kind::move:
+            case Kind::restore: {
                 if (steps.exists(op.to())) {
                     // Someone else's item: an administrator must not be asked to move over it either.
                     report.failed.emplace_back(

@@ -27,6 +27,10 @@ FileOp FileOp::restartAURegistrar() {
     return {Kind::restartAURegistrar, {}, {}};
 }
 
+FileOp FileOp::restore(std::string from, std::string to) {
+    return {Kind::restore, std::move(from), std::move(to)};
+}
+
 std::string FileOp::label() const {
     switch (kind) {
         case Kind::move: {
@@ -46,6 +50,10 @@ std::string FileOp::label() const {
         case Kind::restartAURegistrar:
             return tr("Registro Audio Unit riavviato", "Audio Unit registry restarted",
                       "Audio-Unit-Registrierung neu gestartet");
+        case Kind::restore: {
+            const std::string name(platform::path::lastComponent(destination));
+            return tr("Rimesso a posto: " + name, "Put back: " + name, "Zurückgelegt: " + name);
+        }
     }
     return {};
 }
@@ -54,6 +62,7 @@ bool FileOp::touchesAU() const {
     switch (kind) {
         case Kind::move:
         case Kind::trash:
+        case Kind::restore:
             return platform::text::asciiLowered(platform::path::extension(path)) == "component";
         case Kind::forgetReceipt:
             return false;
@@ -73,6 +82,8 @@ std::string FileOp::caseName() const {
             return "forgetReceipt";
         case Kind::restartAURegistrar:
             return "restartAURegistrar";
+        case Kind::restore:
+            return "restore";
     }
     return {};
 }
@@ -141,6 +152,6 @@ std::size_t std::hash<sorvana::FileOp>::operator()(const sorvana::FileOp& op) co
         h ^= std::hash<std::string>{}(s) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     };
     if (op.kind != sorvana::FileOp::Kind::restartAURegistrar) mix(op.path);
-    if (op.kind == sorvana::FileOp::Kind::move) mix(op.destination);
+    if (op.isMove()) mix(op.destination);
     return h;
 }

@@ -14,16 +14,20 @@ namespace sorvana {
 
 struct FileOp {
     // The order is the hashing tag.
-    enum class Kind : std::uint8_t { move = 0, trash = 1, forgetReceipt = 2, restartAURegistrar = 3 };
+    // restore puts an item back where it was (undo); it moves like `move` and reads differently.
+    enum class Kind : std::uint8_t { move = 0, trash = 1, forgetReceipt = 2, restartAURegistrar = 3, restore = 4 };
 
     Kind kind = Kind::restartAURegistrar;
-    std::string path;         // move: from; trash: the item; forgetReceipt: the receipt identifier
-    std::string destination;  // move: to; empty otherwise
+    std::string path;         // move, restore: from; trash: the item; forgetReceipt: the receipt identifier
+    std::string destination;  // move, restore: to; empty otherwise
 
     static FileOp move(std::string from, std::string to);
     static FileOp trash(std::string path);
     static FileOp forgetReceipt(std::string id);
     static FileOp restartAURegistrar();
+    static FileOp restore(std::string from, std::string to);
+
+    bool isMove() const { return kind == Kind::move || kind == Kind::restore; }
 
     const std::string& from() const { return path; }
     const std::string& to() const { return destination; }
@@ -33,7 +37,7 @@ struct FileOp {
     std::string label() const;
     // Whether the Audio Unit registry may see a difference afterwards.
     bool touchesAU() const;
-    // "move", "trash", "forgetReceipt", "restartAURegistrar"
+    // "move", "trash", "forgetReceipt", "restartAURegistrar", "restore"
     std::string caseName() const;
 
     bool operator==(const FileOp&) const = default;

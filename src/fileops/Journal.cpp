@@ -94,7 +94,7 @@ std::optional<JournalEntry::Result> resultFrom(std::string_view name) {
 
 std::optional<FileOp::Kind> kindFrom(std::string_view name) {
     for (auto k : {FileOp::Kind::move, FileOp::Kind::trash, FileOp::Kind::forgetReceipt,
-                   FileOp::Kind::restartAURegistrar})
+                   FileOp::Kind::restartAURegistrar, FileOp::Kind::restore})
         if (FileOp{k, {}, {}}.caseName() == name) return k;
     return std::nullopt;
 }
@@ -128,7 +128,7 @@ std::string encode(const JournalBatch& batch) {
         platform::JsonObjectWriter w;
         w.field("op", e.op.caseName());
         if (e.op.kind != FileOp::Kind::restartAURegistrar) pathField(w, "path", e.op.path);
-        if (e.op.kind == FileOp::Kind::move) pathField(w, "to", e.op.destination);
+        if (e.op.isMove()) pathField(w, "to", e.op.destination);
         w.field("result", resultName(e.result));
         if (!e.wentTo.empty()) pathField(w, "wentTo", e.wentTo);
         entries += (entries.empty() ? "" : ",") + w.str();

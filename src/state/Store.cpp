@@ -1,6 +1,11 @@
 #include "state/Store.h"
 
+#include "fileops/Journal.h"
 #include "fileops/SystemAccess.h"
+#include "fileops/Undo.h"
+#include "l10n/FailureText.h"
+#include "platform/FileSystem.h"
+#include "related/Paths.h"
 #include "inventory/Scanner.h"
 #include "platform/Text.h"
 #include "platform/Workspace.h"
@@ -44,7 +49,9 @@ std::vector<std::string> dawNames(const std::vector<platform::RunningApplication
 }
 
 StoreServices StoreServices::system() {
-    return {platform::systemWorkspace(), &Scanner::scanAll, &SystemAccess::isUnlocked};
+    StoreServices s;
+    s.workspace = platform::systemWorkspace();
+    return s;
 }
 
 struct Store::ScanResult {
@@ -81,6 +88,15 @@ Store::Store(StoreServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), language_(L10n::choice()) {
     if (!services_.scan) services_.scan = &Scanner::scanAll;
     if (!services_.isUnlocked) services_.isUnlocked = &SystemAccess::isUnlocked;
+    if (!services_.perform)
+        services_.perform = [](const std::vector<FileOp>& ops) {
+            return FileActions::performRecorded(ops, FileSteps::system());
+        };
+    if (!services_.grant) services_.grant = [] { return SystemAccess::grant(); };
+    if (!services_.revoke) services_.revoke = [] { return SystemAccess::revoke(); };
+    if (!services_.links) services_.links = &Linker::links;
+    if (!services_.exists) services_.exists = [](const std::string& p) { return platform::fs::exists(p); };
+    if (!services_.journalFile) services_.journalFile = &Journal::defaultFile;
 }
 
 Store::~Store() = default;  // the subscriptions stop their callbacks before they go
@@ -176,6 +192,130 @@ void Store::setLanguage(AppLanguage language) {
     language_ = language;
     emit languageChanged();
     rescan();
+}
+
+namespace {
+
+// Runs a batch and writes it to the journal before anyone sees its report.
+OpReport performAndRecord(const StoreServices& services, const std::vector<FileOp>& ops,
+                          std::optional<std::string> undoes = std::nullopt) {
+    FileActions::BatchOutcome outcome = services.perform(ops);
+    JournalBatch batch{outcome.report.id.text(), Journal::now(), std::move(undoes), std::move(outcome.entries)};
+    if (batch.movedSomething()) {
+        if (Outcome<void> written = Journal::append(services.journalFile(), batch); !written)
+            outcome.report.notes.push_back(
+                tr("La cronologia non è stata scritta: ", "The history could not be written: ",
+                   "Der Verlauf konnte nicht geschrieben werden: ") +
+                failureText(written.failure()));
+    }
+    return std::move(outcome.report);
+}
+
+OpReport unexpectedFailure() {
+    OpReport report;
+    report.failed.emplace_back(tr("Operazione", "Operation", "Vorgang"),
+                               tr("Si è verificato un errore imprevisto.", "An unexpected error occurred.",
+                                  "Ein unerwarteter Fehler ist aufgetreten."));
+    return report;
+}
+
+}  // namespace
+
+void Store::runAction(std::function<OpReport()> work, bool clearMarks) {
+    setWorking(true);
+    QPointer<Store> guard(this);
+    QThreadPool::globalInstance()->start([guard, work = std::move(work), clearMarks] {
+        // Whatever happens, the window must leave its working state and show an outcome.
+        OpReport report;
+        try {
+            report = work();
+        } catch (...) {
+            report = unexpectedFailure();
+        }
+        try {
+            onMainThread(guard, [report = std::move(report), clearMarks](Store& s) mutable {
+                s.setWorking(false);
+                if (clearMarks) s.setMarked({});
+                s.setReport(std::move(report));
+                s.rescan();
+            });
+        } catch (...) {
+        }
+    });
+}
+
+void Store::perform(std::vector<FileOp> ops, bool clearMarks) {
+    if (ops.empty()) return;
+    StoreServices services = services_;
+    runAction([services, ops = std::move(ops)] { return performAndRecord(services, ops); }, clearMarks);
+}
+
+void Store::trashProducts(std::vector<PluginProduct> products, std::function<bool(const PluginBundle&)> filter,
+                          bool includeLinked, bool forgetReceipts) {
+    if (products.empty()) return;
+    StoreServices services = services_;
+    std::vector<PluginProduct> inventory = products_;
+    runAction(
+        [services, inventory = std::move(inventory), products = std::move(products), filter = std::move(filter),
+         includeLinked, forgetReceipts] {
+            std::vector<std::string> paths;
+            std::set<std::string> receipts;
+            for (const PluginProduct& product : products) {
+                std::size_t taken = 0;
+                for (const PluginBundle& b : product.bundles) {
+                    if (filter && !filter(b)) continue;
+                    paths.push_back(b.url);
+                    ++taken;
+                }
+                // A product that keeps some of its bundles never loses its related files or receipts.
+                if (taken == 0 || taken != product.bundles.size() || !(includeLinked || forgetReceipts)) continue;
+                const LinkResult links = services.links(product, inventory);
+                if (includeLinked)
+                    for (const LinkedItem& item : links.items)
+                        if (item.match == LinkMatch::product) paths.push_back(item.path);
+                if (forgetReceipts) receipts.insert(links.receipts.begin(), links.receipts.end());
+            }
+            return performAndRecord(services, FileActions::trashOps(paths, {receipts.begin(), receipts.end()}));
+        },
+        true);
+}
+
+void Store::unlockSystemFolders() {
+    StoreServices services = services_;
+    runAction([services] { return services.grant(); }, false);
+}
+
+void Store::lockSystemFolders() {
+    StoreServices services = services_;
+    runAction([services] { return services.revoke(); }, false);
+}
+
+void Store::resetAUCache() {
+    const std::string home = Paths::home();
+    std::vector<FileOp> ops;
+    for (const char* candidate : {"/Library/Caches/AudioUnitCache", "/Library/Preferences/com.apple.audio.InfoHelper.plist"})
+        if (services_.exists(home + candidate)) ops.push_back(FileOp::trash(home + candidate));
+    ops.push_back(FileOp::restartAURegistrar());
+    perform(std::move(ops), false);
+}
+
+void Store::undoLast() {
+    StoreServices services = services_;
+    runAction(
+        [services] {
+            std::optional<JournalBatch> last = Journal::lastUndoable(Journal::read(services.journalFile()));
+            if (!last) return Undo::nothingToUndo();
+            Undo::Plan plan = Undo::plan(*last, services.exists);
+            OpReport report = plan.ops.empty() ? OpReport() : performAndRecord(services, plan.ops, last->id);
+            report.failed.insert(report.failed.begin(), plan.report.failed.begin(), plan.report.failed.end());
+            report.notes.insert(report.notes.end(), plan.report.notes.begin(), plan.report.notes.end());
+            return report;
+        },
+        false);
+}
+
+void Store::setReport(std::optional<OpReport> report) {
+    if (assign(report_, std::move(report))) emit reportChanged();
 }
 
 void Store::setWorking(bool value) {

@@ -1,8 +1,11 @@
 #pragma once
 // The application's single state object. Lives on the main thread; every published property has
 // its own change signal, emitted only when the value really changes.
+#include "fileops/Executor.h"
+#include "fileops/FileOp.h"
 #include "inventory/Model.h"
 #include "l10n/L10n.h"
+#include "related/Linker.h"
 
 #include <QObject>
 
@@ -27,6 +30,13 @@ struct StoreServices {
     std::shared_ptr<platform::Workspace> workspace;          // running applications
     std::function<std::vector<PluginBundle>()> scan;         // default: Scanner::scanAll
     std::function<bool()> isUnlocked;                        // default: SystemAccess::isUnlocked
+    // The actions' work; each runs on a background thread.
+    std::function<FileActions::BatchOutcome(const std::vector<FileOp>&)> perform;  // default: the executor
+    std::function<OpReport()> grant;                                                // SystemAccess::grant
+    std::function<OpReport()> revoke;                                               // SystemAccess::revoke
+    std::function<LinkResult(const PluginProduct&, const std::vector<PluginProduct>&)> links;  // Linker::links
+    std::function<bool(const std::string&)> exists;      // counts links; default: the file services
+    std::function<std::string()> journalFile;            // default: Journal::defaultFile
     static StoreServices system();
 };
 
@@ -55,6 +65,18 @@ public:
     void rescan();
     void setLanguage(AppLanguage language);
 
+    // Actions: called on the main thread, they return at once; the work runs in the background,
+    // then isWorking ends, the marks are cleared when asked, the report is published and a rescan
+    // starts. Every batch that moved something is in the journal before its report is published.
+    void perform(std::vector<FileOp> ops, bool clearMarks);
+    void trashProducts(std::vector<PluginProduct> products, std::function<bool(const PluginBundle&)> filter,
+                       bool includeLinked, bool forgetReceipts);
+    void unlockSystemFolders();
+    void lockSystemFolders();
+    void resetAUCache();
+    // Puts back what the last batch that is not undone yet moved or trashed.
+    void undoLast();
+
     const std::vector<PluginProduct>& products() const { return products_; }
     bool isScanning() const { return isScanning_; }
     bool isWorking() const { return isWorking_; }
@@ -67,12 +89,14 @@ public:
     bool askUnlock() const { return askUnlock_; }
     bool askLock() const { return askLock_; }
     AppLanguage language() const { return language_; }
+    const std::optional<OpReport>& report() const { return report_; }
 
     void setWorking(bool value);
     void setMarked(std::set<std::string> ids);
     void setAskResetAUCache(bool value);
     void setAskUnlock(bool value);
     void setAskLock(bool value);
+    void setReport(std::optional<OpReport> report);  // nothing: the report view was closed
 
 signals:
     void productsChanged();
@@ -87,6 +111,7 @@ signals:
     void askUnlockChanged();
     void askLockChanged();
     void languageChanged();
+    void reportChanged();
     // After a scan's results are all published, or after a scan that failed and changed nothing.
     void scanFinished();
 
@@ -94,6 +119,7 @@ private:
     struct ScanResult;
     void startScan();
     void publish(ScanResult result);
+    void runAction(std::function<OpReport()> work, bool clearMarks);
 
     StoreServices services_;
     std::vector<PluginProduct> products_;
@@ -109,6 +135,7 @@ private:
     bool askUnlock_ = false;
     bool askLock_ = false;
     AppLanguage language_;
+    std::optional<OpReport> report_;
     std::vector<std::unique_ptr<platform::WorkspaceSubscription>> observers_;
 };
 

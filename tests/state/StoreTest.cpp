@@ -2,6 +2,7 @@
 
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
+#include "support/EventLoop.h"
 #include "support/FakeWorkspace.h"
 
 #include <QCoreApplication>
@@ -19,23 +20,10 @@ namespace {
 using platform::RunningApplication;
 
 QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_state";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
+    return test::application();
 }
 
-// Runs the event loop until `done` holds or a generous limit passes (a hang, not a timing test).
-template <class Pred>
-bool spinUntil(Pred done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
+using test::spinUntil;
 
 PluginBundle bundle(const std::string& name, PluginScope scope) {
     PluginBundle b;
