@@ -19,6 +19,9 @@ constexpr std::uint32_t kMaxFatEntriesNamed = 16;
 constexpr std::uint32_t kMaxFatSlices = 64;
 constexpr std::uint64_t kMaxLoadCommands = 1u << 20;
 constexpr std::uint64_t kMaxSuperBlob = 16u << 20;
+// Everything one search may read: the commands of one slice and one signature, with room for the
+// headers of every other slice. The signature itself is only read once its magic is seen.
+constexpr std::uint64_t kReadBudget = kMaxLoadCommands + kMaxSuperBlob + (64u << 10);
 
 constexpr std::uint32_t kFat32 = 0xCAFEBABE;
 constexpr std::uint32_t kFat64 = 0xCAFEBABF;
@@ -49,32 +52,41 @@ bool isFat(std::uint32_t magic) {
     return magic == kFat32 || magic == kFat64;
 }
 
-// Random access to the bytes of a file or of an image in memory, bounds-checked against its size.
+// Random access to the bytes of a file or of an image in memory, bounds-checked against its size
+// and limited in total: a file of a few kilobytes on disk (sparse, or with slices whose headers
+// claim large parts) never costs more than the budget.
 class Source {
 public:
     virtual ~Source() = default;
     virtual std::uint64_t size() const = 0;
-    // Reads exactly `length` bytes at `offset`; no value when they are not all there.
-    virtual std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset,
-                                                          std::uint64_t length) const = 0;
+    // Reads exactly `length` bytes at `offset`; no value when they are not all there, or when
+    // they would overrun the budget.
+    std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length) {
+        if (offset > size() || length > size() - offset || length > budget_) return std::nullopt;
+        budget_ -= length;
+        return readAt(offset, length);
+    }
 
 protected:
-    bool inBounds(std::uint64_t offset, std::uint64_t length) const {
-        return offset <= size() && length <= size() - offset;
-    }
+    virtual std::optional<std::vector<std::uint8_t>> readAt(std::uint64_t offset,
+                                                            std::uint64_t length) const = 0;
+
+private:
+    std::uint64_t budget_ = kReadBudget;
 };
 
 class MemorySource final : public Source {
 public:
     explicit MemorySource(Bytes bytes) : bytes_(bytes) {}
     std::uint64_t size() const override { return bytes_.size(); }
-    std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length) const override {
-        if (!inBounds(offset, length)) return std::nullopt;
+
+private:
+    std::optional<std::vector<std::uint8_t>> readAt(std::uint64_t offset,
+                                                    std::uint64_t length) const override {
         auto first = bytes_.begin() + std::ptrdiff_t(offset);
         return std::vector<std::uint8_t>(first, first + std::ptrdiff_t(length));
     }
 
-private:
     Bytes bytes_;
 };
 
@@ -82,8 +94,10 @@ class FileSource final : public Source {
 public:
     FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
     std::uint64_t size() const override { return size_; }
-    std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length) const override {
-        if (!inBounds(offset, length)) return std::nullopt;
+
+private:
+    std::optional<std::vector<std::uint8_t>> readAt(std::uint64_t offset,
+                                                    std::uint64_t length) const override {
         std::vector<std::uint8_t> out(length);
         std::size_t done = 0;
         while (done < out.size()) {
@@ -95,7 +109,6 @@ public:
         return out;
     }
 
-private:
     int fd_;
     std::uint64_t size_;
 };
@@ -137,8 +150,9 @@ struct Slice {
     std::uint64_t size = 0;
 };
 
-// The super-blob named by LC_CODE_SIGNATURE in a thin little-endian slice.
-std::optional<std::vector<std::uint8_t>> sliceSignature(const Source& src, Slice slice) {
+// The super-blob named by LC_CODE_SIGNATURE in a thin little-endian slice, as long as its own header
+// says (the command's size may include padding). Its size is trusted only after its magic is seen.
+std::optional<std::vector<std::uint8_t>> sliceSignature(Source& src, Slice slice) {
     auto magicBytes = src.read(slice.offset, 4);
     if (!magicBytes) return std::nullopt;
     const std::uint32_t magic = be32(*magicBytes, 0);
@@ -164,16 +178,18 @@ std::optional<std::vector<std::uint8_t>> sliceSignature(const Source& src, Slice
             const std::uint64_t datasize = le32(*cmds, pos + 12);
             if (datasize < 12 || datasize > kMaxSuperBlob) return std::nullopt;
             if (dataoff > slice.size || datasize > slice.size - dataoff) return std::nullopt;
-            auto blob = src.read(slice.offset + dataoff, datasize);
-            if (!blob || be32(*blob, 0) != kEmbeddedSignature) return std::nullopt;
-            return blob;
+            auto head = src.read(slice.offset + dataoff, 8);
+            if (!head || be32(*head, 0) != kEmbeddedSignature) return std::nullopt;
+            const std::uint32_t length = be32(*head, 4);
+            if (length < 12 || length > datasize) return std::nullopt;
+            return src.read(slice.offset + dataoff, length);
         }
         pos += cmdsize;
     }
     return std::nullopt;
 }
 
-std::vector<Slice> fatSlices(const Source& src, std::uint32_t magic) {
+std::vector<Slice> fatSlices(Source& src, std::uint32_t magic) {
     auto header = src.read(0, 8);
     if (!header) return {};
     const std::uint32_t count = std::min(be32(*header, 4), kMaxFatSlices);
@@ -190,7 +206,7 @@ std::vector<Slice> fatSlices(const Source& src, std::uint32_t magic) {
     return slices;
 }
 
-std::optional<std::vector<std::uint8_t>> findSignature(const Source& src) {
+std::optional<std::vector<std::uint8_t>> findSignature(Source&& src) {
     auto magicBytes = src.read(0, 4);
     if (!magicBytes) return std::nullopt;
     const std::uint32_t magic = be32(*magicBytes, 0);
@@ -238,6 +254,8 @@ std::vector<std::string> architecturesFromHeader(std::span<const std::uint8_t> b
 std::vector<std::string> architectures(const std::string& path) {
     Fd fd(path);
     if (!fd.ok()) return {};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     auto head = readPrefix(fd.get(), kHeaderBlock);
     if (!head) return {};
     return architecturesFromHeader(*head);

@@ -10,7 +10,7 @@
 namespace sorvana::MachO {
 
 // Processor architectures of an executable, first appearance first, no duplicates; empty if
-// unknown. Reads one block of at most 4096 bytes.
+// unknown or not a regular file. Reads one block of at most 4096 bytes.
 std::vector<std::string> architectures(const std::string& path);
 
 // The same on bytes already read (the first block of a file).
@@ -19,8 +19,9 @@ std::vector<std::string> architecturesFromHeader(std::span<const std::uint8_t> b
 std::string cpuName(std::uint32_t cpuType);
 
 // The code-signature super-blob of the executable: the LC_CODE_SIGNATURE data of the first slice
-// (thin file, or first slice of a universal file) that carries one. No value for unsigned,
-// truncated or malformed files. Reads only the headers and the signature itself.
+// (thin file, or first slice of a universal file) that carries one, as long as its own header
+// says. No value for unsigned, truncated or malformed files, or for anything that is not a regular
+// file. Reads only the headers and the signature itself, once its header is seen.
 std::optional<std::vector<std::uint8_t>> codeSignature(const std::string& path);
 
 // The same on a whole file already in memory (fuzzing, tests).

@@ -1,6 +1,7 @@
 #include "inventory/Scanner.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "inventory/MachO.h"
@@ -23,8 +24,9 @@ namespace {
 
 // Bundles are found at most four folder levels below a root: deeper folders are not entered.
 constexpr int kMaxSearchLevel = 5;
-// A module description larger than this is not a module description.
-constexpr std::size_t kMaxModuleInfoBytes = 8u << 20;
+// A module description larger than this is not a module description (real ones, shells listing
+// hundreds of classes included, stay below a few hundred kilobytes).
+constexpr std::size_t kMaxModuleInfoBytes = 4u << 20;
 
 std::string_view extensionOf(std::string_view name) {
     auto dot = name.rfind('.');
@@ -114,8 +116,8 @@ PluginKind kindForAUType(std::string_view type) {
 }
 
 PluginKind vst3Kind(const std::string& bundleURL) {
-    auto bytes = fs::readFile(bundleURL + "/Contents/Resources/moduleinfo.json", kMaxModuleInfoBytes + 1);
-    if (!bytes || bytes->size() > kMaxModuleInfoBytes) return PluginKind::unknown;
+    auto bytes = fs::readWholeFile(bundleURL + "/Contents/Resources/moduleinfo.json", kMaxModuleInfoBytes);
+    if (!bytes) return PluginKind::unknown;
     auto json = platform::parseJson5(*bytes);
     if (!json || !json->object()) return PluginKind::unknown;
     const auto* classes = json->find("Classes");
@@ -181,7 +183,8 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
         // An executable name that climbs out of the bundle names nothing inside it.
         const bool inside =
             exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
-        if (inside && fs::exists(exePath)) {
+        // A link counts only when it leads somewhere, as in the Finder's existence test.
+        if (inside && fs::existsFollowingLinks(exePath)) {
             b.archs = MachO::architectures(exePath);
         } else {
             b.isDamaged = true;
@@ -215,6 +218,16 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots) {
         for (auto& url : findBundles(root.active, ext)) jobs.push_back({std::move(url), &root, false});
         for (auto& url : findBundles(root.disabled, ext)) jobs.push_back({std::move(url), &root, true});
     }
+    // A bundle reached twice (a plug-in folder that is a link to another, a link to a bundle in a
+    // scanned folder) is listed once, where the scan meets it first.
+    std::set<fs::FileIdentity> seen;
+    std::vector<Job> distinct;
+    distinct.reserve(jobs.size());
+    for (Job& job : jobs) {
+        const auto id = fs::identity(job.url);
+        if (!id || seen.insert(*id).second) distinct.push_back(std::move(job));
+    }
+    jobs = std::move(distinct);
     ResultBox<PluginBundle> box(jobs.size());
     platform::parallelFor(jobs.size(), [&](std::size_t i) {
         box.set(i, readBundle(jobs[i].url, *jobs[i].root, jobs[i].disabled));

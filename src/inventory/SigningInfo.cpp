@@ -172,10 +172,18 @@ std::optional<std::vector<std::uint8_t>> executableSignature(const std::string& 
     return MachO::codeSignature(bundlePath + "/Contents/MacOS/" + *name);
 }
 
+// The header comes first: a file that is no super-blob costs its first bytes, and one that is costs
+// the length it states, not the size of the file.
 std::optional<std::vector<std::uint8_t>> detachedSignature(const std::string& bundlePath) {
-    auto bytes =
-        platform::fs::readFile(bundlePath + "/Contents/_CodeSignature/CodeSignature", kMaxDetachedSignature);
-    if (!bytes) return std::nullopt;
+    const std::string path = bundlePath + "/Contents/_CodeSignature/CodeSignature";
+    const auto head = platform::fs::readFile(path, 8);
+    if (!head || head->size() < 8) return std::nullopt;
+    const Bytes headBytes(reinterpret_cast<const std::uint8_t*>(head->data()), head->size());
+    const std::uint32_t length = be32(headBytes, 4);
+    if (be32(headBytes, 0) != kEmbeddedSignature || length < 12 || length > kMaxDetachedSignature)
+        return std::nullopt;
+    auto bytes = platform::fs::readFile(path, length);
+    if (!bytes || bytes->size() != length) return std::nullopt;
     return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #if defined(__APPLE__)
+#include <copyfile.h>
 #include <stdio.h>  // renamex_np
 #else
 #include <sys/syscall.h>
@@ -66,15 +67,25 @@ bool isHiddenName(const char* name) {
     return name[0] == '.';
 }
 
-std::chrono::system_clock::time_point modifiedTime(const struct stat& st) {
+// File times run far past the clock's range where it counts nanoseconds (1677 to 2262); converted
+// blindly, a date in 2300 wraps round to 1715.
+std::optional<std::chrono::system_clock::time_point> clockTime(const timespec& ts) {
+    using namespace std::chrono;
+    using Duration = system_clock::duration;
+    // Whole seconds strictly inside the range leave room for the fraction.
+    constexpr auto maxSeconds = duration_cast<seconds>(Duration::max()).count();
+    constexpr auto minSeconds = duration_cast<seconds>(Duration::min()).count();
+    if (ts.tv_sec >= maxSeconds || ts.tv_sec <= minSeconds) return std::nullopt;
+    return system_clock::time_point(duration_cast<Duration>(seconds(ts.tv_sec)) +
+                                    duration_cast<Duration>(nanoseconds(ts.tv_nsec)));
+}
+
+std::optional<std::chrono::system_clock::time_point> modifiedTime(const struct stat& st) {
 #if defined(__APPLE__)
-    const timespec& ts = st.st_mtimespec;
+    return clockTime(st.st_mtimespec);
 #else
-    const timespec& ts = st.st_mtim;
+    return clockTime(st.st_mtim);
 #endif
-    auto since = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
 }
 
 FileStat toFileStat(const struct stat& st) {
@@ -211,7 +222,8 @@ void copyOwner(const std::string& path, const struct stat& st) {
     if (lchown(path.c_str(), st.st_uid, st.st_gid) != 0) return;  // best effort: the data is what counts
 }
 
-Outcome<void> copyItem(const std::string& from, const std::string& to);
+// Unused on a Mac, which copies with copyfile (see moveAcrossVolumes).
+[[maybe_unused]] Outcome<void> copyItem(const std::string& from, const std::string& to);
 
 Outcome<void> writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -310,6 +322,33 @@ Outcome<void> copyItem(const std::string& from, const std::string& to) {
     return Failure{ENOTSUP, "Cannot copy the special file " + inQuotes(from)};
 }
 
+#if defined(__APPLE__)
+// copyfile keeps what the walk above leaves behind on a Mac: extended attributes (Finder tags,
+// resource forks, quarantine), ACLs and file flags. It does not flush, and the source goes once the
+// copy is in place, so every copied file is synced; one that cannot be synced fails the copy.
+Outcome<void> copyWithMetadata(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (lstat(from.c_str(), &st) != 0) return failure(errno, "Cannot read " + inQuotes(from));
+    copyfile_flags_t flags = COPYFILE_ALL | COPYFILE_EXCL | COPYFILE_NOFOLLOW_SRC;
+    if (S_ISDIR(st.st_mode)) flags |= COPYFILE_RECURSIVE;
+    if (copyfile(from.c_str(), to.c_str(), nullptr, flags) != 0)
+        return failure(errno, "Cannot copy " + inQuotes(from) + " to " + inQuotes(to));
+    FtsStream stream(to, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!stream.get()) return failure(errno, "Cannot write " + inQuotes(to));
+    while (FTSENT* entry = fts_read(stream.get())) {
+        if (entry->fts_info != FTS_F) continue;
+        int fd = open(entry->fts_accpath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0 || fsync(fd) != 0) {
+            const int err = errno;
+            if (fd >= 0) close(fd);
+            return failure(err, "Cannot write " + inQuotes(entry->fts_path));
+        }
+        close(fd);
+    }
+    return {};
+}
+#endif
+
 // A fresh, private folder next to the destination, so the copy is never visible half-made.
 std::optional<std::string> makeStagingFolder(const std::string& destination) {
     std::string pattern = joined(parentOf(destination), ".sorvana-move-XXXXXX");
@@ -321,7 +360,11 @@ Outcome<void> moveAcrossVolumes(const std::string& from, const std::string& to) 
     std::optional<std::string> staging = makeStagingFolder(to);
     if (!staging) return failure(errno, "Cannot prepare the move to " + inQuotes(to));
     std::string staged = joined(*staging, baseName(to));
+#if defined(__APPLE__)
+    Outcome<void> copied = copyWithMetadata(from, staged);
+#else
     Outcome<void> copied = copyItem(from, staged);
+#endif
     if (copied && !renameExclusive(staged, to)) {
         copied = errno == EEXIST ? Failure{EEXIST, inQuotes(to) + " already exists"}
                                  : failure(errno, "Cannot move to " + inQuotes(to));
@@ -376,6 +419,11 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+bool existsFollowingLinks(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
 std::optional<bool> isDirectory(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
@@ -393,6 +441,12 @@ std::optional<std::chrono::system_clock::time_point> modificationDate(const std:
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return std::nullopt;
     return modifiedTime(st);
+}
+
+std::optional<FileIdentity> identity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 const std::vector<std::string>& packageExtensions() {
@@ -544,14 +598,22 @@ Outcome<void> move(const std::string& from, const std::string& to) {
     return failure(err, "Cannot move " + inQuotes(from) + " to " + inQuotes(to));
 }
 
-std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+namespace {
+
+// Opens a regular file for reading. The open never waits (a named pipe without a writer would hold
+// it for ever), and what was opened is checked, not the path, which may have changed meanwhile.
+int openRegularFile(const std::string& path, struct stat& st) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return std::nullopt;
+        return -1;
     }
+    return fd;
+}
+
+// Up to maxBytes from the start; no value on a read error.
+std::optional<std::string> readOpenFile(int fd, const struct stat& st, std::size_t maxBytes) {
     std::string content;
     if (st.st_size > 0) content.reserve(std::min(maxBytes, static_cast<std::size_t>(st.st_size)));
     char buffer[65536];
@@ -559,14 +621,34 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
         std::size_t want = std::min(sizeof buffer, maxBytes - content.size());
         ssize_t n = ::read(fd, buffer, want);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
-        }
+        if (n < 0) return std::nullopt;
         if (n == 0) break;
         content.append(buffer, static_cast<std::size_t>(n));
     }
+    return content;
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {
+    struct stat st {};
+    int fd = openRegularFile(path, st);
+    if (fd < 0) return std::nullopt;
+    auto content = readOpenFile(fd, st, maxBytes);
     close(fd);
+    return content;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes) {
+    struct stat st {};
+    int fd = openRegularFile(path, st);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> content;
+    // One byte more than allowed tells a file that grew since fstat from one that fits.
+    if (static_cast<std::uint64_t>(st.st_size) <= maxBytes)
+        content = readOpenFile(fd, st, maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1);
+    close(fd);
+    if (content && content->size() > maxBytes) return std::nullopt;
     return content;
 }
 

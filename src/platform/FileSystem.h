@@ -2,6 +2,7 @@
 // File services: the results the inventory, related-file and file-operation layers rely on.
 // Every function may be called from several threads at once; none throws.
 #include <chrono>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,7 +20,15 @@ struct FileStat {
     FileType type = FileType::other;
     std::int64_t allocatedBytes = 0;  // st_blocks * 512
     std::int64_t logicalBytes = 0;    // st_size
-    std::chrono::system_clock::time_point modified;
+    // No value for a date the clock cannot hold (past 2262 where it counts nanoseconds).
+    std::optional<std::chrono::system_clock::time_point> modified;
+};
+
+// What makes an item itself, whichever path leads to it.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
 };
 
 // The last component of a path ("/a/b.vst3" -> "b.vst3"); the whole text when it has no slash.
@@ -29,9 +38,14 @@ std::string lastPathComponent(std::string_view path);
 std::optional<FileStat> stat(const std::string& path);
 
 bool exists(const std::string& path);                      // any item, links included (lstat)
+bool existsFollowingLinks(const std::string& path);        // a link counts only if its target exists
 std::optional<bool> isDirectory(const std::string& path);  // follows links, as a Finder folder test
 std::optional<bool> isSymbolicLink(const std::string& path);
+// No value when missing, or for a date the clock cannot hold.
 std::optional<std::chrono::system_clock::time_point> modificationDate(const std::string& path);
+
+// The identity of the item a path leads to, links followed; no value when there is none.
+std::optional<FileIdentity> identity(const std::string& path);
 
 // A package is a folder the Finder shows as one item: a folder whose name ends with a known bundle
 // extension (see packageExtensions), or any folder that holds Contents/Info.plist.
@@ -73,8 +87,12 @@ Outcome<void> move(const std::string& from, const std::string& to);
 // Moves the item to the user's Trash and answers where it went. The item must really have left.
 Outcome<std::string> moveToTrash(const std::string& path);
 
-// Whole-file and prefix reads.
+// Whole-file and prefix reads. Only regular files are read: a named pipe, socket or device gives no
+// value and never blocks the caller.
 std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes = SIZE_MAX);
+
+// The whole file, or no value when it holds more than maxBytes (its size is checked before reading).
+std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes);
 
 // Writes via a temporary file and rename: the destination is replaced in one step or untouched.
 Outcome<void> writeFileAtomically(const std::string& path, const std::string& content);

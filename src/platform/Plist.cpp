@@ -1,8 +1,5 @@
 #include "platform/Plist.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Text.h"
-
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -11,6 +8,9 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
 
 namespace sorvana::platform {
 
@@ -23,14 +23,19 @@ const PlistValue* PlistValue::find(const std::string& key) const {
 
 namespace {
 
-constexpr std::size_t kMaxPlistBytes = 64u * 1024 * 1024;
+// Real Info.plists stay below a few hundred kilobytes, even those of shells listing hundreds of
+// components; libplist and our copy cost some 25 bytes of memory per byte of XML.
+constexpr std::size_t kMaxPlistBytes = 4u * 1024 * 1024;
 // Nested arrays and dictionaries. libplist frees and writes its trees recursively, so do we, and
 // plug-in scans read property lists on worker threads with small stacks (512 KiB on macOS). Real
 // property lists stay within a few dozen levels.
 constexpr int kMaxDepth = 256;
 // libplist copies an object each time a binary property list refers to it, so a few shared
-// containers can stand for billions of nodes; real files stay far below this.
-constexpr std::uint64_t kMaxBinaryNodes = 4'000'000;
+// containers can stand for billions of nodes. Real files share only scalars (a reference costs at
+// least a byte), so they hold fewer nodes than bytes; the allowance leaves room for writers that
+// also share equal containers, and a few kilobytes never cost more than a few megabytes.
+constexpr std::uint64_t kNodesPerByte = 4;
+constexpr std::uint64_t kMaxBinaryNodes = 1u << 20;
 constexpr std::int64_t kMacEpoch = 978307200;  // 2001-01-01T00:00:00Z in Unix time
 
 // ---------------------------------------------------------------------------------------------
@@ -177,7 +182,8 @@ std::uint64_t readBigEndian(std::string_view b, std::size_t at, std::size_t size
 // trip one of its assertions is refused before libplist sees it.
 class BinaryShape {
 public:
-    explicit BinaryShape(std::string_view bytes) : b_(bytes) {}
+    explicit BinaryShape(std::string_view bytes)
+        : b_(bytes), maxNodes_(std::min<std::uint64_t>(kMaxBinaryNodes, kNodesPerByte * bytes.size())) {}
 
     bool acceptable() {
         if (!readTrailer()) return false;
@@ -203,6 +209,7 @@ private:
     };
 
     std::string_view b_;
+    std::uint64_t maxNodes_;
     std::size_t offsetSize_ = 0, refSize_ = 0, tableStart_ = 0;
     std::uint64_t objectCount_ = 0, root_ = 0;
     std::vector<std::uint8_t> state_;
@@ -262,9 +269,9 @@ private:
         return true;
     }
 
-    static bool addNodes(Frame& f, std::uint64_t nodes) {
+    bool addNodes(Frame& f, std::uint64_t nodes) const {
         f.nodes += nodes;
-        return f.nodes <= kMaxBinaryNodes;
+        return f.nodes <= maxNodes_;
     }
 
     // A leaf, or a container already walked, counts towards its parent; a new container is opened.
@@ -315,61 +322,111 @@ private:
     }
 };
 
-// Deepest nesting of <array> and <dict> elements, read the way libplist's XML reader tokenises
-// (tags end at the first '>', comments, processing instructions, CDATA and DOCTYPE are skipped).
+// The first of `stops` at or after `from`, stepping over double-quoted text the way libplist reads
+// a tag's attributes, a processing instruction and a DOCTYPE; npos when there is none, or when a
+// quote is left open (libplist gives up there).
+std::size_t findOutsideQuotes(std::string_view s, std::string_view stops, std::size_t from) {
+    for (std::size_t i = from; i < s.size(); ++i) {
+        if (s[i] == '"') {
+            i = s.find('"', i + 1);
+            if (i == std::string_view::npos) return i;
+        } else if (stops.find(s[i]) != std::string_view::npos) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The same for a two-character end marker ("?>", "]>").
+std::size_t findMarkerOutsideQuotes(std::string_view s, std::string_view marker, std::size_t from) {
+    for (std::size_t i = from; i < s.size(); ++i) {
+        if (s.substr(i, marker.size()) == marker) return i;
+        if (s[i] == '"') {
+            i = s.find('"', i + 1);
+            if (i == std::string_view::npos) return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Deepest nesting of <array> and <dict> elements, read the way libplist's XML reader tokenises:
+// a tag ends at the first '>' outside double quotes, "<?" opens a processing instruction that the
+// next "?>" outside quotes closes (so "<?>" is a whole one), a DOCTYPE ends at '>' or, with an
+// internal subset, at "]>", each outside quotes, and comments and CDATA sections hide everything.
+// Where libplist gives up, nothing after counts. Any reading that sees fewer levels than libplist
+// builds lets a deep tree through, and libplist frees its trees recursively, even after an error.
 // Stops early once the limit is passed.
 int xmlNestingDepth(std::string_view s, int limit) {
+    constexpr auto npos = std::string_view::npos;
     int depth = 0;
     int deepest = 0;
     std::size_t pos = 0;
-    auto skipPast = [&](std::string_view end, std::size_t from) {
-        const std::size_t at = s.find(end, from);
-        pos = at == std::string_view::npos ? s.size() : at + end.size();
-    };
-    while ((pos = s.find('<', pos)) != std::string_view::npos) {
+    while ((pos = s.find('<', pos)) != npos) {
         const std::string_view rest = s.substr(pos);
+        std::size_t end = npos;  // first byte after the construct
         if (startsWith(rest, "<!--")) {
-            skipPast("-->", pos + 4);
+            const std::size_t at = s.find("-->", pos + 4);
+            if (at != npos) end = at + 3;
         } else if (startsWith(rest, "<![CDATA[")) {
-            skipPast("]]>", pos + 9);
-        } else if (startsWith(rest, "<?")) {
-            skipPast("?>", pos + 2);
-        } else if (startsWith(rest, "<!")) {
-            const std::size_t bracket = s.find_first_of("[>", pos);
-            if (bracket != std::string_view::npos && s[bracket] == '[') {
-                skipPast("]>", bracket);
-            } else {
-                skipPast(">", pos);
+            const std::size_t at = s.find("]]>", pos + 9);
+            if (at != npos) end = at + 3;
+        } else if (startsWith(rest, "<!DOCTYPE")) {
+            const std::size_t at = findOutsideQuotes(s, "[>", pos + 9);
+            if (at != npos && s[at] == '>') {
+                end = at + 1;
+            } else if (at != npos) {
+                const std::size_t close = findMarkerOutsideQuotes(s, "]>", at);
+                if (close != npos) end = close + 2;
             }
+        } else if (startsWith(rest, "<!")) {
+            return deepest;  // no other declaration is read
+        } else if (startsWith(rest, "<?")) {
+            const std::size_t at = findMarkerOutsideQuotes(s, "?>", pos + 1);
+            if (at != npos) end = at + 2;
         } else {
-            const std::size_t nameEnd = std::min(s.find_first_of(" \r\n\t<>", pos + 1), s.size());
-            const std::string_view name = s.substr(pos + 1, nameEnd - pos - 1);
-            const std::size_t close = s.find_first_of("<>", nameEnd);
-            if (close == std::string_view::npos || s[close] == '<') return deepest;  // libplist stops here
+            // The name ends at white space or a bracket; the attributes after it may quote both.
+            const std::size_t nameEnd = s.find_first_of(" \r\n\t<>", pos + 1);
+            const std::size_t close = nameEnd == npos ? npos : findOutsideQuotes(s, "<>", nameEnd);
+            if (close == npos || s[close] == '<') return deepest;
+            std::string_view name = s.substr(pos + 1, nameEnd - pos - 1);
             const bool empty = s[close - 1] == '/';
+            if (empty && close == nameEnd) name.remove_suffix(1);  // "<array/>", "</array/>"
             if (!empty && (name == "array" || name == "dict")) {
                 deepest = std::max(deepest, ++depth);
                 if (deepest > limit) return deepest;
             } else if (name == "/array" || name == "/dict") {
                 depth = std::max(0, depth - 1);
             }
-            pos = close + 1;
+            end = close + 1;
         }
+        if (end == npos) return deepest;  // unterminated: libplist stops here
+        pos = end;
     }
     return deepest;
 }
 
 std::optional<PlistValue> convert(plist_t node, int depth);
 
+// An iterator, not plist_array_get_item: arrays read from binary files have no index, and the item
+// lookup walks the list from its start each time.
 std::optional<PlistValue> convertArray(plist_t node, int depth) {
     PlistArray items;
-    const std::uint32_t size = plist_array_get_size(node);
-    items.reserve(size);
-    for (std::uint32_t i = 0; i < size; ++i) {
-        auto item = convert(plist_array_get_item(node, i), depth + 1);
-        if (!item) return std::nullopt;
+    items.reserve(plist_array_get_size(node));
+    plist_array_iter iter = nullptr;
+    plist_array_new_iter(node, &iter);
+    if (!iter) return std::nullopt;
+    bool ok = true;
+    for (;;) {
+        plist_t member = nullptr;
+        plist_array_next_item(node, iter, &member);
+        if (!member) break;
+        auto item = convert(member, depth + 1);
+        ok = item.has_value();
+        if (!ok) break;
         items.push_back(std::move(*item));
     }
+    std::free(iter);
+    if (!ok) return std::nullopt;
     return PlistValue(std::move(items));
 }
 
@@ -504,7 +561,7 @@ std::optional<PlistValue> parsePlist(std::string_view bytes) {
 }
 
 std::optional<PlistValue> readPlistFile(const std::string& path) {
-    auto bytes = fs::readFile(path, kMaxPlistBytes + 1);
+    auto bytes = fs::readWholeFile(path, kMaxPlistBytes);
     if (!bytes) return std::nullopt;
     return parsePlist(*bytes);
 }

@@ -24,6 +24,10 @@ std::uint32_t le32At(const Bytes& b, std::size_t at) {
     return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
            std::uint32_t(b[at + 3]) << 24;
 }
+std::uint32_t be32At(const Bytes& b, std::size_t at) {
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+           std::uint32_t(b[at + 3]);
+}
 void setLe32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
 }
@@ -256,6 +260,8 @@ TEST_F(MachOCodeSignature, MalformedSignedImagesGiveNothing) {
         {"load commands larger than the file", [](Bytes& b) { setLe32(b, 20, 0x00080000); }},
         {"code signature command too short", [&](Bytes& b) { setLe32(b, lc + 4, 8); }},
         {"blob that is not a super-blob", [&](Bytes& b) { b[dataoff] = 0; }},
+        {"super-blob longer than the command says",
+         [&](Bytes& b) { setLe32(b, lc + 12, be32At(b, dataoff + 4) - 4); }},
         {"fewer commands than the signature's index", [](Bytes& b) { setLe32(b, 16, 2); }},
     };
     for (const auto& row : rows) {
@@ -263,6 +269,18 @@ TEST_F(MachOCodeSignature, MalformedSignedImagesGiveNothing) {
         row.damage(damaged);
         EXPECT_FALSE(MachO::codeSignatureFromImage(damaged)) << row.name;
     }
+}
+
+// The command's size may include padding after the super-blob; what comes back is the super-blob.
+TEST_F(MachOCodeSignature, SuperBlobIsAsLongAsItsHeaderSays) {
+    const Bytes exact = executable({Arch::arm64}, signer);
+    Bytes padded = exact;
+    const std::size_t lc = codeSignatureCommand(padded);
+    setLe32(padded, lc + 12, le32At(padded, lc + 12) + 64);
+    padded.resize(padded.size() + 64, 0);
+    const auto blob = MachO::codeSignatureFromImage(padded);
+    ASSERT_TRUE(isSuperBlob(blob));
+    EXPECT_EQ(blob, MachO::codeSignatureFromImage(exact));
 }
 
 TEST_F(MachOCodeSignature, UniversalSliceOutsideTheFileIsSkipped) {

@@ -1,15 +1,21 @@
-#include "inventory/Scanner.h"
-
-#include "demo/TreeBuilder.h"
-#include "l10n/L10n.h"
-#include "platform/Plist.h"
-#include "support/Privileges.h"
-#include "support/TempRoot.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+
+#include "demo/TreeBuilder.h"
+#include "inventory/Scanner.h"
+#include "l10n/L10n.h"
+#include "platform/Plist.h"
+#include "support/Pipes.h"
+#include "support/Privileges.h"
+#include "support/TempRoot.h"
 
 namespace sorvana {
 namespace {
@@ -32,7 +38,8 @@ protected:
     }
 
     const PluginBundle* find(const std::vector<PluginBundle>& list, const std::string& name) {
-        auto it = std::find_if(list.begin(), list.end(), [&](const PluginBundle& b) { return b.name == name; });
+        auto it =
+            std::find_if(list.begin(), list.end(), [&](const PluginBundle& b) { return b.name == name; });
         return it == list.end() ? nullptr : &*it;
     }
 
@@ -156,7 +163,8 @@ TEST_F(ScannerTest, DamagedBundles) {
     // A readable property list that names no executable is fine.
     std::string folder = builder.pluginFolder(Format::vst2, Scope::system, false);
     platform::PlistDict info{{"CFBundleIdentifier", "com.acme.noexe"}};
-    tmp.write(folder + "/NoExe.vst/Contents/Info.plist", platform::serializePlist(info, platform::PlistFormat::xml));
+    tmp.write(folder + "/NoExe.vst/Contents/Info.plist",
+              platform::serializePlist(info, platform::PlistFormat::xml));
     // A name of the wrong type counts as absent.
     platform::PlistDict wrongType{{"CFBundleExecutable", std::int64_t(7)}, {"CFBundleVersion", "3"}};
     tmp.write(folder + "/WrongType.vst/Contents/Info.plist",
@@ -185,7 +193,8 @@ TEST_F(ScannerTest, LinksAreListedButNeverEntered) {
     std::string vst3 = builder.pluginFolder(Format::vst3, Scope::system, false);
     std::filesystem::create_directories(vst3);
     std::filesystem::create_directory_symlink(target, vst3 + "/Linked.vst3");
-    std::filesystem::create_directory_symlink(std::filesystem::path(target).parent_path(), vst3 + "/LinkedFolder");
+    std::filesystem::create_directory_symlink(std::filesystem::path(target).parent_path(),
+                                              vst3 + "/LinkedFolder");
 
     auto list = Scanner::scanAll();
     ASSERT_EQ(names(list), std::vector<std::string>{"Linked"});
@@ -231,6 +240,156 @@ TEST_F(ScannerTest, UnreadableFoldersAreSkippedNotFatal) {
     EXPECT_TRUE(ok);
 }
 
+// A named pipe or a socket where a bundle's file belongs is outside input like any other: the scan
+// returns, and only the field that file feeds stays empty.
+TEST_F(ScannerTest, PipesAndSocketsInBundlesNeverHoldTheScan) {
+    struct Row {
+        const char* name;
+        const char* file;  // inside Contents
+        bool socket = false;
+    };
+    const Row rows[] = {
+        {"PipeInfo", "Info.plist"},
+        {"PipeModule", "Resources/moduleinfo.json"},
+        {"PipeExecutable", "MacOS/PipeExecutable"},
+        {"PipeSignature", "_CodeSignature/CodeSignature"},
+        {"SocketInfo", "Info.plist", true},
+    };
+    std::vector<std::string> pipes;
+    std::vector<int> sockets;
+    for (const Row& r : rows) {
+        auto s = spec(Format::vst3, r.name);
+        s.vst3SubCategories = {"Fx"};
+        const std::string file = builder.addBundle(s) + "/Contents/" + r.file;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::filesystem::remove(file);
+        if (r.socket) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(file.size(), sizeof address.sun_path);
+            file.copy(address.sun_path, file.size());
+            sockets.push_back(socket(AF_UNIX, SOCK_STREAM, 0));
+            ASSERT_EQ(bind(sockets.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        } else {
+            ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+            pipes.push_back(file);
+        }
+    }
+
+    const auto list = test::finishDespitePipes([] { return Scanner::scanAll(); }, pipes);
+    for (int sock : sockets) close(sock);
+    ASSERT_EQ(list.size(), std::size(rows));
+    for (const char* name : {"PipeInfo", "SocketInfo"}) {
+        EXPECT_TRUE(find(list, name)->isDamaged) << name;
+        EXPECT_EQ(find(list, name)->bundleID, std::nullopt) << name;
+        EXPECT_EQ(find(list, name)->kind, PluginKind::effect) << name;
+    }
+    EXPECT_EQ(find(list, "PipeModule")->kind, PluginKind::unknown);
+    EXPECT_EQ(find(list, "PipeModule")->bundleID, "com.acme.PipeModule");
+    EXPECT_TRUE(find(list, "PipeExecutable")->archs.empty());
+    EXPECT_EQ(find(list, "PipeSignature")->vendorSigner, std::nullopt);
+    EXPECT_EQ(find(list, "PipeSignature")->archs, (std::vector<std::string>{"arm64", "x86_64"}));
+}
+
+// The Mac's existence test follows links: an executable that leads nowhere is missing.
+TEST_F(ScannerTest, ExecutableLinksCountOnlyWhenTheyLeadSomewhere) {
+    struct Row {
+        const char* name;
+        std::string target;  // relative to Contents/MacOS
+        bool damaged;
+    };
+    const Row rows[] = {
+        {"Dangling", "gone", true},
+        {"Looping", "Looping", true},
+        {"Relinked", "real", false},
+    };
+    for (const Row& r : rows) {
+        const std::string macos = builder.addBundle(spec(Format::vst2, r.name)) + "/Contents/MacOS/";
+        std::filesystem::rename(macos + r.name, macos + "real");
+        std::filesystem::create_symlink(r.target, macos + r.name);
+    }
+    const auto list = Scanner::scanAll();
+    for (const Row& r : rows) {
+        const PluginBundle* b = find(list, r.name);
+        ASSERT_NE(b, nullptr) << r.name;
+        EXPECT_EQ(b->isDamaged, r.damaged) << r.name;
+        EXPECT_EQ(b->archs.empty(), r.damaged) << r.name;
+    }
+}
+
+// A bundle folder met on two paths is one bundle: the scan keeps the first path it meets.
+TEST_F(ScannerTest, BundleReachedTwiceIsListedOnce) {
+    // The user's VST3 folder is a link to the system one.
+    std::string shared = builder.addBundle(spec(Format::vst3, "Shared"));
+    std::filesystem::create_directories(tmp.user("Library/Audio/Plug-Ins"));
+    std::filesystem::create_directory_symlink(builder.pluginFolder(Format::vst3, Scope::system, false),
+                                              builder.pluginFolder(Format::vst3, Scope::user, false));
+    // A link in the system AU folder to a user Audio Unit; the system folder is scanned first.
+    auto unit = spec(Format::au, "Unit");
+    unit.scope = Scope::user;
+    const std::string userUnit = builder.addBundle(unit);
+    const std::string linkedUnit =
+        builder.pluginFolder(Format::au, Scope::system, false) + "/Linked.component";
+    std::filesystem::create_directories(builder.pluginFolder(Format::au, Scope::system, false));
+    std::filesystem::create_directory_symlink(userUnit, linkedUnit);
+    // A link to a bundle outside every plug-in folder is still listed.
+    auto outside = spec(Format::vst3, "Outside");
+    outside.subfolder = "../../../../Elsewhere";
+    std::filesystem::create_directory_symlink(
+        builder.addBundle(outside), builder.pluginFolder(Format::vst3, Scope::system, false) + "/Alias.vst3");
+
+    auto list = Scanner::scanAll();
+    std::vector<std::string> urls;
+    for (const auto& b : list) urls.push_back(b.url);
+    std::sort(urls.begin(), urls.end());
+    std::vector<std::string> expected = {
+        linkedUnit, builder.pluginFolder(Format::vst3, Scope::system, false) + "/Alias.vst3", shared};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(urls, expected);
+    EXPECT_EQ(find(list, "Shared")->scope, PluginScope::system);
+    EXPECT_EQ(find(list, "Linked")->bundleID, "com.acme.Unit");
+}
+
+// Dates the clock cannot hold (past 2262 where it counts nanoseconds) are left empty, never wrapped.
+TEST_F(ScannerTest, BundleDatesPastTheClockRangeAreRightOrEmpty) {
+    using namespace std::chrono;
+    const std::string bundle = builder.addBundle(spec(Format::clap, "Future"));
+    const seconds year2300{10'413'792'000};
+    const timespec times[2] = {{year2300.count(), 0}, {year2300.count(), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, bundle.c_str(), times, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(bundle.c_str(), &st), 0);
+    if (st.st_mtim.tv_sec != year2300.count()) GTEST_SKIP() << "the file system cannot keep a date in 2300";
+
+    // Where the clock can hold the date (a Mac counts microseconds), it is kept exactly.
+    std::optional<system_clock::time_point> expected;
+    if (year2300 < duration_cast<seconds>(system_clock::duration::max()))
+        expected = system_clock::time_point(year2300);
+    const auto list = Scanner::scanAll();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].modified, expected);
+}
+
+// An Info.plist too large to be one is unreadable; the rest of the bundle is still read.
+TEST_F(ScannerTest, OversizedPropertyListLeavesOnlyItsOwnFieldsEmpty) {
+    auto big = spec(Format::vst3, "Big");
+    big.vst3SubCategories = {"Instrument"};
+    const std::string bundle = builder.addBundle(big);
+    std::string padded = platform::serializePlist(platform::PlistDict{{"CFBundleIdentifier", "com.acme.big"}},
+                                                  platform::PlistFormat::xml);
+    padded.resize(5u << 20, ' ');
+    tmp.write(bundle + "/Contents/Info.plist", padded);
+
+    const auto list = Scanner::scanAll();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].bundleID, std::nullopt);
+    EXPECT_TRUE(list[0].isDamaged);
+    EXPECT_EQ(list[0].name, "Big");
+    EXPECT_EQ(list[0].kind, PluginKind::instrument);
+    EXPECT_TRUE(list[0].modified.has_value());
+    EXPECT_GT(list[0].size, 0);
+}
+
 TEST_F(ScannerTest, ResultOrderFollowsRootsNotThreads) {
     for (int i = 0; i < 40; ++i) {
         auto s = spec(i % 2 ? Format::au : Format::vst3, "B" + std::to_string(i));
@@ -273,7 +432,8 @@ TEST(ScannerRules, VendorFromBundleID) {
         {std::nullopt, std::nullopt},
         {"", std::nullopt},
     };
-    for (const Row& r : rows) EXPECT_EQ(Scanner::vendorFromBundleID(r.id), r.vendor) << r.id.value_or("(none)");
+    for (const Row& r : rows)
+        EXPECT_EQ(Scanner::vendorFromBundleID(r.id), r.vendor) << r.id.value_or("(none)");
 }
 
 TEST(ScannerRules, AudioUnitTypes) {
@@ -281,9 +441,10 @@ TEST(ScannerRules, AudioUnitTypes) {
         const char* type;
         PluginKind kind;
     };
-    for (Row r : {Row{"AUMU", PluginKind::instrument}, Row{"augn", PluginKind::instrument},
-                  Row{"aufx", PluginKind::effect}, Row{"aumf", PluginKind::effect}, Row{"aumi", PluginKind::midi},
-                  Row{"auou", PluginKind::unknown}, Row{"", PluginKind::unknown}})
+    for (Row r :
+         {Row{"AUMU", PluginKind::instrument}, Row{"augn", PluginKind::instrument},
+          Row{"aufx", PluginKind::effect}, Row{"aumf", PluginKind::effect}, Row{"aumi", PluginKind::midi},
+          Row{"auou", PluginKind::unknown}, Row{"", PluginKind::unknown}})
         EXPECT_EQ(Scanner::kindForAUType(r.type), r.kind) << r.type;
 }
 
@@ -295,17 +456,19 @@ TEST(ScannerRules, ModuleDescriptions) {
         PluginKind kind;
     };
     const Row rows[] = {
-        {"fx with comments", "{ // c\n Classes: [{Category: 'Audio Module Class', 'Sub Categories': ['Fx','EQ',],},],}",
+        {"fx with comments",
+         "{ // c\n Classes: [{Category: 'Audio Module Class', 'Sub Categories': ['Fx','EQ',],},],}",
          PluginKind::effect},
-        {"instrument ignoring case", R"({"Classes":[{"Category":"Audio Module Class","Sub Categories":["INSTRUMENT"]}]})",
+        {"instrument ignoring case",
+         R"({"Classes":[{"Category":"Audio Module Class","Sub Categories":["INSTRUMENT"]}]})",
          PluginKind::instrument},
         {"controller class skipped",
          R"({"Classes":[{"Category":"Component Controller Class","Sub Categories":["Fx"]},{"Category":"Audio Module Class","Sub Categories":["Instrument"]}]})",
          PluginKind::instrument},
-        {"category case matters", R"({"Classes":[{"Category":"audio module class","Sub Categories":["Fx"]}]})",
-         PluginKind::unknown},
-        {"sub categories of wrong type", R"({"Classes":[{"Category":"Audio Module Class","Sub Categories":"Fx"}]})",
-         PluginKind::unknown},
+        {"category case matters",
+         R"({"Classes":[{"Category":"audio module class","Sub Categories":["Fx"]}]})", PluginKind::unknown},
+        {"sub categories of wrong type",
+         R"({"Classes":[{"Category":"Audio Module Class","Sub Categories":"Fx"}]})", PluginKind::unknown},
         {"classes not objects", R"({"Classes":[1,2]})", PluginKind::unknown},
         {"top level array", R"([{"Classes":[]}])", PluginKind::unknown},
         {"malformed", R"({"Classes":[{"Category":)", PluginKind::unknown},

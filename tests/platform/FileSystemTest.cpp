@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "support/Pipes.h"
 #include "support/Privileges.h"
 #include "support/TempRoot.h"
 
@@ -304,8 +308,8 @@ public:
         std::error_code ec;
         // Open up what a test locked, so that the scratch folder can go as a whole.
         stdfs::permissions(path_, stdfs::perms::owner_all, stdfs::perm_options::add, ec);
-        for (auto it = stdfs::recursive_directory_iterator(path_, ec); !ec && it != stdfs::recursive_directory_iterator();
-             it.increment(ec))
+        for (auto it = stdfs::recursive_directory_iterator(path_, ec);
+             !ec && it != stdfs::recursive_directory_iterator(); it.increment(ec))
             if (it->is_directory(ec) && !it->is_symlink(ec))
                 stdfs::permissions(it->path(), stdfs::perms::owner_all, stdfs::perm_options::add, ec);
         stdfs::remove_all(path_, ec);
@@ -384,6 +388,92 @@ TEST_F(FileSystemTest, ReadFile) {
     EXPECT_EQ(readFile(base + "/B/inner.txt", 0), "");
     EXPECT_EQ(readFile(base + "/missing"), std::nullopt);
     EXPECT_EQ(readFile(base + "/B"), std::nullopt);
+}
+
+TEST_F(FileSystemTest, ReadWholeFileRefusesWhatIsLargerThanAllowed) {
+    EXPECT_EQ(readWholeFile(base + "/B/inner.txt", 5), "inner");
+    EXPECT_EQ(readWholeFile(base + "/B/inner.txt", 4), std::nullopt);
+    EXPECT_EQ(readWholeFile(base + "/link/inner.txt", 5), "inner");
+    EXPECT_EQ(readWholeFile(base + "/missing", 5), std::nullopt);
+    EXPECT_EQ(readWholeFile(base + "/B", 1 << 20), std::nullopt);
+}
+
+// A named pipe, a socket or a link to one where a file is expected: no value, and no waiting.
+TEST_F(FileSystemTest, ReadsOnlyRegularFilesAndNeverWaits) {
+    const std::string pipe = base + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    std::filesystem::create_symlink(pipe, base + "/link-to-pipe");
+    const std::string socketPath = base + "/socket";
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const std::vector<std::string> specials = {pipe, base + "/link-to-pipe", socketPath};
+    const auto reads = test::finishDespitePipes(
+        [&] {
+            std::vector<std::optional<std::string>> got;
+            for (const std::string& path : specials) {
+                got.push_back(readFile(path));
+                got.push_back(readWholeFile(path, 1024));
+            }
+            return got;
+        },
+        {pipe});
+    close(sock);
+    for (std::size_t i = 0; i < reads.size(); ++i) EXPECT_EQ(reads[i], std::nullopt) << specials[i / 2];
+}
+
+TEST_F(FileSystemTest, LinkTargetsDecideExistenceAndIdentity) {
+    std::filesystem::create_symlink(base + "/nowhere", base + "/dangling");
+    std::filesystem::create_symlink(base + "/loop", base + "/loop");
+    struct Row {
+        const char* name;
+        bool exists;
+        bool existsFollowingLinks;
+    };
+    for (Row r : {Row{"a.txt", true, true}, Row{"link", true, true}, Row{"dangling", true, false},
+                  Row{"loop", true, false}, Row{"missing", false, false}}) {
+        EXPECT_EQ(exists(base + "/" + r.name), r.exists) << r.name;
+        EXPECT_EQ(existsFollowingLinks(base + "/" + r.name), r.existsFollowingLinks) << r.name;
+    }
+
+    const auto folder = identity(base + "/B");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(identity(base + "/link"), folder) << "a link is the item it leads to";
+    EXPECT_EQ(identity(base + "/z/../B"), folder);
+    EXPECT_NE(identity(base + "/a.txt"), folder);
+    EXPECT_EQ(identity(base + "/dangling"), std::nullopt);
+    EXPECT_EQ(identity(base + "/missing"), std::nullopt);
+}
+
+// The clock counts nanoseconds on Linux and ends in 2262; converted blindly, 2300 came out as 1715.
+TEST_F(FileSystemTest, DatesPastTheClockRangeAreRightOrEmpty) {
+    using namespace std::chrono;
+    const std::string file = base + "/a.txt";
+    const seconds year2300{10'413'792'000};
+    const timespec times[2] = {{year2300.count(), 0}, {year2300.count(), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    if (st.st_mtim.tv_sec != year2300.count()) GTEST_SKIP() << "the file system cannot keep a date in 2300";
+
+    // Where the clock can hold the date (a Mac counts microseconds), it is kept exactly.
+    std::optional<system_clock::time_point> expected;
+    if (year2300 < duration_cast<seconds>(system_clock::duration::max()))
+        expected = system_clock::time_point(year2300);
+    EXPECT_EQ(modificationDate(file), expected);
+    EXPECT_EQ(stat(file)->modified, expected);
+    std::optional<FileStat> listed;
+    enumerate(base, {}, [&](const EnumEntry& e) {
+        if (e.name == "a.txt") listed = e.info;
+        return Visit::proceed;
+    });
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->modified, expected);
 }
 
 TEST_F(FileSystemTest, WriteFileAtomically) {

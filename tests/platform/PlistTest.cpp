@@ -1,9 +1,6 @@
-#include "platform/Plist.h"
-
-#include "support/Threads.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -12,6 +9,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/Plist.h"
+#include "support/TempRoot.h"
+#include "support/Threads.h"
 
 namespace sorvana::platform {
 namespace {
@@ -29,7 +30,6 @@ std::string readData(const std::string& name) {
     out << in.rdbuf();
     return out.str();
 }
-
 
 PlistDate dateOf(std::chrono::sys_seconds t) {
     return {std::chrono::system_clock::time_point(t)};
@@ -243,6 +243,87 @@ TEST(PlistTest, NestingLimitIs256InBothFormats) {
             EXPECT_FALSE(parsePlist(pastLimit)) << name;
         });
     }
+}
+
+int nestingOf(const PlistValue& value) {
+    int deepest = 0;
+    if (const PlistArray* items = value.array())
+        for (const PlistValue& item : *items) deepest = std::max(deepest, nestingOf(item));
+    if (const PlistDict* members = value.dict())
+        for (const auto& [key, item] : *members) deepest = std::max(deepest, nestingOf(item));
+    return value.array() || value.dict() ? deepest + 1 : 0;
+}
+
+// Levels opened by `open` and closed by `close`, after `prolog`.
+std::string xmlLevels(const std::string& prolog, const std::string& open, const std::string& close,
+                      int depth) {
+    std::string s = prolog + "<plist version=\"1.0\">";
+    for (int i = 0; i < depth; ++i) s += open;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s + "</plist>\n";
+}
+
+// libplist frees its trees recursively, after a parse error too, so every level it builds must be
+// seen by the depth check. Each row hides its levels from a reader that does not take quoted
+// attributes, processing instructions, declarations, comments and CDATA the way libplist does.
+TEST(PlistTest, NestingCountsHoweverTheMarkupHidesIt) {
+    struct Row {
+        const char* name;
+        std::string prolog;
+        std::string open;
+        std::string close;
+    };
+    const Row rows[] = {
+        {"'<' in a quoted attribute", "", "<array a=\"<\">", "</array>"},
+        {"'>' in a quoted attribute", "", "<array a=\">\">", "</array>"},
+        {"quoted '<' in a closing tag", "", "<array>", "</array a=\"<\">"},
+        {"quoted '[' in the DOCTYPE", "<!DOCTYPE plist \"[\">", "<array>", "</array>"},
+        {"quoted ']>' in the DOCTYPE subset", "<!DOCTYPE plist [ <!ENTITY x \"]>\"> ]>", "<array>",
+         "</array>"},
+        {"processing instruction \"<?>\"", "<?>", "<array>", "</array>"},
+        {"quoted '?>' in a processing instruction", "<?xml version=\"?>\"?>", "<array>", "</array>"},
+        {"tag inside a comment", "", "<array><!-- <array> -->", "</array>"},
+        {"tags inside CDATA", "", "<array><string><![CDATA[</string><array>]]></string>", "</array>"},
+        {"empty elements and a closing tag ending in '/'", "", "<array><true/><string />", "</array/>"},
+    };
+    test::onWorkerSizedStack([&] {
+        for (const Row& r : rows) {
+            auto atLimit = parsePlist(xmlLevels(r.prolog, r.open, r.close, 256));
+            ASSERT_TRUE(atLimit) << r.name;
+            EXPECT_EQ(nestingOf(*atLimit), 256) << r.name;
+            EXPECT_FALSE(parsePlist(xmlLevels(r.prolog, r.open, r.close, 257))) << r.name;
+            EXPECT_FALSE(parsePlist(xmlLevels(r.prolog, r.open, r.close, 50'000))) << r.name;
+        }
+    });
+}
+
+// Shared references make a few kilobytes stand for a million nodes, each a copy in libplist.
+TEST(PlistTest, SharedReferencesCannotExpandAFewKilobytes) {
+    const std::string expanding = binaryPlist({arrayObject(std::vector<std::uint32_t>(1000, 1)),
+                                               arrayObject(std::vector<std::uint32_t>(1000, 2)), "\x51x"});
+    ASSERT_LT(expanding.size(), 10'000u);
+    EXPECT_FALSE(parsePlist(expanding));
+
+    // Shared scalars are what real writers produce: a long list of them is read whole.
+    const std::string flat = binaryPlist({arrayObject(std::vector<std::uint32_t>(20'000, 1)), "\x51x"});
+    const auto value = parsePlist(flat);
+    ASSERT_TRUE(value && value->array());
+    EXPECT_EQ(value->array()->size(), 20'000u);
+    EXPECT_EQ(value->array()->back(), PlistValue("x"));
+}
+
+TEST(PlistTest, FilesOverFourMebibytesAreNotRead) {
+    test::TempRoot root;
+    const std::string_view plist = "<plist version=\"1.0\"><string>x</string></plist>";
+    auto padded = [&](std::size_t size) {
+        std::string bytes(size, ' ');
+        bytes.replace(0, plist.size(), plist);
+        return bytes;
+    };
+    root.write(root.root() + "/fits.plist", padded(4u << 20));
+    root.write(root.root() + "/over.plist", padded((4u << 20) + 1));
+    EXPECT_EQ(readPlistFile(root.root() + "/fits.plist"), PlistValue("x"));
+    EXPECT_EQ(readPlistFile(root.root() + "/over.plist"), std::nullopt);
 }
 
 TEST(PlistTest, MissingOrUnreadableFiles) {
