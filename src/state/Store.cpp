@@ -1,21 +1,19 @@
 #include "state/Store.h"
 
-#include "fileops/Journal.h"
-#include "fileops/SystemAccess.h"
-#include "fileops/Undo.h"
-#include "l10n/FailureText.h"
-#include "platform/FileSystem.h"
-#include "related/Paths.h"
-#include "inventory/Scanner.h"
-#include "platform/Text.h"
-#include "platform/Workspace.h"
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
-
 #include <algorithm>
 #include <utility>
+
+#include "fileops/Journal.h"
+#include "fileops/SystemAccess.h"
+#include "fileops/Undo.h"
+#include "inventory/Scanner.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/Workspace.h"
+#include "related/Paths.h"
 
 namespace sorvana {
 
@@ -42,7 +40,8 @@ std::vector<std::string> dawNames(const std::vector<platform::RunningApplication
         if (app.bundleIdentifier.empty()) continue;
         const std::string id = platform::text::toLower(app.bundleIdentifier);
         for (const DAW& daw : kDAWTable)
-            if (id.rfind(daw.prefix, 0) == 0 && std::find(names.begin(), names.end(), daw.name) == names.end())
+            if (id.rfind(daw.prefix, 0) == 0 &&
+                std::find(names.begin(), names.end(), daw.name) == names.end())
                 names.emplace_back(daw.name);
     }
     return names;
@@ -69,7 +68,8 @@ void onMainThread(QPointer<Store> guard, Fn fn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(
-        app, [guard, fn = std::move(fn)]() mutable {
+        app,
+        [guard, fn = std::move(fn)]() mutable {
             if (guard) fn(*guard);
         },
         Qt::QueuedConnection);
@@ -196,19 +196,8 @@ void Store::setLanguage(AppLanguage language) {
 
 namespace {
 
-// Runs a batch and writes it to the journal before anyone sees its report.
-OpReport performAndRecord(const StoreServices& services, const std::vector<FileOp>& ops,
-                          std::optional<std::string> undoes = std::nullopt) {
-    FileActions::BatchOutcome outcome = services.perform(ops);
-    JournalBatch batch{outcome.report.id.text(), Journal::now(), std::move(undoes), std::move(outcome.entries)};
-    if (batch.movedSomething()) {
-        if (Outcome<void> written = Journal::append(services.journalFile(), batch); !written)
-            outcome.report.notes.push_back(
-                tr("La cronologia non è stata scritta: ", "The history could not be written: ",
-                   "Der Verlauf konnte nicht geschrieben werden: ") +
-                failureText(written.failure()));
-    }
-    return std::move(outcome.report);
+Undo::Recorder recorderOf(const StoreServices& services) {
+    return {services.perform, services.journalFile, services.exists};
 }
 
 OpReport unexpectedFailure() {
@@ -247,17 +236,19 @@ void Store::runAction(std::function<OpReport()> work, bool clearMarks) {
 void Store::perform(std::vector<FileOp> ops, bool clearMarks) {
     if (ops.empty()) return;
     StoreServices services = services_;
-    runAction([services, ops = std::move(ops)] { return performAndRecord(services, ops); }, clearMarks);
+    runAction([services, ops = std::move(ops)] { return Undo::performAndRecord(recorderOf(services), ops); },
+              clearMarks);
 }
 
-void Store::trashProducts(std::vector<PluginProduct> products, std::function<bool(const PluginBundle&)> filter,
-                          bool includeLinked, bool forgetReceipts) {
+void Store::trashProducts(std::vector<PluginProduct> products,
+                          std::function<bool(const PluginBundle&)> filter, bool includeLinked,
+                          bool forgetReceipts) {
     if (products.empty()) return;
     StoreServices services = services_;
     std::vector<PluginProduct> inventory = products_;
     runAction(
-        [services, inventory = std::move(inventory), products = std::move(products), filter = std::move(filter),
-         includeLinked, forgetReceipts] {
+        [services, inventory = std::move(inventory), products = std::move(products),
+         filter = std::move(filter), includeLinked, forgetReceipts] {
             std::vector<std::string> paths;
             std::set<std::string> receipts;
             for (const PluginProduct& product : products) {
@@ -268,14 +259,16 @@ void Store::trashProducts(std::vector<PluginProduct> products, std::function<boo
                     ++taken;
                 }
                 // A product that keeps some of its bundles never loses its related files or receipts.
-                if (taken == 0 || taken != product.bundles.size() || !(includeLinked || forgetReceipts)) continue;
+                if (taken == 0 || taken != product.bundles.size() || !(includeLinked || forgetReceipts))
+                    continue;
                 const LinkResult links = services.links(product, inventory);
                 if (includeLinked)
                     for (const LinkedItem& item : links.items)
                         if (item.match == LinkMatch::product) paths.push_back(item.path);
                 if (forgetReceipts) receipts.insert(links.receipts.begin(), links.receipts.end());
             }
-            return performAndRecord(services, FileActions::trashOps(paths, {receipts.begin(), receipts.end()}));
+            return Undo::performAndRecord(recorderOf(services),
+                                          FileActions::trashOps(paths, {receipts.begin(), receipts.end()}));
         },
         true);
 }
@@ -293,7 +286,8 @@ void Store::lockSystemFolders() {
 void Store::resetAUCache() {
     const std::string home = Paths::home();
     std::vector<FileOp> ops;
-    for (const char* candidate : {"/Library/Caches/AudioUnitCache", "/Library/Preferences/com.apple.audio.InfoHelper.plist"})
+    for (const char* candidate :
+         {"/Library/Caches/AudioUnitCache", "/Library/Preferences/com.apple.audio.InfoHelper.plist"})
         if (services_.exists(home + candidate)) ops.push_back(FileOp::trash(home + candidate));
     ops.push_back(FileOp::restartAURegistrar());
     perform(std::move(ops), false);
@@ -301,17 +295,7 @@ void Store::resetAUCache() {
 
 void Store::undoLast() {
     StoreServices services = services_;
-    runAction(
-        [services] {
-            std::optional<JournalBatch> last = Journal::lastUndoable(Journal::read(services.journalFile()));
-            if (!last) return Undo::nothingToUndo();
-            Undo::Plan plan = Undo::plan(*last, services.exists);
-            OpReport report = plan.ops.empty() ? OpReport() : performAndRecord(services, plan.ops, last->id);
-            report.failed.insert(report.failed.begin(), plan.report.failed.begin(), plan.report.failed.end());
-            report.notes.insert(report.notes.end(), plan.report.notes.begin(), plan.report.notes.end());
-            return report;
-        },
-        false);
+    runAction([services] { return Undo::undoLast(recorderOf(services)); }, false);
 }
 
 void Store::setReport(std::optional<OpReport> report) {

@@ -1,14 +1,7 @@
 #pragma once
 // The application's single state object. Lives on the main thread; every published property has
 // its own change signal, emitted only when the value really changes.
-#include "fileops/Executor.h"
-#include "fileops/FileOp.h"
-#include "inventory/Model.h"
-#include "l10n/L10n.h"
-#include "related/Linker.h"
-
 #include <QObject>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -16,6 +9,12 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "fileops/Executor.h"
+#include "fileops/FileOp.h"
+#include "inventory/Model.h"
+#include "l10n/L10n.h"
+#include "related/Linker.h"
 
 namespace sorvana::platform {
 class Workspace;
@@ -27,16 +26,17 @@ namespace sorvana {
 
 // What the Store needs from the world; tests hand in fakes.
 struct StoreServices {
-    std::shared_ptr<platform::Workspace> workspace;          // running applications
-    std::function<std::vector<PluginBundle>()> scan;         // default: Scanner::scanAll
-    std::function<bool()> isUnlocked;                        // default: SystemAccess::isUnlocked
+    std::shared_ptr<platform::Workspace> workspace;   // running applications
+    std::function<std::vector<PluginBundle>()> scan;  // default: Scanner::scanAll
+    std::function<bool()> isUnlocked;                 // default: SystemAccess::isUnlocked
     // The actions' work; each runs on a background thread.
     std::function<FileActions::BatchOutcome(const std::vector<FileOp>&)> perform;  // default: the executor
-    std::function<OpReport()> grant;                                                // SystemAccess::grant
-    std::function<OpReport()> revoke;                                               // SystemAccess::revoke
-    std::function<LinkResult(const PluginProduct&, const std::vector<PluginProduct>&)> links;  // Linker::links
-    std::function<bool(const std::string&)> exists;      // counts links; default: the file services
-    std::function<std::string()> journalFile;            // default: Journal::defaultFile
+    std::function<OpReport()> grant;                                               // SystemAccess::grant
+    std::function<OpReport()> revoke;                                              // SystemAccess::revoke
+    std::function<LinkResult(const PluginProduct&, const std::vector<PluginProduct>&)>
+        links;                                       // Linker::links
+    std::function<bool(const std::string&)> exists;  // counts links; default: the file services
+    std::function<std::string()> journalFile;        // default: Journal::defaultFile
     static StoreServices system();
 };
 

@@ -1,18 +1,17 @@
-#include "state/Store.h"
-
-#include "platform/Preferences.h"
-#include "platform/Workspace.h"
-#include "support/EventLoop.h"
-#include "support/FakeWorkspace.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+
+#include "platform/Preferences.h"
+#include "platform/Workspace.h"
+#include "state/Store.h"
+#include "support/EventLoop.h"
+#include "support/FakeWorkspace.h"
 
 namespace sorvana {
 namespace {
@@ -223,10 +222,14 @@ TEST_F(StoreTest, RunningDAWsFromTheWorkspace) {
         std::vector<std::string> daws;
     };
     const Row rows[] = {
-        {"two instances", {{"com.cockos.reaper", "REAPER", 10}, {"com.cockos.reaper", "REAPER", 11}}, {"REAPER"}},
-        {"platform order", {{"com.apple.logic10", "Logic", 3}, {"com.apple.mainstage3", "MainStage", 4}},
+        {"two instances",
+         {{"com.cockos.reaper", "REAPER", 10}, {"com.cockos.reaper", "REAPER", 11}},
+         {"REAPER"}},
+        {"platform order",
+         {{"com.apple.logic10", "Logic", 3}, {"com.apple.mainstage3", "MainStage", 4}},
          {"Logic Pro", "MainStage"}},
-        {"reverse order", {{"com.apple.mainstage3", "MainStage", 4}, {"com.apple.logic10", "Logic", 5}},
+        {"reverse order",
+         {{"com.apple.mainstage3", "MainStage", 4}, {"com.apple.logic10", "Logic", 5}},
          {"MainStage", "Logic Pro"}},
         {"any case and suffix", {{"COM.Ableton.Live.11", "Live", 7}}, {"Ableton Live"}},
         {"no identifier, other apps", {{"", "sh", 1}, {"org.mozilla.firefox", "Firefox", 2}}, {}},
