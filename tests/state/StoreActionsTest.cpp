@@ -1,0 +1,270 @@
+// The Store's actions: the common frame (busy, background work, marks, report, rescan), what each
+// action plans, and the journal written before a report is shown.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+#include "fileops/Journal.h"
+#include "l10n/L10n.h"
+#include "platform/Preferences.h"
+#include "state/Store.h"
+#include "support/EventLoop.h"
+#include "support/TempRoot.h"
+
+namespace sorvana {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+PluginBundle bundleAt(const std::string& url, PluginFormat format = PluginFormat::vst3) {
+    PluginBundle b;
+    b.url = url;
+    b.format = format;
+    b.name = stdfs::path(url).stem().string();
+    return b;
+}
+
+PluginProduct productOf(std::string id, std::vector<PluginBundle> bundles) {
+    PluginProduct p;
+    p.id = id;
+    p.name = id;
+    p.bundles = std::move(bundles);
+    return p;
+}
+
+// Services that record what the actions ask for and touch nothing but the journal.
+struct Recorded {
+    std::mutex mutex;
+    std::vector<std::vector<FileOp>> batches;
+    std::atomic<int> scans{0}, grants{0}, revokes{0}, linkCalls{0};
+    bool throwInPerform = false;
+
+    StoreServices services(const test::TempRoot& tmp) {
+        StoreServices s;
+        s.scan = [this] {
+            ++scans;
+            return std::vector<PluginBundle>{};
+        };
+        s.isUnlocked = [] { return true; };
+        s.perform = [this](const std::vector<FileOp>& ops) {
+            if (throwInPerform) throw std::runtime_error("disk gone");
+            std::lock_guard lock(mutex);
+            batches.push_back(ops);
+            FileActions::BatchOutcome outcome;
+            for (const FileOp& op : ops) {
+                outcome.report.succeeded.push_back(op.label());
+                outcome.entries.push_back(
+                    {op, JournalEntry::Result::succeeded, op.isMove() ? op.to() : "/Trash/x"});
+            }
+            return outcome;
+        };
+        s.grant = [this] {
+            ++grants;
+            return OpReport({"granted"}, {}, {});
+        };
+        s.revoke = [this] {
+            ++revokes;
+            return OpReport({"revoked"}, {}, {});
+        };
+        s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&) {
+            ++linkCalls;
+            LinkResult r;
+            r.items = {
+                LinkedItem{"/support/" + p.id, LinkMatch::product, {}, -1, true, LinkCategory::support},
+                LinkedItem{"/support/Maker", LinkMatch::vendor, {}, -1, true, LinkCategory::support},
+                LinkedItem{"/receipt/" + p.id, LinkMatch::receipt, {}, -1, true, LinkCategory::other}};
+            r.receipts = {"com.maker.pkg." + p.id, "com.maker.pkg.shared"};
+            return r;
+        };
+        const std::string journal = tmp.user("Library/Application Support/Sorvana/history.jsonl");
+        s.journalFile = [journal] { return journal; };
+        return s;
+    }
+};
+
+class StoreActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        L10n::useEnvironment(
+            {platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
+        L10n::useLanguage("en");
+        store = std::make_unique<Store>(recorded.services(tmp));
+    }
+
+    // Waits for the action's report and the rescan that follows it.
+    void finish(int scansBefore) {
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return !store->isWorking() && recorded.scans > scansBefore && !store->isScanning(); }));
+    }
+
+    test::TempRoot tmp;
+    Recorded recorded;
+    std::unique_ptr<Store> store;
+};
+
+TEST_F(StoreActionsTest, PerformRunsTheCommonFrame) {
+    store->setMarked({"a", "b"});
+    // An empty batch does nothing at all.
+    store->perform({}, true);
+    EXPECT_FALSE(store->isWorking());
+    EXPECT_FALSE(store->report().has_value());
+    EXPECT_EQ(store->marked().size(), 2u);
+
+    for (bool clearMarks : {false, true}) {
+        store->setMarked({"a"});
+        const int scans = recorded.scans;
+        // The journal holds the batch by the time its report is published.
+        bool journaledFirst = false, marksCleared = false;
+        auto connection = QObject::connect(store.get(), &Store::reportChanged, [&] {
+            if (!store->report()) return;
+            marksCleared = store->marked().empty();  // the rescan after it prunes marks of its own accord
+            const auto batches = Journal::read(tmp.user("Library/Application Support/Sorvana/history.jsonl"));
+            journaledFirst = !batches.empty() && batches.back().id == store->report()->id.text();
+        });
+        store->perform({FileOp::move("/a/X.vst3", "/b/X.vst3")}, clearMarks);
+        EXPECT_TRUE(store->isWorking());
+        finish(scans);
+        QObject::disconnect(connection);
+        EXPECT_TRUE(journaledFirst);
+        ASSERT_TRUE(store->report().has_value());
+        EXPECT_EQ(store->report()->succeeded, std::vector<std::string>{"Enabled: X.vst3"});
+        EXPECT_EQ(marksCleared, clearMarks) << clearMarks;
+    }
+}
+
+TEST_F(StoreActionsTest, BulkTrashTakesRelatedFilesAndReceiptsOnlyOfWholeProducts) {
+    const PluginProduct whole =
+        productOf("whole", {bundleAt("/p/Whole.vst3"), bundleAt("/p/Whole.vst", PluginFormat::vst2)});
+    const PluginProduct part =
+        productOf("part", {bundleAt("/p/Part.vst3"), bundleAt("/p/Part.vst", PluginFormat::vst2)});
+    const struct {
+        const char* name;
+        bool includeLinked, forgetReceipts;
+        std::vector<FileOp> expected;
+    } rows[] = {
+        {"bundles only",
+         false,
+         false,
+         {FileOp::trash("/p/Part.vst"), FileOp::trash("/p/Whole.vst"), FileOp::trash("/p/Whole.vst3")}},
+        {"with related files",
+         true,
+         false,
+         {FileOp::trash("/p/Part.vst"), FileOp::trash("/p/Whole.vst"), FileOp::trash("/p/Whole.vst3"),
+          FileOp::trash("/support/whole")}},
+        {"with receipts",
+         false,
+         true,
+         {FileOp::trash("/p/Part.vst"), FileOp::trash("/p/Whole.vst"), FileOp::trash("/p/Whole.vst3"),
+          FileOp::forgetReceipt("com.maker.pkg.shared"), FileOp::forgetReceipt("com.maker.pkg.whole")}},
+    };
+    for (const auto& r : rows) {
+        store->setMarked({"whole"});
+        const int scans = recorded.scans;
+        {
+            std::lock_guard lock(recorded.mutex);
+            recorded.batches.clear();
+        }
+        // Everything of the first product, only the VST2 of the second.
+        store->trashProducts(
+            {whole, part}, [](const PluginBundle& b) { return b.url.find("Part.vst3") == std::string::npos; },
+            r.includeLinked, r.forgetReceipts);
+        finish(scans);
+        std::lock_guard lock(recorded.mutex);
+        ASSERT_EQ(recorded.batches.size(), 1u) << r.name;
+        EXPECT_EQ(recorded.batches[0], r.expected) << r.name;
+        EXPECT_TRUE(store->marked().empty()) << r.name;
+    }
+    store->trashProducts({}, nullptr, true, true);
+    EXPECT_FALSE(store->isWorking());
+}
+
+TEST_F(StoreActionsTest, AudioUnitCacheResetTrashesWhatExistsAndAlwaysRestarts) {
+    int scans = recorded.scans;
+    store->resetAUCache();
+    finish(scans);
+    tmp.write(tmp.user("Library/Caches/AudioUnitCache/com.apple.audiounits.cache"), "c");
+    scans = recorded.scans;
+    store->resetAUCache();
+    finish(scans);
+    std::lock_guard lock(recorded.mutex);
+    ASSERT_EQ(recorded.batches.size(), 2u);
+    EXPECT_EQ(recorded.batches[0], std::vector<FileOp>{FileOp::restartAURegistrar()});
+    EXPECT_EQ(recorded.batches[1],
+              (std::vector<FileOp>{FileOp::trash(tmp.user("Library/Caches/AudioUnitCache")),
+                                   FileOp::restartAURegistrar()}));
+}
+
+TEST_F(StoreActionsTest, AuthoriseAndRevokeReportTheirOwnOutcome) {
+    int scans = recorded.scans;
+    store->unlockSystemFolders();
+    finish(scans);
+    EXPECT_EQ(store->report()->succeeded, std::vector<std::string>{"granted"});
+    scans = recorded.scans;
+    store->lockSystemFolders();
+    finish(scans);
+    EXPECT_EQ(store->report()->succeeded, std::vector<std::string>{"revoked"});
+    EXPECT_EQ(recorded.grants, 1);
+    EXPECT_EQ(recorded.revokes, 1);
+}
+
+TEST_F(StoreActionsTest, WorkThatThrowsStillEndsWithAReport) {
+    recorded.throwInPerform = true;
+    const int scans = recorded.scans;
+    store->perform({FileOp::trash("/a/X.vst3")}, false);
+    finish(scans);
+    ASSERT_TRUE(store->report().has_value());
+    EXPECT_EQ(store->report()->failed.size(), 1u);
+}
+
+// Undo with the real executor on a real tree: a disable and a trash are put back, newest batch
+// first, and what the journal cannot bring back is said.
+TEST(StoreUndoTest, PutsBackTheLastBatchesOneAtATime) {
+    test::application();
+    L10n::useLanguage("en");
+    test::TempRoot tmp;
+    const std::string active = tmp.sys("/Library/Audio/Plug-Ins/VST3/Sky.vst3");
+    const std::string disabled = tmp.sys("/Library/Audio/Plug-Ins Disabled/VST3/Sky.vst3");
+    const std::string preset = tmp.user("Library/Audio/Presets/Sky");
+    tmp.write(active + "/Contents/Info.plist", "p");
+    tmp.write(preset + "/a.aupreset", "a");
+
+    std::atomic<int> scans{0};
+    StoreServices services;
+    services.scan = [&] {
+        ++scans;
+        return std::vector<PluginBundle>{};
+    };
+    services.isUnlocked = [] { return true; };
+    Store store(services);
+    auto run = [&](auto action) {
+        const int before = scans;
+        action();
+        ASSERT_TRUE(
+            test::spinUntil([&] { return !store.isWorking() && scans > before && !store.isScanning(); }));
+    };
+
+    run([&] { store.perform({FileOp::move(active, disabled)}, false); });
+    run([&] { store.perform({FileOp::trash(preset)}, false); });
+    ASSERT_TRUE(stdfs::exists(disabled));
+    ASSERT_FALSE(stdfs::exists(preset));
+
+    run([&] { store.undoLast(); });
+    EXPECT_TRUE(stdfs::exists(preset + "/a.aupreset"));
+    EXPECT_EQ(store.report()->succeeded, std::vector<std::string>{"Put back: Sky"});
+    EXPECT_TRUE(stdfs::exists(disabled));
+
+    run([&] { store.undoLast(); });
+    EXPECT_TRUE(stdfs::exists(active + "/Contents/Info.plist"));
+    EXPECT_FALSE(stdfs::exists(disabled));
+    EXPECT_EQ(store.report()->succeeded, std::vector<std::string>{"Put back: Sky.vst3"});
+
+    run([&] { store.undoLast(); });
+    EXPECT_TRUE(store.report()->succeeded.empty());
+    EXPECT_EQ(store.report()->notes, std::vector<std::string>{"There is nothing to undo."});
+}
+
+}  // namespace
+}  // namespace sorvana
