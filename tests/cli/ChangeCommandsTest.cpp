@@ -519,5 +519,39 @@ TEST_F(ChangeCommands, ResetAUCacheTrashesWhatIsThereAndIsJournaled) {
     EXPECT_TRUE(platform::fs::exists(cache + "/com.apple.audiounits.cache"));
 }
 
+// Names are bytes from the disk: no report, plan or history line may drive the terminal, and JSON
+// stays valid UTF-8 even for a name that is not.
+TEST_F(ChangeCommands, OddNamesReachNeitherTheTerminalNorBrokenJson) {
+    demo::BundleSpec odd;
+    odd.format = demo::Format::vst2;
+    odd.name = "Odd\xff Name\x1b]0;title\x07\xc2\x9b";
+    odd.damage = demo::Damage::noInfoPlist;
+    const std::string path = t->builder.addBundle(odd);
+    std::string id;
+    for (const QJsonValue& p : strictJson(run({"products", "--json"}).out).array())
+        if (p.toObject().value("name").toString().startsWith("Odd"))
+            id = p.toObject().value("id").toString().toStdString();
+    ASSERT_FALSE(id.empty());
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"disable", id, "--dry-run"}, {"disable", id}, {"history"},
+        {"undo", "--dry-run"},        {"undo"},        {"history"}};
+    for (const auto& command : commands) {
+        auto r = run(command);
+        ASSERT_EQ(r.status, 0) << command[0] << ": " << r.err;
+        const QString text = QString::fromUtf8(r.out.data(), qsizetype(r.out.size()));
+        EXPECT_EQ(text.toUtf8().toStdString(), r.out) << command[0];  // valid UTF-8
+        for (char32_t c : text.toUcs4())
+            EXPECT_FALSE((c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F)) << command[0] << ": " << r.out;
+        EXPECT_TRUE(contains(r.out, "Odd\uFFFD Name")) << command[0] << ": " << r.out;
+    }
+    for (const auto& command : {std::vector<std::string>{"history", "--json"}, {"disable", id, "--json"}}) {
+        auto r = run(command);
+        ASSERT_EQ(r.status, 0) << command[0];
+        EXPECT_FALSE(strictJson(r.out).isNull()) << command[0];
+    }
+    EXPECT_FALSE(platform::fs::exists(path));
+}
+
 }  // namespace
 }  // namespace sorvana
