@@ -1,5 +1,5 @@
 #pragma once
-// The commands that change the disk (each journaled, each with a dry run) and the history they leave.
+// The commands that change the disk, each with a dry run and every move journaled, and the history.
 #include <iosfwd>
 #include <memory>
 
