@@ -14,13 +14,14 @@
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemRoot.h"
+#include "platform/Text.h"
 
 namespace sorvana::cli {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sorvana-cli [--root DIR] [--home DIR] [--lang it|en|de] [--demo] COMMAND [ARGS] [--json]\n"
+    "usage: sorvana-cli [--root DIR] [--home DIR] [--lang it|en|de] [--demo] COMMAND [ARGS] [OPTIONS]\n"
     "\n"
     "commands:\n"
     "  bundles [--json]   every plug-in bundle, in scan order\n"
@@ -28,12 +29,32 @@ constexpr const char* kUsage =
     "  daws [--json]      the digital audio workstations running now\n"
     "  links PRODUCT-ID [--json] [--sizes]\n"
     "                     the files, folders and receipts related to one product\n"
+    "  history [--json]   every batch of changes, oldest first, and whether it was undone\n"
+    "\n"
+    "changing commands (each also takes --dry-run and --json):\n"
+    "  disable PRODUCT-ID... [--format F]\n"
+    "                     move the products' bundles to the disabled folders\n"
+    "  enable PRODUCT-ID... [--format F]\n"
+    "                     move them back to the active folders\n"
+    "  trash PRODUCT-ID... [--format F] [--related] [--forget-receipts]\n"
+    "                     move the bundles to the Trash; for a product that loses every bundle,\n"
+    "                     also its own related items (--related) and its receipts\n"
+    "                     (--forget-receipts)\n"
+    "  reset-au-cache     trash the user's Audio Unit cache and restart the registrar\n"
+    "  undo               put back what the last batch not yet undone moved\n"
+    "  authorise          let the user change the system plug-in folders without a password\n"
+    "  revoke             take that permission back\n"
     "\n"
     "options:\n"
     "  --root DIR   folder that stands for the Mac's / (default: $SORVANA_ROOT, else /)\n"
     "  --home DIR   the user's home folder (default: $HOME)\n"
     "  --lang L     texts in Italian, English or German for this run only\n"
-    "  --demo       use the demo tree (built once in the cache folder)\n";
+    "  --demo       use the demo tree (built once in the cache folder)\n"
+    "  --json       output as JSON\n"
+    "  --format F   only the bundles of one format: VST3, AU, CLAP, VST2 or AAX\n"
+    "  --dry-run    show the operations and the administrator script, and change nothing\n"
+    "\n"
+    "exit status: 0 done, 1 something failed or a product is unknown, 2 usage error\n";
 
 struct ParseError {
     std::string message;
@@ -65,6 +86,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--root", &Invocation::root},
     {"--home", &Invocation::home},
     {"--lang", &Invocation::lang},
+    {"--format", &Invocation::format},
 };
 
 struct FlagOption {
@@ -73,9 +95,9 @@ struct FlagOption {
     bool Invocation::*field;
 };
 constexpr FlagOption kFlagOptions[] = {
-    {"--demo", nullptr, &Invocation::demo},
-    {"--json", nullptr, &Invocation::json},
-    {"--sizes", nullptr, &Invocation::sizes},
+    {"--demo", nullptr, &Invocation::demo},       {"--json", nullptr, &Invocation::json},
+    {"--sizes", nullptr, &Invocation::sizes},     {"--dry-run", nullptr, &Invocation::dryRun},
+    {"--related", nullptr, &Invocation::related}, {"--forget-receipts", nullptr, &Invocation::forgetReceipts},
     {"--help", "-h", &Invocation::help},
 };
 
@@ -124,7 +146,8 @@ bool checkFolder(const std::optional<std::string>& dir, const char* option, std:
     return true;
 }
 
-int execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int execute(const std::vector<std::string>& args, const Services& services, std::ostream& out,
+            std::ostream& err) {
     Invocation inv;
     ParseError error;
     if (!parse(args, inv, error)) {
@@ -157,11 +180,13 @@ int execute(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 2;
     }
 
-    const std::size_t given = inv.positional.size() - 1, wanted = command->argument ? 1 : 0;
-    if (given != wanted) {
+    const std::size_t given = inv.positional.size() - 1;
+    const bool fits = !command->argument ? given == 0 : command->several ? given >= 1 : given == 1;
+    if (!fits) {
         err << "sorvana-cli: " << command->name
-            << (command->argument ? std::string(" takes one argument: ") + command->argument
-                                  : std::string(" takes no arguments"))
+            << (!command->argument ? std::string(" takes no arguments")
+                : command->several ? std::string(" takes one or more arguments: ") + command->argument
+                                   : std::string(" takes one argument: ") + command->argument)
             << "\n";
         return 2;
     }
@@ -169,10 +194,28 @@ int execute(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         bool given;
         unsigned option;
         const char* name;
-    } const options[] = {{inv.json, kJsonOption, "--json"}, {inv.sizes, kSizesOption, "--sizes"}};
+    } const options[] = {
+        {inv.json, kJsonOption, "--json"},
+        {inv.sizes, kSizesOption, "--sizes"},
+        {inv.dryRun, kDryRunOption, "--dry-run"},
+        {inv.format.has_value(), kFormatOption, "--format"},
+        {inv.related, kRelatedOption, "--related"},
+        {inv.forgetReceipts, kForgetReceiptsOption, "--forget-receipts"},
+    };
     for (const auto& o : options) {
         if (o.given && !(command->options & o.option)) {
             err << "sorvana-cli: " << command->name << " does not take " << o.name << "\n";
+            return 2;
+        }
+    }
+    if (inv.format) {
+        for (PluginFormat f : PluginFormats::allCases)
+            if (platform::text::asciiLowered(*inv.format) ==
+                platform::text::asciiLowered(PluginFormats::rawValue(f)))
+                inv.onlyFormat = f;
+        if (!inv.onlyFormat) {
+            err << "sorvana-cli: --format takes VST3, AU, CLAP, VST2 or AAX, not '" << shown(*inv.format)
+                << "'\n";
             return 2;
         }
     }
@@ -188,17 +231,24 @@ int execute(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (!inv.home) inv.home = tree.home;
     }
     platform::configureRoot(inv.root, inv.home);
-    return command->run(inv, out, err);
+    return command->run(inv, services, out, err);
 }
 
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return run(args, out, err, Services{});
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Services& given) {
+    Services services = given;
+    if (!services.writable)
+        services.writable = [](const std::string& p) { return platform::fs::isWritable(p); };
     // The output is made whole first and written in one go: the write that fails is then the last
     // thing that happened, and errno still says why. A script must never take a cut-off listing
     // for the whole one.
     std::ostringstream buffer;
-    const int status = execute(args, buffer, err);
+    const int status = execute(args, services, buffer, err);
     const std::string text = std::move(buffer).str();
     errno = 0;
     out.write(text.data(), static_cast<std::streamsize>(text.size()));

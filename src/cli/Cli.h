@@ -1,13 +1,31 @@
 #pragma once
 // The command-line front end, callable in-process so that tests can drive it.
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fileops/FileSteps.h"
+
+namespace sorvana::platform {
+class Workspace;
+}
+
 namespace sorvana::cli {
+
+// What the commands need from the world; tests hand in fakes. Every hole is the real service.
+struct Services {
+    std::shared_ptr<platform::Workspace> workspace;  // running applications: `daws`, the DAW warning
+    FileSteps steps;                                 // the executor's steps on the disk
+    // Whether the user may add and remove entries in a folder: a dry run's forecast of what goes to
+    // the administrator pass.
+    std::function<bool(const std::string& folder)> writable;
+};
 
 // Runs one command line (without the program name). Answers the process exit status:
 // 0 success, 1 a command that failed or output that could not be written, 2 a usage error.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Services& services);
 
 }  // namespace sorvana::cli

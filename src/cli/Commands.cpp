@@ -3,11 +3,12 @@
 #include <ctime>
 #include <ostream>
 
-#include "platform/JsonWriter.h"
+#include "cli/Changes.h"
 #include "cli/Table.h"
 #include "inventory/Scanner.h"
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "platform/JsonWriter.h"
 #include "platform/Text.h"
 #include "platform/Workspace.h"
 #include "related/Linker.h"
@@ -16,8 +17,8 @@
 namespace sorvana::cli {
 
 using platform::jsonArray;
-using platform::jsonString;
 using platform::JsonObjectWriter;
+using platform::jsonString;
 
 namespace {
 
@@ -84,7 +85,7 @@ std::string state(const PluginBundle& b) {
     return s;
 }
 
-int bundles(const Invocation& inv, std::ostream& out, std::ostream&) {
+int bundles(const Invocation& inv, const Services&, std::ostream& out, std::ostream&) {
     const std::vector<PluginBundle> list = Scanner::scanAll();
     if (inv.json) {
         out << jsonList(list, bundleJson);
@@ -154,7 +155,7 @@ std::vector<PluginProduct> sortedProducts() {
     return products;
 }
 
-int products(const Invocation& inv, std::ostream& out, std::ostream&) {
+int products(const Invocation& inv, const Services&, std::ostream& out, std::ostream&) {
     const std::vector<PluginProduct> list = sortedProducts();
     if (inv.json) {
         out << jsonList(list, productJson);
@@ -174,10 +175,8 @@ int products(const Invocation& inv, std::ostream& out, std::ostream&) {
     return 0;
 }
 
-int daws(const Invocation& inv, std::ostream& out, std::ostream&) {
-    Store store(StoreServices::system());
-    store.refreshDAWs();
-    const auto& names = store.runningDAWs();
+int daws(const Invocation& inv, const Services& services, std::ostream& out, std::ostream&) {
+    const std::vector<std::string> names = dawNames(workspaceOf(services)->runningApplications());
     if (inv.json) {
         out << jsonList(names, [](const std::string& n) { return jsonString(n); });
     } else if (names.empty()) {
@@ -200,7 +199,7 @@ std::string linkedItemJson(const LinkedItem& item, bool withSize) {
     return w.str();
 }
 
-int links(const Invocation& inv, std::ostream& out, std::ostream& err) {
+int links(const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
     const std::string& id = inv.positional[1];
     const std::vector<PluginProduct> list = Scanner::group(Scanner::scanAll());
     auto product = std::find_if(list.begin(), list.end(), [&](const PluginProduct& p) { return p.id == id; });
@@ -243,11 +242,21 @@ int links(const Invocation& inv, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+constexpr unsigned kChanging = kJsonOption | kDryRunOption;
+
 constexpr Command kCommands[] = {
-    {"bundles", nullptr, kJsonOption, &bundles},
-    {"products", nullptr, kJsonOption, &products},
-    {"daws", nullptr, kJsonOption, &daws},
-    {"links", "PRODUCT-ID", kJsonOption | kSizesOption, &links},
+    {"bundles", nullptr, false, kJsonOption, &bundles},
+    {"products", nullptr, false, kJsonOption, &products},
+    {"daws", nullptr, false, kJsonOption, &daws},
+    {"links", "PRODUCT-ID", false, kJsonOption | kSizesOption, &links},
+    {"history", nullptr, false, kJsonOption, &history},
+    {"disable", "PRODUCT-ID", true, kChanging | kFormatOption, &disable},
+    {"enable", "PRODUCT-ID", true, kChanging | kFormatOption, &enable},
+    {"trash", "PRODUCT-ID", true, kChanging | kFormatOption | kRelatedOption | kForgetReceiptsOption, &trash},
+    {"reset-au-cache", nullptr, false, kChanging, &resetAUCache},
+    {"undo", nullptr, false, kChanging, &undo},
+    {"authorise", nullptr, false, kChanging, &authorise},
+    {"revoke", nullptr, false, kChanging, &revoke},
 };
 
 }  // namespace

@@ -5,27 +5,43 @@
 #include <string>
 #include <vector>
 
+#include "cli/Cli.h"
+#include "inventory/Model.h"
+
 namespace sorvana::cli {
 
 struct Invocation {
     std::optional<std::string> root;
     std::optional<std::string> home;
     std::optional<std::string> lang;
+    std::optional<std::string> format;  // as given
     bool demo = false;
     bool json = false;
     bool sizes = false;
+    bool dryRun = false;
+    bool related = false;
+    bool forgetReceipts = false;
     bool help = false;
-    std::vector<std::string> positional;  // the command and its arguments
+    std::optional<PluginFormat> onlyFormat;  // --format, checked
+    std::vector<std::string> positional;     // the command and its arguments
 };
 
 // The options a command may take besides the ones every command takes (--root, --home, --lang, --demo).
-enum CommandOption : unsigned { kJsonOption = 1u << 0, kSizesOption = 1u << 1 };
+enum CommandOption : unsigned {
+    kJsonOption = 1u << 0,
+    kSizesOption = 1u << 1,
+    kDryRunOption = 1u << 2,
+    kFormatOption = 1u << 3,
+    kRelatedOption = 1u << 4,
+    kForgetReceiptsOption = 1u << 5,
+};
 
 struct Command {
     const char* name;
-    const char* argument;  // the one argument the command takes ("PRODUCT-ID"), or null for none
+    const char* argument;  // the argument the command takes ("PRODUCT-ID"), or null for none
+    bool several;          // the argument may be given more than once (at least once)
     unsigned options;      // CommandOption flags
-    int (*run)(const Invocation&, std::ostream& out, std::ostream& err);
+    int (*run)(const Invocation&, const Services&, std::ostream& out, std::ostream& err);
 };
 
 const Command* findCommand(const std::string& name);

@@ -127,21 +127,18 @@ std::string receiptLine(const FileOp& op, std::size_t i, const FileSteps& steps)
     return oneWayLine(command, i);
 }
 
-// `records` runs beside `ops`: what became of each.
-void runPrivileged(const std::vector<FileOp>& ops, const std::vector<JournalEntry*>& records,
-                   const FileSteps& steps, OpReport& report) {
+Batch batchOf(const FileSteps& steps) {
     Batch batch;
     batch.ids = std::to_string(getuid()) + ":" + std::to_string(getgid());
     const std::string home = Paths::home();
     batch.trashFolder = home + "/.Trash";
     batch.fallbackFolder = home + "/" + fallbackFolderName();
     batch.stamp = timeStamp(steps.now());
+    return batch;
+}
 
-    const bool trashes =
-        std::any_of(ops.begin(), ops.end(), [](const FileOp& op) { return op.kind == Kind::trash; });
-    // Made as the user, so root never has to create anything in the home.
-    if (trashes && !steps.exists(batch.fallbackFolder)) steps.createDirectory(batch.fallbackFolder);
-
+// Receipts come last, so that they are judged after every move. Empty when no op needs a line.
+std::string scriptOf(const std::vector<FileOp>& ops, const Batch& batch, const FileSteps& steps) {
     std::vector<std::string> lines;
     std::vector<std::string> receiptLines;
     for (std::size_t i = 0; i < ops.size(); ++i) {
@@ -162,10 +159,23 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<JournalEntr
         }
     }
     lines.insert(lines.end(), receiptLines.begin(), receiptLines.end());
-    if (lines.empty()) return;
-
     std::string script;
     for (const std::string& line : lines) script += (script.empty() ? "" : " ; ") + line;
+    return script;
+}
+
+// `records` runs beside `ops`: what became of each.
+void runPrivileged(const std::vector<FileOp>& ops, const std::vector<JournalEntry*>& records,
+                   const FileSteps& steps, OpReport& report) {
+    const Batch batch = batchOf(steps);
+    const bool trashes =
+        std::any_of(ops.begin(), ops.end(), [](const FileOp& op) { return op.kind == Kind::trash; });
+    // Made as the user, so root never has to create anything in the home.
+    if (trashes && !steps.exists(batch.fallbackFolder)) steps.createDirectory(batch.fallbackFolder);
+
+    const std::string script = scriptOf(ops, batch, steps);
+    if (script.empty()) return;
+
     const ProcessResult result = steps.runPrivileged(script);
 
     if (result.status != 0) {
@@ -280,6 +290,11 @@ std::string timeStamp(std::chrono::system_clock::time_point when) {
     char text[64];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &local);
     return std::string(text, length);
+}
+
+std::string privilegedScript(const std::vector<FileOp>& ops, const FileSteps& givenSteps) {
+    const FileSteps steps = complete(givenSteps);
+    return scriptOf(ops, batchOf(steps), steps);
 }
 
 std::map<std::size_t, std::string> parseMarkers(std::string_view out) {

@@ -29,6 +29,11 @@ struct BatchOutcome {
 };
 BatchOutcome performRecorded(const std::vector<FileOp>& ops, const FileSteps& steps);
 
+// The administrator script that perform runs when exactly `ops` are left to the administrator pass,
+// built and not run (for a dry run). Asks the package tool where the receipts' bundles live, and
+// changes nothing. Empty when none of `ops` needs a line.
+std::string privilegedScript(const std::vector<FileOp>& ops, const FileSteps& steps);
+
 // The folder in the home that takes what cannot go to the Trash, in the current language.
 std::string fallbackFolderName();
 

@@ -95,21 +95,42 @@ bool isUnlocked() {
     return true;
 }
 
-OpReport grant(platform::PrivilegedRoute& route) {
+std::optional<std::string> grantScript() {
     const std::vector<PluginRoot> roots = systemRoots();
-    if (roots.empty()) {
+    if (roots.empty()) return std::nullopt;
+#if defined(__APPLE__)
+    return AccessScripts::macGrant(roots, ace());
+#else
+    return AccessScripts::posixGrant(roots, user());
+#endif
+}
+
+std::optional<std::string> revokeScript() {
+    // Unlike systemRoots(), a root whose active folder is gone still has its disabled folder cleared.
+    std::vector<std::string> folders;
+    for (const PluginRoot& root : PluginRoots::all()) {
+        if (root.scope != PluginScope::system) continue;
+        for (const std::string* folder : {&root.active, &root.disabled})
+            if (platform::fs::exists(*folder)) folders.push_back(*folder);
+    }
+    if (folders.empty()) return std::nullopt;
+#if defined(__APPLE__)
+    return AccessScripts::macRevoke(folders, user());
+#else
+    return AccessScripts::posixRevoke(folders, user());
+#endif
+}
+
+OpReport grant(platform::PrivilegedRoute& route) {
+    const std::optional<std::string> script = grantScript();
+    if (!script) {
         OpReport report;
         report.notes.push_back(tr("Non ci sono cartelle di plugin di sistema da sbloccare.",
                                   "There are no system plugin folders to unlock.",
                                   "Es gibt keine System-Plug-in-Ordner zum Freigeben."));
         return report;
     }
-#if defined(__APPLE__)
-    const std::string script = AccessScripts::macGrant(roots, ace());
-#else
-    const std::string script = AccessScripts::posixGrant(roots, user());
-#endif
-    OpReport report = runScript(route, script,
+    OpReport report = runScript(route, *script,
                                 tr("Cartelle dei plugin di sistema sbloccate",
                                    "System plugin folders unlocked", "System-Plug-in-Ordner freigegeben"),
                                 tr("Sblocco delle cartelle dei plugin", "Unlocking the plugin folders",
@@ -135,21 +156,10 @@ OpReport grant() {
 }
 
 OpReport revoke(platform::PrivilegedRoute& route) {
-    // Unlike systemRoots(), a root whose active folder is gone still has its disabled folder cleared.
-    std::vector<std::string> folders;
-    for (const PluginRoot& root : PluginRoots::all()) {
-        if (root.scope != PluginScope::system) continue;
-        for (const std::string* folder : {&root.active, &root.disabled})
-            if (platform::fs::exists(*folder)) folders.push_back(*folder);
-    }
-    if (folders.empty()) return {};
-#if defined(__APPLE__)
-    const std::string script = AccessScripts::macRevoke(folders, user());
-#else
-    const std::string script = AccessScripts::posixRevoke(folders, user());
-#endif
+    const std::optional<std::string> script = revokeScript();
+    if (!script) return {};
     return runScript(
-        route, script,
+        route, *script,
         tr("Autorizzazione revocata: le cartelle dei plugin sono tornate come prima",
            "Authorisation revoked: the plugin folders are back as they were",
            "Erlaubnis widerrufen: Die Plug-in-Ordner sind wieder wie vorher"),

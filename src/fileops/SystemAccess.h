@@ -34,6 +34,11 @@ bool hasRule(const std::string& path);
 // The disabled folders are not looked at.
 bool isUnlocked();
 
+// The administrator scripts grant and revoke run, built and not run (for a dry run); none when
+// they would run nothing.
+std::optional<std::string> grantScript();
+std::optional<std::string> revokeScript();
+
 // Gives user() the rule on every folder of the system roots, their disabled folders made first;
 // plug-in bundles get it but are not entered. One run of `route`; the report says what happened.
 // Without system roots only a note, and nothing is run.

@@ -437,6 +437,10 @@ std::optional<bool> isSymbolicLink(const std::string& path) {
     return S_ISLNK(st.st_mode);
 }
 
+bool isWritable(const std::string& path) {
+    return access(path.c_str(), W_OK) == 0;
+}
+
 std::optional<std::chrono::system_clock::time_point> modificationDate(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return std::nullopt;

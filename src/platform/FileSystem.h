@@ -41,6 +41,9 @@ bool exists(const std::string& path);                      // any item, links in
 bool existsFollowingLinks(const std::string& path);        // a link counts only if its target exists
 std::optional<bool> isDirectory(const std::string& path);  // follows links, as a Finder folder test
 std::optional<bool> isSymbolicLink(const std::string& path);
+// access(W_OK): whether this process may change the item (for a folder: add and remove entries).
+// Missing items are not writable. Only a forecast: the real operation may still fail.
+bool isWritable(const std::string& path);
 // No value when missing, or for a date the clock cannot hold.
 std::optional<std::chrono::system_clock::time_point> modificationDate(const std::string& path);
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fileops/Journal.h"
+#include "fileops/ProductPlans.h"
 #include "fileops/SystemAccess.h"
 #include "fileops/Undo.h"
 #include "inventory/Scanner.h"
@@ -249,26 +250,10 @@ void Store::trashProducts(std::vector<PluginProduct> products,
     runAction(
         [services, inventory = std::move(inventory), products = std::move(products),
          filter = std::move(filter), includeLinked, forgetReceipts] {
-            std::vector<std::string> paths;
-            std::set<std::string> receipts;
-            for (const PluginProduct& product : products) {
-                std::size_t taken = 0;
-                for (const PluginBundle& b : product.bundles) {
-                    if (filter && !filter(b)) continue;
-                    paths.push_back(b.url);
-                    ++taken;
-                }
-                // A product that keeps some of its bundles never loses its related files or receipts.
-                if (taken == 0 || taken != product.bundles.size() || !(includeLinked || forgetReceipts))
-                    continue;
-                const LinkResult links = services.links(product, inventory);
-                if (includeLinked)
-                    for (const LinkedItem& item : links.items)
-                        if (item.match == LinkMatch::product) paths.push_back(item.path);
-                if (forgetReceipts) receipts.insert(links.receipts.begin(), links.receipts.end());
-            }
-            return Undo::performAndRecord(recorderOf(services),
-                                          FileActions::trashOps(paths, {receipts.begin(), receipts.end()}));
+            auto links = [&](const PluginProduct& p) { return services.links(p, inventory); };
+            return Undo::performAndRecord(
+                recorderOf(services),
+                FileActions::productTrashOps(products, filter, includeLinked, forgetReceipts, links));
         },
         true);
 }
@@ -284,12 +269,7 @@ void Store::lockSystemFolders() {
 }
 
 void Store::resetAUCache() {
-    const std::string home = Paths::home();
-    std::vector<FileOp> ops;
-    for (const char* candidate :
-         {"/Library/Caches/AudioUnitCache", "/Library/Preferences/com.apple.audio.InfoHelper.plist"})
-        if (services_.exists(home + candidate)) ops.push_back(FileOp::trash(home + candidate));
-    ops.push_back(FileOp::restartAURegistrar());
+    std::vector<FileOp> ops = FileActions::resetAUCacheOps(Paths::home(), services_.exists);
     perform(std::move(ops), false);
 }
 

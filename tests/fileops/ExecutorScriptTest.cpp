@@ -124,6 +124,33 @@ TEST_F(ExecutorScript, TrashNamesCarryStampAndIndex) {
                           "Audio Unit registry restarted") == report.succeeded.end());
 }
 
+// A dry run shows the script before anything happens; it must be the one that then runs, and
+// building it must change nothing.
+TEST_F(ExecutorScript, BuiltScriptIsTheOneThatRuns) {
+    demo::TreeBuilder b(t.root(), "tester");
+    demo::BundleSpec x;
+    x.name = "X";
+    const std::string bundle = b.addBundle(x);
+    const std::string disabled = b.pluginFolder(demo::Format::vst3, demo::Scope::system, true) + "/X.vst3";
+    const std::string presets = t.sys("/Library/Audio/Presets/Maker/Presets");
+    t.write(presets + "/a.preset", "a");
+    ASSERT_TRUE(demo::writeReceipt(
+        t.root(), {"com.maker.pkg", "1", "Library/Audio/Presets", {"Maker/Presets/a.preset"}}));
+    const std::vector<FileOp> ops = {FileOp::forgetReceipt("com.maker.pkg"), FileOp::move(bundle, disabled),
+                                     FileOp::trash(presets), FileOp::restartAURegistrar()};
+    const Snapshot before = test::snapshot(t.root());
+
+    const std::string built = FileActions::privilegedScript(ops, adminOnly());
+    EXPECT_EQ(test::snapshot(t.root()), before);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(FileActions::privilegedScript({FileOp::restartAURegistrar()}, adminOnly()), "");
+
+    const OpReport report = FileActions::perform(ops, adminOnly());
+    EXPECT_TRUE(report.failed.empty());
+    ASSERT_EQ(shell->scripts.size(), 1u);
+    EXPECT_EQ(shell->scripts[0], built);
+}
+
 TEST_F(ExecutorScript, SameSecondTwiceNeverReplaces) {
     // The hour that repeats when summer time ends gives the same names as two batches in one second.
     const std::string item = t.sys("/Library/Audio/Plug-Ins/VST3/X.vst3");
