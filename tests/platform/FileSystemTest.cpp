@@ -451,6 +451,29 @@ TEST_F(FileSystemTest, LinkTargetsDecideExistenceAndIdentity) {
 }
 
 // The clock counts nanoseconds on Linux and ends in 2262; converted blindly, 2300 came out as 1715.
+// Present means something to act on: a link to nothing is not, one the caller cannot follow is.
+TEST_F(FileSystemTest, PresenceFollowsLinksButCountsWhatOnlyAnAdministratorCanSee) {
+    std::filesystem::create_symlink(base + "/nowhere", base + "/dangling");
+    std::filesystem::create_symlink(base + "/loop", base + "/loop");
+    t.write(base + "/private/inside/f", "f");
+    std::filesystem::create_symlink(base + "/private/inside", base + "/into-private");
+    struct Row {
+        const char* name;
+        bool present;
+    };
+    const Row rows[] = {{"a.txt", true}, {"B", true},        {"link", true},     {"dangling", false},
+                        {"loop", false}, {"missing", false}, {"a.txt/x", false}, {"into-private", true}};
+    for (const Row& r : rows) EXPECT_EQ(isPresent(base + "/" + r.name), r.present) << r.name;
+
+    chmod(t.root().c_str(), 0755);
+    chmod((base + "/private").c_str(), 0700);
+    const std::string b = base;
+    EXPECT_TRUE(test::runAsUnprivileged([b] {
+        return isPresent(b + "/into-private") && !existsFollowingLinks(b + "/into-private") &&
+               !isPresent(b + "/dangling") && !isPresent(b + "/private/inside/f");
+    }));
+}
+
 TEST_F(FileSystemTest, DatesPastTheClockRangeAreRightOrEmpty) {
     using namespace std::chrono;
     const std::string file = base + "/a.txt";
