@@ -22,6 +22,8 @@
 #if defined(__APPLE__)
 #include <copyfile.h>
 #include <stdio.h>  // renamex_np
+
+#include "platform/mac/Package.h"
 #else
 #include <sys/syscall.h>
 #endif
@@ -494,8 +496,6 @@ const std::vector<std::string>& packageExtensions() {
     return extensions;
 }
 
-// A Mac asks the system (platform/mac/Package.cpp), which also knows the extensions installed
-// applications register and the bundle bit.
 #if !defined(__APPLE__)
 namespace {
 
@@ -509,18 +509,23 @@ bool hasPackageExtension(const std::string& path) {
 }
 
 }  // namespace
+#endif
 
 std::optional<bool> isPackage(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return std::nullopt;
     if (!S_ISDIR(st.st_mode)) return false;
+#if defined(__APPLE__)
+    // The system also knows the extensions installed applications register, and the bundle bit.
+    return mac::folderIsPackage(path);
+#else
     if (hasPackageExtension(path)) return true;
     std::string plist = joined(path, "Contents/Info.plist");
     if (lstat(plist.c_str(), &st) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
     return std::nullopt;
-}
 #endif
+}
 
 // --- enumeration -------------------------------------------------------------------------------------
 

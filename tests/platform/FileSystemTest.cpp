@@ -382,6 +382,30 @@ TEST_F(FileSystemTest, MoveAcrossVolumesNeverReplacesAndKeepsTheSourceOnFailure)
     EXPECT_TRUE(exists(from + "/Contents/unreadable"));
 }
 
+// A copy that breaks inside the private staging folder is told about the destination the caller
+// named: here a folder deep enough that its staged path is too long, though the source's is not.
+TEST_F(FileSystemTest, MoveAcrossVolumesNamesTheDestinationNotItsStaging) {
+    OtherVolume other(t.root());
+    if (other.path().empty()) GTEST_SKIP() << "no second volume";
+    const std::string from = other.path() + "/Far.vst3";
+    const std::string to = base + "/" + std::string(120, 'd') + "/Far.vst3";
+    t.mkdirs(base + "/" + std::string(120, 'd'));
+    std::string deep = from;
+    while (deep.size() + 201 < 4090) deep += "/" + std::string(200, 'n');
+    std::filesystem::create_directories(deep);
+    ASSERT_GT(to.size() + (deep.size() - from.size()) + 21, 4096u) << "the staged path must be too long";
+
+    auto moved = move(from, to);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.failure().kind, FailureKind::cannotCreateFolder) << moved.error();
+    EXPECT_EQ(moved.failure().subject.rfind(to + "/", 0), 0u) << moved.failure().subject;
+    EXPECT_EQ(moved.failure().subject.find(".sorvana-move-"), std::string::npos) << moved.failure().subject;
+    EXPECT_TRUE(isDirectory(deep).value_or(false)) << "the source is whole";
+    EXPECT_FALSE(exists(to));
+    EXPECT_EQ(namesIn(base + "/" + std::string(120, 'd')), std::vector<std::string>{})
+        << "no staging folder left";
+}
+
 TEST_F(FileSystemTest, ReadFile) {
     EXPECT_EQ(readFile(base + "/B/inner.txt"), "inner");
     EXPECT_EQ(readFile(base + "/B/inner.txt", 3), "inn");

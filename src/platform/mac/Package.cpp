@@ -1,19 +1,15 @@
 // Whether the Finder shows a folder as one item is the system's call: it knows the extensions that
 // installed applications register and the bundle bit, which no fixed list can.
+#include "platform/mac/Package.h"
+
 #include <CoreFoundation/CoreFoundation.h>
-#include <sys/stat.h>
 
-#include "platform/FileSystem.h"
+namespace sorvana::platform::mac {
 
-namespace sorvana::platform::fs {
-
-std::optional<bool> isPackage(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
-    if (!S_ISDIR(st.st_mode)) return false;
+std::optional<bool> folderIsPackage(const std::string& folder) {
     CFURLRef url = CFURLCreateFromFileSystemRepresentation(kCFAllocatorDefault,
-                                                           reinterpret_cast<const UInt8*>(path.data()),
-                                                           static_cast<CFIndex>(path.size()), true);
+                                                           reinterpret_cast<const UInt8*>(folder.data()),
+                                                           static_cast<CFIndex>(folder.size()), true);
     if (!url) return std::nullopt;
     CFTypeRef value = nullptr;
     const Boolean answered = CFURLCopyResourcePropertyForKey(url, kCFURLIsPackageKey, &value, nullptr);
@@ -25,4 +21,4 @@ std::optional<bool> isPackage(const std::string& path) {
     return result;
 }
 
-}  // namespace sorvana::platform::fs
+}  // namespace sorvana::platform::mac
