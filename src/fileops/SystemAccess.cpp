@@ -68,8 +68,9 @@ std::string ace() {
 
 std::vector<PluginRoot> systemRoots() {
     std::vector<PluginRoot> roots;
+    // A plug-in folder that links to an unplugged drive has nothing to authorise.
     for (PluginRoot& root : PluginRoots::all()) {
-        if (root.scope == PluginScope::system && platform::fs::exists(root.active))
+        if (root.scope == PluginScope::system && platform::fs::isPresent(root.active))
             roots.push_back(std::move(root));
     }
     return roots;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Bytes.h"
+
 namespace sorvana::MachO {
 
 namespace {
@@ -32,21 +34,9 @@ constexpr std::uint32_t kEmbeddedSignature = 0xFADE0CC0;
 
 using Bytes = std::span<const std::uint8_t>;
 
-std::uint32_t be32(Bytes b, std::size_t at) {
-    if (at > b.size() || b.size() - at < 4) return 0;
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
-           std::uint32_t(b[at + 3]);
-}
-
-std::uint64_t be64(Bytes b, std::size_t at) {
-    return std::uint64_t(be32(b, at)) << 32 | be32(b, at + 4);
-}
-
-std::uint32_t le32(Bytes b, std::size_t at) {
-    if (at > b.size() || b.size() - at < 4) return 0;
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-}
+using platform::bytes::be32;
+using platform::bytes::be64;
+using platform::bytes::le32;
 
 bool isFat(std::uint32_t magic) {
     return magic == kFat32 || magic == kFat64;

@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Json5.h"
 #include "platform/Parallel.h"
+#include "platform/PathText.h"
 #include "platform/Plist.h"
 #include "platform/Text.h"
 
@@ -27,18 +28,6 @@ constexpr int kMaxSearchLevel = 5;
 // A module description larger than this is not a module description (real ones, shells listing
 // hundreds of classes included, stay below a few hundred kilobytes).
 constexpr std::size_t kMaxModuleInfoBytes = 4u << 20;
-
-std::string_view extensionOf(std::string_view name) {
-    auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    return name.substr(dot + 1);
-}
-
-std::string withoutExtension(const std::string& name) {
-    auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return name;
-    return name.substr(0, dot);
-}
 
 std::string trimBlanks(std::string_view s) {
     auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
@@ -94,7 +83,7 @@ std::vector<std::string> findBundles(const std::string& dir, const std::string& 
     std::vector<std::string> found;
     if (!fs::exists(dir)) return found;
     fs::enumerate(dir, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
-        if (platform::text::toLower(extensionOf(e.name)) == ext) {
+        if (platform::text::toLower(platform::path::extension(e.name)) == ext) {
             found.push_back(e.path);
             return fs::Visit::skipDescendants;
         }
@@ -165,7 +154,7 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     const PlistDict info = platform::readPlistDictionary(url + "/Contents/Info.plist").value_or(PlistDict{});
 
     b.url = url;
-    b.name = withoutExtension(fs::lastPathComponent(url));
+    b.name = std::string(platform::path::stem(url));
     if (const auto* id = stringValue(info, "CFBundleIdentifier")) b.bundleID = *id;
     if (const auto* v = stringValue(info, "CFBundleShortVersionString"))
         b.version = *v;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "inventory/MachO.h"
+#include "platform/Bytes.h"
 #include "platform/Cms.h"
 #include "platform/FileSystem.h"
 #include "platform/Plist.h"
@@ -27,11 +28,7 @@ constexpr std::size_t kMaxDetachedSignature = 16u << 20;
 
 using Bytes = std::span<const std::uint8_t>;
 
-std::uint32_t be32(Bytes b, std::size_t at) {
-    if (at > b.size() || b.size() - at < 4) return 0;
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
-           std::uint32_t(b[at + 3]);
-}
+using platform::bytes::be32;
 
 // --- UTF-8 helpers: the suffix rule counts characters, not bytes ---------------------------------
 

@@ -16,9 +16,14 @@
 #include <random>
 #include <system_error>
 
+#include "platform/PathText.h"
+#include "platform/Text.h"
+
 #if defined(__APPLE__)
 #include <copyfile.h>
 #include <stdio.h>  // renamex_np
+
+#include "platform/mac/Package.h"
 #else
 #include <sys/syscall.h>
 #endif
@@ -34,28 +39,29 @@ std::string errorText(int err) {
     return std::generic_category().message(err);
 }
 
-Failure failure(int err, const std::string& what) {
-    return Failure{err, what + ": " + errorText(err)};
+// The English message stays for logs; kind and subject let the layers above say it in the user's words.
+Failure failure(int err, const std::string& what, FailureKind kind, const std::string& subject) {
+    return Failure{err, what + ": " + errorText(err), kind, subject};
 }
 
 std::string inQuotes(const std::string& path) {
     return "“" + path + "”";
 }
 
-std::string baseName(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    std::size_t slash = trimmed.rfind('/');
-    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+// "/a/b/" names b, as "/a/b" does; "/" stays itself.
+std::string_view withoutTrailingSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return path;
 }
 
+std::string baseName(const std::string& path) {
+    return std::string(platform::path::lastComponent(withoutTrailingSlashes(path)));
+}
+
+// The folder to create siblings in: "." for a bare name.
 std::string parentOf(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    std::size_t slash = trimmed.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return trimmed.substr(0, slash);
+    std::string_view parent = platform::path::parent(withoutTrailingSlashes(path));
+    return parent.empty() ? "." : std::string(parent);
 }
 
 std::string joined(const std::string& dir, const std::string& name) {
@@ -63,8 +69,27 @@ std::string joined(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-bool isHiddenName(const char* name) {
-    return name[0] == '.';
+// What the Finder hides: a name with a leading dot, and on a Mac whatever carries the hidden flag.
+bool isHidden(const char* name, const struct stat* st) {
+    if (name[0] == '.') return true;
+#if defined(__APPLE__)
+    if (st && (st->st_flags & UF_HIDDEN)) return true;
+#else
+    (void)st;
+#endif
+    return false;
+}
+
+// The flag is only on the item itself, so only a Mac pays for looking at it.
+bool isHiddenChild(const std::string& dir, const char* name) {
+    if (isHidden(name, nullptr)) return true;
+#if defined(__APPLE__)
+    struct stat st {};
+    return lstat(joined(dir, name).c_str(), &st) == 0 && isHidden(name, &st);
+#else
+    (void)dir;
+    return false;
+#endif
 }
 
 // File times run far past the clock's range where it counts nanoseconds (1677 to 2262); converted
@@ -103,16 +128,6 @@ FileStat toFileStat(const struct stat& st) {
     info.logicalBytes = static_cast<std::int64_t>(st.st_size);
     info.modified = modifiedTime(st);
     return info;
-}
-
-bool hiddenEntry(const FTSENT* entry, bool statValid) {
-    if (isHiddenName(entry->fts_name)) return true;
-#if defined(__APPLE__)
-    if (statValid && (entry->fts_statp->st_flags & UF_HIDDEN)) return true;
-#else
-    (void)statValid;
-#endif
-    return false;
 }
 
 int byName(const FTSENT** a, const FTSENT** b) {
@@ -240,12 +255,12 @@ Outcome<void> writeAll(int fd, const char* data, std::size_t size) {
 
 Outcome<void> copyRegular(const std::string& from, const std::string& to, const struct stat& st) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return failure(errno, "Cannot read " + inQuotes(from));
+    if (in < 0) return failure(errno, "Cannot read " + inQuotes(from), FailureKind::cannotMove, from);
     int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         int err = errno;
         close(in);
-        return failure(err, "Cannot create " + inQuotes(to));
+        return failure(err, "Cannot create " + inQuotes(to), FailureKind::cannotWrite, to);
     }
     std::vector<char> buffer(1 << 20);
     Outcome<void> result;
@@ -253,18 +268,20 @@ Outcome<void> copyRegular(const std::string& from, const std::string& to, const 
         ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            result = failure(errno, "Cannot read " + inQuotes(from));
+            result = failure(errno, "Cannot read " + inQuotes(from), FailureKind::cannotMove, from);
             break;
         }
         if (n == 0) break;
         result = writeAll(out, buffer.data(), static_cast<std::size_t>(n));
         if (!result) {
-            result = Failure{result.failure().code, "Cannot write " + inQuotes(to) + ": " + result.error()};
+            result = Failure{result.failure().code, "Cannot write " + inQuotes(to) + ": " + result.error(),
+                             FailureKind::cannotWrite, to};
             break;
         }
     }
     // The source is removed after the copy, so the copy must be on the disk first.
-    if (result && fsync(out) != 0) result = failure(errno, "Cannot write " + inQuotes(to));
+    if (result && fsync(out) != 0)
+        result = failure(errno, "Cannot write " + inQuotes(to), FailureKind::cannotWrite, to);
     if (result) {
         fchmod(out, st.st_mode & 07777);
         copyTimes(AT_FDCWD, to, st, 0);
@@ -279,23 +296,25 @@ Outcome<void> copySymlink(const std::string& from, const std::string& to, const 
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
     for (;;) {
         ssize_t n = readlink(from.c_str(), target.data(), target.size());
-        if (n < 0) return failure(errno, "Cannot read link " + inQuotes(from));
+        if (n < 0) return failure(errno, "Cannot read link " + inQuotes(from), FailureKind::cannotMove, from);
         if (static_cast<std::size_t>(n) < target.size()) {
             target.resize(static_cast<std::size_t>(n));
             break;
         }
         target.resize(target.size() * 2);
     }
-    if (symlink(target.c_str(), to.c_str()) != 0) return failure(errno, "Cannot create link " + inQuotes(to));
+    if (symlink(target.c_str(), to.c_str()) != 0)
+        return failure(errno, "Cannot create link " + inQuotes(to), FailureKind::cannotWrite, to);
     copyTimes(AT_FDCWD, to, st, AT_SYMLINK_NOFOLLOW);
     copyOwner(to, st);
     return {};
 }
 
 Outcome<void> copyDirectory(const std::string& from, const std::string& to, const struct stat& st) {
-    if (mkdir(to.c_str(), 0700) != 0) return failure(errno, "Cannot create " + inQuotes(to));
+    if (mkdir(to.c_str(), 0700) != 0)
+        return failure(errno, "Cannot create " + inQuotes(to), FailureKind::cannotCreateFolder, to);
     DIR* d = opendir(from.c_str());
-    if (!d) return failure(errno, "Cannot read " + inQuotes(from));
+    if (!d) return failure(errno, "Cannot read " + inQuotes(from), FailureKind::cannotMove, from);
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
@@ -315,11 +334,12 @@ Outcome<void> copyDirectory(const std::string& from, const std::string& to, cons
 
 Outcome<void> copyItem(const std::string& from, const std::string& to) {
     struct stat st {};
-    if (lstat(from.c_str(), &st) != 0) return failure(errno, "Cannot read " + inQuotes(from));
+    if (lstat(from.c_str(), &st) != 0)
+        return failure(errno, "Cannot read " + inQuotes(from), FailureKind::cannotMove, from);
     if (S_ISDIR(st.st_mode)) return copyDirectory(from, to, st);
     if (S_ISREG(st.st_mode)) return copyRegular(from, to, st);
     if (S_ISLNK(st.st_mode)) return copySymlink(from, to, st);
-    return Failure{ENOTSUP, "Cannot copy the special file " + inQuotes(from)};
+    return Failure{ENOTSUP, "Cannot copy the special file " + inQuotes(from), FailureKind::specialFile, from};
 }
 
 #if defined(__APPLE__)
@@ -328,20 +348,23 @@ Outcome<void> copyItem(const std::string& from, const std::string& to) {
 // copy is in place, so every copied file is synced; one that cannot be synced fails the copy.
 Outcome<void> copyWithMetadata(const std::string& from, const std::string& to) {
     struct stat st {};
-    if (lstat(from.c_str(), &st) != 0) return failure(errno, "Cannot read " + inQuotes(from));
+    if (lstat(from.c_str(), &st) != 0)
+        return failure(errno, "Cannot read " + inQuotes(from), FailureKind::cannotMove, from);
     copyfile_flags_t flags = COPYFILE_ALL | COPYFILE_EXCL | COPYFILE_NOFOLLOW_SRC;
     if (S_ISDIR(st.st_mode)) flags |= COPYFILE_RECURSIVE;
     if (copyfile(from.c_str(), to.c_str(), nullptr, flags) != 0)
-        return failure(errno, "Cannot copy " + inQuotes(from) + " to " + inQuotes(to));
+        return failure(errno, "Cannot copy " + inQuotes(from) + " to " + inQuotes(to),
+                       FailureKind::cannotMove, from);
     FtsStream stream(to, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
-    if (!stream.get()) return failure(errno, "Cannot write " + inQuotes(to));
+    if (!stream.get()) return failure(errno, "Cannot write " + inQuotes(to), FailureKind::cannotWrite, to);
     while (FTSENT* entry = fts_read(stream.get())) {
         if (entry->fts_info != FTS_F) continue;
         int fd = open(entry->fts_accpath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0 || fsync(fd) != 0) {
             const int err = errno;
             if (fd >= 0) close(fd);
-            return failure(err, "Cannot write " + inQuotes(entry->fts_path));
+            return failure(err, "Cannot write " + inQuotes(entry->fts_path), FailureKind::cannotWrite,
+                           entry->fts_path);
         }
         close(fd);
     }
@@ -356,9 +379,16 @@ std::optional<std::string> makeStagingFolder(const std::string& destination) {
     return pattern;
 }
 
+// The staging folder is ours alone: a failure inside it is told about the destination the user asked for.
+Failure aboutDestination(Failure f, const std::string& staged, const std::string& to) {
+    if (platform::path::isSameOrInside(f.subject, staged)) f.subject = to + f.subject.substr(staged.size());
+    return f;
+}
+
 Outcome<void> moveAcrossVolumes(const std::string& from, const std::string& to) {
     std::optional<std::string> staging = makeStagingFolder(to);
-    if (!staging) return failure(errno, "Cannot prepare the move to " + inQuotes(to));
+    if (!staging)
+        return failure(errno, "Cannot prepare the move to " + inQuotes(to), FailureKind::cannotMove, from);
     std::string staged = joined(*staging, baseName(to));
 #if defined(__APPLE__)
     Outcome<void> copied = copyWithMetadata(from, staged);
@@ -366,14 +396,16 @@ Outcome<void> moveAcrossVolumes(const std::string& from, const std::string& to) 
     Outcome<void> copied = copyItem(from, staged);
 #endif
     if (copied && !renameExclusive(staged, to)) {
-        copied = errno == EEXIST ? Failure{EEXIST, inQuotes(to) + " already exists"}
-                                 : failure(errno, "Cannot move to " + inQuotes(to));
+        copied = errno == EEXIST
+                     ? Failure{EEXIST, inQuotes(to) + " already exists", FailureKind::alreadyExists, to}
+                     : failure(errno, "Cannot move to " + inQuotes(to), FailureKind::cannotMove, from);
     }
     removeTree(*staging);
-    if (!copied) return copied;
+    if (!copied) return aboutDestination(copied.failure(), staged, to);
     if (!removeTree(from)) {
         return failure(errno,
-                       "Copied to " + inQuotes(to) + " but could not remove the original " + inQuotes(from));
+                       "Copied to " + inQuotes(to) + " but could not remove the original " + inQuotes(from),
+                       FailureKind::cannotMove, from);
     }
     return {};
 }
@@ -424,6 +456,13 @@ bool existsFollowingLinks(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+bool isPresent(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return true;
+    const int err = errno;
+    return err == EACCES && lstat(path.c_str(), &st) == 0;
+}
+
 std::optional<bool> isDirectory(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
@@ -461,36 +500,35 @@ const std::vector<std::string>& packageExtensions() {
     return extensions;
 }
 
+#if !defined(__APPLE__)
 namespace {
 
-std::string lowered(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
 bool hasPackageExtension(const std::string& path) {
-    std::string name = baseName(path);
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return false;
-    std::string extension = lowered(name.substr(dot + 1));
+    const std::string extension = text::asciiLowered(platform::path::extension(baseName(path)));
+    if (extension.empty()) return false;
     const auto& known = packageExtensions();
-    return std::any_of(known.begin(), known.end(),
-                       [&](const std::string& candidate) { return lowered(candidate) == extension; });
+    return std::any_of(known.begin(), known.end(), [&](const std::string& candidate) {
+        return text::asciiLowered(candidate) == extension;
+    });
 }
 
 }  // namespace
+#endif
 
 std::optional<bool> isPackage(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return std::nullopt;
     if (!S_ISDIR(st.st_mode)) return false;
+#if defined(__APPLE__)
+    // The system also knows the extensions installed applications register, and the bundle bit.
+    return mac::folderIsPackage(path);
+#else
     if (hasPackageExtension(path)) return true;
     std::string plist = joined(path, "Contents/Info.plist");
     if (lstat(plist.c_str(), &st) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
     return std::nullopt;
+#endif
 }
 
 // --- enumeration -------------------------------------------------------------------------------------
@@ -512,7 +550,7 @@ bool enumerate(const std::string& dir, const EnumOptions& options,
         if (entry->fts_info == FTS_DP || entry->fts_info == FTS_ERR) continue;
         if (entry->fts_info == FTS_DNR && entry == lastReported) continue;
         bool statValid = entry->fts_info != FTS_NS;
-        if (options.skipHidden && hiddenEntry(entry, statValid)) {
+        if (options.skipHidden && isHidden(entry->fts_name, statValid ? entry->fts_statp : nullptr)) {
             fts_set(stream.get(), entry, FTS_SKIP);
             continue;
         }
@@ -529,17 +567,32 @@ bool enumerate(const std::string& dir, const EnumOptions& options,
     return true;
 }
 
+// No kind says "cannot read": a folder that is there but unreadable keeps the system's words.
+Failure unlistable(int err, const std::string& dir) {
+    FailureKind kind = FailureKind::other;
+    if (err == ENOENT || (err == ENOTDIR && !exists(dir)))
+        kind = FailureKind::notFound;
+    else if (err == ENOTDIR)
+        kind = FailureKind::notAFolder;
+    return failure(err, "Cannot read " + inQuotes(dir), kind, dir);
+}
+
 Outcome<std::vector<std::string>> listDirectory(const std::string& dir) {
     DIR* d = opendir(dir.c_str());
-    if (!d) return failure(errno, "Cannot read " + inQuotes(dir));
+    if (!d) return unlistable(errno, dir);
     std::vector<std::string> names;
-    errno = 0;
-    while (dirent* e = readdir(d)) {
-        if (!isHiddenName(e->d_name)) names.emplace_back(e->d_name);
+    int err = 0;
+    for (;;) {
+        errno = 0;  // readdir tells its end from an error only through errno
+        const dirent* e = readdir(d);
+        if (!e) {
+            err = errno;
+            break;
+        }
+        if (!isHiddenChild(dir, e->d_name)) names.emplace_back(e->d_name);
     }
-    int err = errno;
     closedir(d);
-    if (err != 0) return failure(err, "Cannot read " + inQuotes(dir));
+    if (err != 0) return unlistable(err, dir);
     std::sort(names.begin(), names.end());
     std::vector<std::string> paths;
     paths.reserve(names.size());
@@ -574,7 +627,9 @@ std::int64_t allocatedSize(const std::string& path) {
 // --- changes -----------------------------------------------------------------------------------------
 
 Outcome<void> createDirectory(const std::string& path) {
-    if (path.empty()) return Failure{EINVAL, "Cannot create a folder without a name"};
+    if (path.empty())
+        return Failure{EINVAL, "Cannot create a folder without a name", FailureKind::cannotCreateFolder,
+                       path};
     std::size_t pos = 0;
     while (pos != std::string::npos) {
         pos = path.find('/', pos + 1);
@@ -585,21 +640,29 @@ Outcome<void> createDirectory(const std::string& path) {
         struct stat st {};
         if (::stat(prefix.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) continue;
-            return Failure{EEXIST, inQuotes(prefix) + " already exists and is not a folder"};
+            return Failure{EEXIST, inQuotes(prefix) + " already exists and is not a folder",
+                           FailureKind::notAFolder, prefix};
         }
-        return failure(err, "Cannot create " + inQuotes(prefix));
+        return failure(err, "Cannot create " + inQuotes(prefix), FailureKind::cannotCreateFolder, prefix);
     }
     return {};
 }
 
 Outcome<void> move(const std::string& from, const std::string& to) {
     struct stat st {};
-    if (lstat(from.c_str(), &st) != 0) return failure(errno, "Cannot move " + inQuotes(from));
+    if (lstat(from.c_str(), &st) != 0) {
+        const int err = errno;
+        const bool missing = err == ENOENT || err == ENOTDIR;
+        return failure(err, "Cannot move " + inQuotes(from),
+                       missing ? FailureKind::notFound : FailureKind::cannotMove, from);
+    }
     if (renameExclusive(from, to)) return {};
     int err = errno;
-    if (err == EEXIST || err == ENOTEMPTY) return Failure{EEXIST, inQuotes(to) + " already exists"};
+    if (err == EEXIST || err == ENOTEMPTY)
+        return Failure{EEXIST, inQuotes(to) + " already exists", FailureKind::alreadyExists, to};
     if (err == EXDEV) return moveAcrossVolumes(from, to);
-    return failure(err, "Cannot move " + inQuotes(from) + " to " + inQuotes(to));
+    return failure(err, "Cannot move " + inQuotes(from) + " to " + inQuotes(to), FailureKind::cannotMove,
+                   from);
 }
 
 namespace {
@@ -659,7 +722,7 @@ std::optional<std::string> readWholeFile(const std::string& path, std::size_t ma
 Outcome<void> writeFileAtomically(const std::string& path, const std::string& content) {
     std::string tempPath;
     int fd = openTemporarySibling(path, tempPath);
-    if (fd < 0) return failure(errno, "Cannot write " + inQuotes(path));
+    if (fd < 0) return failure(errno, "Cannot write " + inQuotes(path), FailureKind::cannotWrite, path);
     Outcome<void> result = writeAll(fd, content.data(), content.size());
     if (result && fsync(fd) != 0) result = Failure{errno, errorText(errno)};
     struct stat existing {};
@@ -668,15 +731,15 @@ Outcome<void> writeFileAtomically(const std::string& path, const std::string& co
     if (result && rename(tempPath.c_str(), path.c_str()) != 0) result = Failure{errno, errorText(errno)};
     if (!result) {
         unlink(tempPath.c_str());
-        return Failure{result.failure().code, "Cannot write " + inQuotes(path) + ": " + result.error()};
+        return Failure{result.failure().code, "Cannot write " + inQuotes(path) + ": " + result.error(),
+                       FailureKind::cannotWrite, path};
     }
     syncFolder(parentOf(path));
     return {};
 }
 
 std::string lastPathComponent(std::string_view path) {
-    auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return std::string(platform::path::lastComponent(path));
 }
 
 }  // namespace sorvana::platform::fs

@@ -37,8 +37,12 @@ std::string lastPathComponent(std::string_view path);
 // lstat: never follows a final symbolic link.
 std::optional<FileStat> stat(const std::string& path);
 
-bool exists(const std::string& path);                      // any item, links included (lstat)
-bool existsFollowingLinks(const std::string& path);        // a link counts only if its target exists
+bool exists(const std::string& path);                // any item, links included (lstat)
+bool existsFollowingLinks(const std::string& path);  // a link counts only if its target exists
+// Something the user could act on is there: an item, or a link that leads to one. A link to nothing
+// (its drive unplugged, its target gone, a loop) is not; one that passes through a folder the caller
+// may not enter is, since its target is there for an administrator.
+bool isPresent(const std::string& path);
 std::optional<bool> isDirectory(const std::string& path);  // follows links, as a Finder folder test
 std::optional<bool> isSymbolicLink(const std::string& path);
 // access(W_OK): whether this process may change the item (for a folder: add and remove entries).
@@ -50,8 +54,10 @@ std::optional<std::chrono::system_clock::time_point> modificationDate(const std:
 // The identity of the item a path leads to, links followed; no value when there is none.
 std::optional<FileIdentity> identity(const std::string& path);
 
-// A package is a folder the Finder shows as one item: a folder whose name ends with a known bundle
-// extension (see packageExtensions), or any folder that holds Contents/Info.plist.
+// A package is a folder the Finder shows as one item. A Mac answers for itself (the extensions the
+// system and installed applications register, and the bundle bit); elsewhere it is a folder whose
+// name ends with a known bundle extension (see packageExtensions), or any folder that holds
+// Contents/Info.plist. A link is never a package.
 std::optional<bool> isPackage(const std::string& path);
 const std::vector<std::string>& packageExtensions();
 
@@ -65,7 +71,7 @@ struct EnumEntry {
 enum class Visit { proceed, skipDescendants, stop };
 
 struct EnumOptions {
-    bool skipHidden = false;  // names beginning with a dot
+    bool skipHidden = false;  // names beginning with a dot, and on a Mac items flagged hidden
 };
 
 // Deep enumeration, parents before children, errors skipped. Links below the folder are reported
@@ -74,7 +80,8 @@ struct EnumOptions {
 bool enumerate(const std::string& dir, const EnumOptions& options,
                const std::function<Visit(const EnumEntry&)>& visit);
 
-// The non-hidden children of a folder as full paths, sorted by name; a failure when unreadable.
+// The children of a folder the Finder shows (see EnumOptions::skipHidden) as full paths, sorted by
+// name; a failure when unreadable.
 Outcome<std::vector<std::string>> listDirectory(const std::string& dir);
 
 // The bytes a file or a whole folder tree occupies; links are never followed or counted at the top.

@@ -1,12 +1,13 @@
 #include "platform/Json5.h"
 
 #include <QChar>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <utility>
+
+#include "platform/Text.h"
 
 namespace sorvana::platform {
 
@@ -23,65 +24,16 @@ namespace {
 // stack of a worker thread (512 KiB on macOS), so deeper documents are refused regardless.
 constexpr std::size_t kHardMaxDepth = 512;
 
-constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
-
-struct Decoded {
-    char32_t cp = kNoCodePoint;
-    std::size_t length = 0;
-};
-
-// One UTF-8 sequence at pos; rejects overlong forms, surrogates and values past U+10FFFF.
-Decoded decodeUtf8(std::string_view s, std::size_t pos) {
-    if (pos >= s.size()) return {};
-    const auto lead = static_cast<unsigned char>(s[pos]);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        return {};
-    }
-    if (s.size() - pos < length) return {};
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(s[pos + i]);
-        if ((next & 0xC0) != 0x80) return {};
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
-    return {cp, length};
-}
+using text::appendUtf8;
+using text::decodeUtf8;
 
 bool isValidUtf8(std::string_view s) {
     for (std::size_t pos = 0; pos < s.size();) {
-        const Decoded d = decodeUtf8(s, pos);
+        const auto d = decodeUtf8(s, pos);
         if (d.length == 0) return false;
         pos += d.length;
     }
     return true;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 bool isLineTerminator(char32_t c) {
@@ -195,8 +147,8 @@ private:
                 if (end == std::string_view::npos) return false;
                 pos_ = end + 2;
             } else {
-                const Decoded d = decodeUtf8(s_, pos_);
-                if (d.length == 0 || !isWhiteSpace(d.cp)) return true;
+                const auto d = decodeUtf8(s_, pos_);
+                if (d.length == 0 || !isWhiteSpace(d.value)) return true;
                 pos_ += d.length;
             }
         }
@@ -206,8 +158,8 @@ private:
     void skipLineComment() {
         pos_ += 2;
         while (!atEnd()) {
-            const Decoded d = decodeUtf8(s_, pos_);
-            if (d.length == 0 || isLineTerminator(d.cp)) return;
+            const auto d = decodeUtf8(s_, pos_);
+            if (d.length == 0 || isLineTerminator(d.value)) return;
             pos_ += d.length;
         }
     }
@@ -354,9 +306,9 @@ private:
             default: {
                 if (e >= '1' && e <= '9') return false;
                 // Any other character stands for itself; U+2028/U+2029 continue the line.
-                const Decoded d = decodeUtf8(s_, pos_);
+                const auto d = decodeUtf8(s_, pos_);
                 if (d.length == 0) return false;
-                if (d.cp != 0x2028 && d.cp != 0x2029) out.append(s_.substr(pos_, d.length));
+                if (d.value != 0x2028 && d.value != 0x2029) out.append(s_.substr(pos_, d.length));
                 pos_ += d.length;
                 return true;
             }
@@ -394,10 +346,10 @@ private:
             if (!unit || (*unit >= 0xD800 && *unit <= 0xDFFF)) return std::nullopt;
             return unit;
         }
-        const Decoded d = decodeUtf8(s_, pos_);
+        const auto d = decodeUtf8(s_, pos_);
         if (d.length == 0) return std::nullopt;
         pos_ += d.length;
-        return d.cp;
+        return d.value;
     }
 
     [[gnu::noinline]] std::optional<std::string> identifier() {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Bytes.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
@@ -158,8 +159,7 @@ plist_t newDate(const PlistDate& date) {
 // libplist hands on whatever bytes a file holds, and its binary writer garbles strings that are not
 // UTF-8, so text is made valid both ways (invalid sequences become U+FFFD).
 std::string validText(std::string_view bytes) {
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
-    return ascii ? std::string(bytes) : text::sanitizeUtf8(bytes);
+    return text::isAscii(bytes) ? std::string(bytes) : text::sanitizeUtf8(bytes);
 }
 
 struct TreeDeleter {
@@ -169,12 +169,6 @@ using Tree = std::unique_ptr<void, TreeDeleter>;
 
 bool startsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
-}
-
-std::uint64_t readBigEndian(std::string_view b, std::size_t at, std::size_t size) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < size; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-    return v;
 }
 
 // Walks the object graph of a binary property list without building it, so that a file which
@@ -221,9 +215,9 @@ private:
         const std::size_t t = b_.size() - kTrailer;
         offsetSize_ = static_cast<unsigned char>(b_[t + 6]);
         refSize_ = static_cast<unsigned char>(b_[t + 7]);
-        objectCount_ = readBigEndian(b_, t + 8, 8);
-        root_ = readBigEndian(b_, t + 16, 8);
-        const std::uint64_t table = readBigEndian(b_, t + 24, 8);
+        objectCount_ = bytes::readBigEndian(b_, t + 8, 8).value_or(0);
+        root_ = bytes::readBigEndian(b_, t + 16, 8).value_or(0);
+        const std::uint64_t table = bytes::readBigEndian(b_, t + 24, 8).value_or(0);
         if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
         if (objectCount_ == 0 || root_ >= objectCount_ || table < kHeader || table > t) return false;
         if (objectCount_ > (t - table) / offsetSize_) return false;
@@ -238,18 +232,18 @@ private:
 
     // Marker and length of an object; false when they do not fit in the object area.
     bool header(std::uint64_t object, Header& h) const {
-        const std::uint64_t at = readBigEndian(b_, tableStart_ + object * offsetSize_, offsetSize_);
-        if (at < 8 || at >= tableStart_) return false;
-        const auto marker = static_cast<unsigned char>(b_[at]);
+        const auto at = bytes::readBigEndian(b_, tableStart_ + object * offsetSize_, offsetSize_);
+        if (!at || *at < 8 || *at >= tableStart_) return false;
+        const auto marker = static_cast<unsigned char>(b_[*at]);
         h = Header{static_cast<unsigned>(marker >> 4), static_cast<unsigned>(marker & 0x0F),
-                   static_cast<std::size_t>(at) + 1};
+                   static_cast<std::size_t>(*at) + 1};
         if (h.count != 0x0F || !hasLength(h.type)) return true;
         if (h.body >= tableStart_) return false;
         const auto sizeMarker = static_cast<unsigned char>(b_[h.body]);
         const unsigned sizeLog = sizeMarker & 0x0Fu;
         if ((sizeMarker >> 4) != 0x1 || sizeLog > 3 || tableStart_ - h.body - 1 < (1u << sizeLog))
             return false;
-        h.count = readBigEndian(b_, h.body + 1, std::size_t{1} << sizeLog);
+        h.count = bytes::readBigEndian(b_, h.body + 1, std::size_t{1} << sizeLog).value_or(0);
         h.body += 1 + (std::size_t{1} << sizeLog);
         return true;
     }
@@ -312,11 +306,11 @@ private:
                 if (!stack.empty() && !addNodes(stack.back(), done.nodes)) return false;
                 continue;
             }
-            const std::uint64_t child = readBigEndian(b_, f.refs + f.next * refSize_, refSize_);
+            const auto child = bytes::readBigEndian(b_, f.refs + f.next * refSize_, refSize_);
             const bool isKey = f.next < f.keys;
             ++f.next;
-            if (child >= objectCount_ || (isKey && !goodKey(child))) return false;
-            if (!visit(child, stack)) return false;  // may grow the stack: f is stale from here
+            if (!child || *child >= objectCount_ || (isKey && !goodKey(*child))) return false;
+            if (!visit(*child, stack)) return false;  // may grow the stack: f is stale from here
         }
         return true;
     }

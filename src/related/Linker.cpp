@@ -7,6 +7,7 @@
 #include "inventory/Scanner.h"
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
 #include "related/MatchTokens.h"
@@ -82,11 +83,6 @@ namespace Linker {
 
 namespace {
 
-bool isAtOrBelow(const std::string& path, const std::string& base) {
-    return path == base ||
-           (path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/');
-}
-
 class Collector {
 public:
     explicit Collector(const PluginProduct& product) {
@@ -128,7 +124,7 @@ public:
 private:
     bool isOwn(const std::string& path) const {
         return std::any_of(own_.begin(), own_.end(),
-                           [&](const std::string& o) { return isAtOrBelow(path, o); });
+                           [&](const std::string& o) { return platform::path::isSameOrInside(path, o); });
     }
 
     std::vector<std::string> own_;
@@ -185,8 +181,9 @@ void addReceiptContents(const MatchTokens& t, const RivalTokens& rivals, const s
     };
     for (const std::string& id : ids) {  // std::set iterates in ascending string order
         std::set<std::string> existing;
+        // A link to an unplugged drive is nothing the user could tidy up.
         for (auto& file : Receipts::files(id))
-            if (platform::fs::exists(file)) existing.insert(std::move(file));
+            if (platform::fs::isPresent(file)) existing.insert(std::move(file));
         for (const std::string& p : Paths::representatives(existing, namesProduct, forbidden))
             found.add(p, namesProduct(p) ? LinkMatch::product : LinkMatch::receipt, id);
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <optional>
 
 #include "inventory/Model.h"
 #include "platform/FileSystem.h"
@@ -10,10 +12,6 @@
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
 #include "related/Paths.h"
-
-#include <array>
-#include <chrono>
-#include <optional>
 
 namespace sorvana::Receipts {
 
@@ -80,19 +78,17 @@ bool isPluginBundle(const std::string& path) {
 }
 
 bool isCovered(const std::string& location, const std::vector<std::string>& removing) {
-    for (const std::string& r : removing)
-        if (location == r ||
-            (location.size() > r.size() && location.starts_with(r) && location[r.size()] == '/'))
-            return true;
-    return false;
+    return std::any_of(removing.begin(), removing.end(),
+                       [&](const std::string& r) { return platform::path::isSameOrInside(location, r); });
 }
 
-// A bundle stays installed when its enabled or its disabled copy exists outside the batch.
+// A bundle stays installed when its enabled or its disabled copy exists outside the batch; a link
+// that leads nowhere (its drive unplugged) installs nothing.
 bool staysInstalled(const std::string& bundle, const std::vector<std::string>& removing) {
     std::vector<std::string> locations = {bundle};
     if (auto disabled = Paths::disabledCounterpart(bundle)) locations.push_back(*disabled);
     for (const std::string& location : locations)
-        if (platform::fs::exists(location) && !isCovered(location, removing)) return true;
+        if (platform::fs::isPresent(location) && !isCovered(location, removing)) return true;
     return false;
 }
 

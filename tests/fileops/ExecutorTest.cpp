@@ -105,6 +105,25 @@ TEST_F(ExecutorRules, TakenDestinationFailsAloneAndAsksNoPassword) {
     EXPECT_EQ(test::readAll(ops[1].to() + "/Contents/Info.plist"), "someone else's");
 }
 
+// A link in the way is an item, even one that leads to an unplugged drive: a move never replaces it.
+TEST_F(ExecutorRules, LinkToNowhereAtTheDestinationIsTaken) {
+    demo::TreeBuilder b(t.root(), "tester");
+    demo::BundleSpec spec;
+    spec.scope = demo::Scope::user;
+    spec.name = "One";
+    const std::string from = b.addBundle(spec);
+    const std::string to = b.pluginFolder(demo::Format::vst3, demo::Scope::user, true) + "/One.vst3";
+    t.mkdirs(stdfs::path(to).parent_path());
+    stdfs::create_directory_symlink(t.sys("/Volumes/Unplugged/One.vst3"), to);
+
+    const OpReport report = FileActions::perform({FileOp::move(from, to)}, FileSteps::system());
+
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed[0].reason, "An item already exists at " + to);
+    EXPECT_TRUE(stdfs::exists(from));
+    EXPECT_TRUE(stdfs::is_symlink(to));
+}
+
 TEST_F(ExecutorRules, SystemPluginsMovedAsTheUserAskNoPassword) {
     demo::TreeBuilder b(t.root(), "tester");
     demo::BundleSpec vst3, au;

@@ -131,6 +131,38 @@ TEST_F(SystemAccessTest, SystemRootsAreTheSystemActiveFoldersOnDisk) {
               (std::vector<PluginRoot>{systemRoot(PluginFormat::vst3), systemRoot(PluginFormat::aax)}));
 }
 
+// The window offers to authorise only folders that are there: a plug-in folder that links to an
+// unplugged drive is not one.
+TEST_F(SystemAccessTest, SystemRootThatLinksNowhereIsNoRoot) {
+    const PluginRoot vst3 = systemRoot(PluginFormat::vst3);
+    const std::string drive = tree.sys("/Volumes/Studio/VST3");
+    struct Row {
+        const char* name;
+        std::string linkTo;  // empty: a real folder
+        bool makeTarget;
+        bool isRoot;
+    };
+    const Row rows[] = {
+        {"link to an unplugged drive", drive, false, false},
+        {"link to a folder on a drive", drive, true, true},
+        {"real folder", "", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        stdfs::remove_all(tree.sys("/Library"));
+        stdfs::remove_all(tree.sys("/Volumes"));
+        if (row.makeTarget) tree.mkdirs(drive);
+        if (row.linkTo.empty()) {
+            tree.mkdirs(vst3.active);
+        } else {
+            tree.mkdirs(stdfs::path(vst3.active).parent_path());
+            stdfs::create_directory_symlink(row.linkTo, vst3.active);
+        }
+        EXPECT_EQ(SystemAccess::systemRoots(),
+                  row.isRoot ? std::vector<PluginRoot>{vst3} : std::vector<PluginRoot>{});
+    }
+}
+
 struct UnlockRow {
     const char* name;
     std::vector<std::string> withRule;     // folders created with the user's entry

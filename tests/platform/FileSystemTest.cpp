@@ -382,6 +382,30 @@ TEST_F(FileSystemTest, MoveAcrossVolumesNeverReplacesAndKeepsTheSourceOnFailure)
     EXPECT_TRUE(exists(from + "/Contents/unreadable"));
 }
 
+// A copy that breaks inside the private staging folder is told about the destination the caller
+// named: here a folder deep enough that its staged path is too long, though the source's is not.
+TEST_F(FileSystemTest, MoveAcrossVolumesNamesTheDestinationNotItsStaging) {
+    OtherVolume other(t.root());
+    if (other.path().empty()) GTEST_SKIP() << "no second volume";
+    const std::string from = other.path() + "/Far.vst3";
+    const std::string to = base + "/" + std::string(120, 'd') + "/Far.vst3";
+    t.mkdirs(base + "/" + std::string(120, 'd'));
+    std::string deep = from;
+    while (deep.size() + 201 < 4090) deep += "/" + std::string(200, 'n');
+    std::filesystem::create_directories(deep);
+    ASSERT_GT(to.size() + (deep.size() - from.size()) + 21, 4096u) << "the staged path must be too long";
+
+    auto moved = move(from, to);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.failure().kind, FailureKind::cannotCreateFolder) << moved.error();
+    EXPECT_EQ(moved.failure().subject.rfind(to + "/", 0), 0u) << moved.failure().subject;
+    EXPECT_EQ(moved.failure().subject.find(".sorvana-move-"), std::string::npos) << moved.failure().subject;
+    EXPECT_TRUE(isDirectory(deep).value_or(false)) << "the source is whole";
+    EXPECT_FALSE(exists(to));
+    EXPECT_EQ(namesIn(base + "/" + std::string(120, 'd')), std::vector<std::string>{})
+        << "no staging folder left";
+}
+
 TEST_F(FileSystemTest, ReadFile) {
     EXPECT_EQ(readFile(base + "/B/inner.txt"), "inner");
     EXPECT_EQ(readFile(base + "/B/inner.txt", 3), "inn");
@@ -451,6 +475,29 @@ TEST_F(FileSystemTest, LinkTargetsDecideExistenceAndIdentity) {
 }
 
 // The clock counts nanoseconds on Linux and ends in 2262; converted blindly, 2300 came out as 1715.
+// Present means something to act on: a link to nothing is not, one the caller cannot follow is.
+TEST_F(FileSystemTest, PresenceFollowsLinksButCountsWhatOnlyAnAdministratorCanSee) {
+    std::filesystem::create_symlink(base + "/nowhere", base + "/dangling");
+    std::filesystem::create_symlink(base + "/loop", base + "/loop");
+    t.write(base + "/private/inside/f", "f");
+    std::filesystem::create_symlink(base + "/private/inside", base + "/into-private");
+    struct Row {
+        const char* name;
+        bool present;
+    };
+    const Row rows[] = {{"a.txt", true}, {"B", true},        {"link", true},     {"dangling", false},
+                        {"loop", false}, {"missing", false}, {"a.txt/x", false}, {"into-private", true}};
+    for (const Row& r : rows) EXPECT_EQ(isPresent(base + "/" + r.name), r.present) << r.name;
+
+    chmod(t.root().c_str(), 0755);
+    chmod((base + "/private").c_str(), 0700);
+    const std::string b = base;
+    EXPECT_TRUE(test::runAsUnprivileged([b] {
+        return isPresent(b + "/into-private") && !existsFollowingLinks(b + "/into-private") &&
+               !isPresent(b + "/dangling") && !isPresent(b + "/private/inside/f");
+    }));
+}
+
 TEST_F(FileSystemTest, DatesPastTheClockRangeAreRightOrEmpty) {
     using namespace std::chrono;
     const std::string file = base + "/a.txt";

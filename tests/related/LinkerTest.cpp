@@ -191,6 +191,46 @@ TEST_F(LinkerTest, ReceiptWhoseFilesAreGoneStillCounts) {
     EXPECT_TRUE(r.items.empty());
 }
 
+// What a receipt lists counts only where it leads somewhere: a link to an unplugged drive is nothing
+// to tidy up.
+TEST_F(LinkerTest, ReceiptListedLinksCountOnlyWhenTheyLeadSomewhere) {
+    const std::string support = "/Library/Application Support/";
+    const std::string drive = tmp.sys("/Volumes/Studio");
+    tmp.mkdirs(drive + "/Impulses");
+    tmp.mkdirs(tmp.sys(support));
+    struct Row {
+        const char* name;
+        std::string listed;  // documented path
+        std::string linkTo;  // empty: a real folder
+        bool offered;
+    };
+    const Row rows[] = {
+        {"link to an unplugged drive", support + "Echo Data", drive + "/Unplugged", false},
+        {"link to a folder on a drive", support + "Echo Impulses", drive + "/Impulses", true},
+        {"real folder", support + "Echo Presets", "", true},
+    };
+    demo::ReceiptSpec receipt;
+    receipt.id = "com.nordwave.pkg.skyverb";
+    receipt.files = {"Library/Audio/Plug-Ins/VST3/Sky Verb.vst3/Contents/Info.plist"};
+    for (const Row& row : rows) {
+        receipt.files.push_back(row.listed.substr(1));
+        if (row.linkTo.empty())
+            tmp.mkdirs(tmp.sys(row.listed));
+        else
+            std::filesystem::create_directory_symlink(row.linkTo, tmp.sys(row.listed));
+    }
+    ASSERT_TRUE(demo::writeReceipt(tmp.root(), receipt));
+
+    const LinkResult r = linksOfSkyVerb();
+    for (const Row& row : rows) {
+        const LinkedItem* i = item(r, tmp.sys(row.listed));
+        EXPECT_EQ(i != nullptr, row.offered) << row.name;
+        if (i) {
+            EXPECT_EQ(i->match, LinkMatch::receipt) << row.name;
+        }
+    }
+}
+
 TEST_F(LinkerTest, UnreadableSpotsContributeNothing) {
     tmp.mkdirs(tmp.user("Library/Caches/com.nordwave.skyverb"));
     tmp.mkdirs(tmp.user("Library/Application Support/Sky Verb"));

@@ -334,6 +334,35 @@ TEST(ReceiptsSafeToForget, OnlyWhenNoBundleOfThePackageStaysInstalled) {
     }
 }
 
+// A bundle that is a link counts as installed only when the link leads somewhere: one to an
+// unplugged drive keeps no receipt.
+TEST(ReceiptsSafeToForget, ABundleLinkKeepsTheReceiptOnlyWhenItLeadsSomewhere) {
+    struct Row {
+        const char* name;
+        bool link;
+        bool targetThere;
+        bool safe;
+    };
+    const Row rows[] = {
+        {"link to an unplugged drive", true, false, true},
+        {"link to a bundle on a drive", true, true, false},
+        {"real bundle", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempRoot t;
+        ASSERT_NO_FATAL_FAILURE(writeForgetFixture(t, {}));
+        const std::string bundle = t.sys(kVst3);
+        const std::string drive = t.sys("/Volumes/Studio/Fx.vst3");
+        if (row.targetThere) t.write((row.link ? drive : bundle) + "/Contents/Info.plist", "x");
+        if (row.link) {
+            t.mkdirs(stdfs::path(bundle).parent_path());
+            stdfs::create_directory_symlink(drive, bundle);
+        }
+        EXPECT_EQ(Receipts::safeToForget("fx", {}), row.safe);
+    }
+}
+
 // ---- The receipt builder ----
 
 TEST(DemoReceipts, ListingAddsParentsOnceBeforeChildren) {

@@ -65,7 +65,8 @@ Outcome<void> ensureFolder(const std::string& path, mode_t mode) {
     int err = errno;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return Failure{err, "Cannot create the Trash folder " + inQuotes(path) + ": " + errorText(err)};
+    return Failure{err, "Cannot create the Trash folder " + inQuotes(path) + ": " + errorText(err),
+                   FailureKind::cannotCreateFolder, path};
 }
 
 struct TrashFolders {
@@ -90,7 +91,9 @@ struct Reservation {
 };
 
 // The info file is created first and exclusively: it is what claims the name among concurrent trashers.
-Outcome<Reservation> reserveName(const TrashFolders& folders, const std::string& original) {
+// `shown` is the item as the caller named it, for failures.
+Outcome<Reservation> reserveName(const TrashFolders& folders, const std::string& original,
+                                 const std::string& shown) {
     std::string name = std::string(platform::path::lastComponent(original));
     std::string content =
         "[Trash Info]\nPath=" + percentEncoded(original) + "\nDeletionDate=" + localTimestamp() + "\n";
@@ -99,14 +102,19 @@ Outcome<Reservation> reserveName(const TrashFolders& folders, const std::string&
         r.infoPath = folders.info + "/" + r.name + ".trashinfo";
         int fd = open(r.infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return Failure{errno, "Cannot write to the Trash: " + errorText(errno)};
+        if (fd < 0) {
+            const int err = errno;
+            return Failure{err, "Cannot write to the Trash: " + errorText(err), FailureKind::cannotTrash,
+                           shown};
+        }
         bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
         bool synced = written && fsync(fd) == 0;
         close(fd);
         if (!synced) {
             int err = written ? errno : EIO;
             unlink(r.infoPath.c_str());
-            return Failure{err, "Cannot write to the Trash: " + errorText(err)};
+            return Failure{err, "Cannot write to the Trash: " + errorText(err), FailureKind::cannotTrash,
+                           shown};
         }
         if (exists(folders.files + "/" + r.name)) {  // left over by another program
             unlink(r.infoPath.c_str());
@@ -114,27 +122,31 @@ Outcome<Reservation> reserveName(const TrashFolders& folders, const std::string&
         }
         return r;
     }
-    return Failure{EEXIST, "The Trash holds too many items named " + inQuotes(name)};
+    return Failure{EEXIST, "The Trash holds too many items named " + inQuotes(name), FailureKind::trashFull,
+                   name};
 }
 
 }  // namespace
 
 Outcome<std::string> moveToTrash(const std::string& path) {
     std::string original = platform::path::absolute(path);
-    if (!exists(original)) return Failure{ENOENT, inQuotes(path) + " does not exist"};
+    if (!exists(original))
+        return Failure{ENOENT, inQuotes(path) + " does not exist", FailureKind::notFound, path};
     Outcome<TrashFolders> folders = prepareTrash();
     if (!folders) return folders.failure();
-    Outcome<Reservation> reserved = reserveName(*folders, original);
+    Outcome<Reservation> reserved = reserveName(*folders, original, path);
     if (!reserved) return reserved.failure();
     std::string destination = folders->files + "/" + reserved->name;
 
     if (Outcome<void> moved = move(original, destination); !moved) {
         unlink(reserved->infoPath.c_str());
         return Failure{moved.failure().code,
-                       "Cannot move " + inQuotes(path) + " to the Trash: " + moved.error()};
+                       "Cannot move " + inQuotes(path) + " to the Trash: " + moved.error(),
+                       FailureKind::cannotTrash, path};
     }
     if (exists(original) || !exists(destination)) {
-        return Failure{EIO, inQuotes(path) + " did not leave its place for the Trash"};
+        return Failure{EIO, inQuotes(path) + " did not leave its place for the Trash",
+                       FailureKind::stayedInPlace, path};
     }
     return destination;
 }

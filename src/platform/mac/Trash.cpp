@@ -10,14 +10,16 @@ namespace sorvana::platform::fs {
 
 Outcome<std::string> moveToTrash(const std::string& path) {
     const std::string shown = "“" + path + "”";
-    if (!exists(path)) return Failure{ENOENT, shown + " does not exist"};
+    if (!exists(path)) return Failure{ENOENT, shown + " does not exist", FailureKind::notFound, path};
     QString inTrash;
+    // Qt gives no reason, and a made-up one would mislead: code 0 says none.
     if (!QFile::moveToTrash(QFile::decodeName(QByteArray::fromStdString(path)), &inTrash))
-        return Failure{EIO, "Cannot move " + shown + " to the Trash"};
+        return Failure{0, "Cannot move " + shown + " to the Trash", FailureKind::cannotTrash, path};
     // Trust only what the disk shows: the item must have left its place.
     std::string destination = QFile::encodeName(inTrash).toStdString();
     if (exists(path) || destination.empty() || !exists(destination))
-        return Failure{EIO, shown + " did not leave its place for the Trash"};
+        return Failure{EIO, shown + " did not leave its place for the Trash", FailureKind::stayedInPlace,
+                       path};
     return destination;
 }
 
