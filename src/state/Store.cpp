@@ -97,6 +97,7 @@ Store::Store(StoreServices services, QObject* parent)
     if (!services_.links) services_.links = &Linker::links;
     if (!services_.exists) services_.exists = [](const std::string& p) { return platform::fs::exists(p); };
     if (!services_.journalFile) services_.journalFile = &Journal::defaultFile;
+    if (!services_.writeFile) services_.writeFile = &platform::fs::writeFileAtomically;
 }
 
 Store::~Store() = default;  // the subscriptions stop their callbacks before they go
@@ -308,6 +309,15 @@ void Store::setWorking(bool value) {
 
 void Store::setMarked(std::set<std::string> ids) {
     if (assign(marked_, std::move(ids))) emit markedChanged();
+}
+
+void Store::setMarked(const std::string& id, bool marked) {
+    setMarked(Sidebar::toggled(marked_, id, marked));
+}
+
+void Store::exportCSV(const CsvExport::ChooseFile& choose) {
+    if (auto failed = CsvExport::exportTo(products_, choose, services_.writeFile))
+        setReport(std::move(failed));
 }
 
 void Store::setAskResetAUCache(bool value) {
