@@ -235,6 +235,10 @@ int TextOrder::compare(std::string_view a, std::string_view b) const {
         std::string ka, kb;
         if (ranks_->append(a, ka) && ranks_->append(b, kb)) return sign(ka.compare(kb));
     }
+    return compareWithCollator(a, b);
+}
+
+int TextOrder::compareWithCollator(std::string_view a, std::string_view b) const {
     return collatorCompare(a, b, language_, numeric_);
 }
 
@@ -315,7 +319,7 @@ std::vector<std::int64_t> textRanks(const std::vector<std::string_view>& values,
             const std::string_view kb(buffer.data() + spans[b].first, spans[b].second);
             return sign(ka.compare(kb));
         }
-        return order.compare(distinct[a], distinct[b]);
+        return order.compareWithCollator(distinct[a], distinct[b]);
     };
 
     std::vector<std::uint32_t> sorted(distinct.size());
@@ -362,6 +366,16 @@ std::vector<std::int64_t> sortKeys(const std::vector<PluginProduct>& products,
 }
 
 }  // namespace
+
+SortRanks::SortRanks(const std::vector<PluginProduct>& products, std::string language)
+    : language_(std::move(language)), size_(products.size()) {
+    std::vector<std::size_t> every(products.size());
+    for (std::size_t i = 0; i < every.size(); ++i) every[i] = i;
+    const TextOrder order(language_);
+    for (SortField field : {SortField::name, SortField::vendor, SortField::formats, SortField::version,
+                            SortField::size, SortField::arch})
+        ranks_[static_cast<std::size_t>(field)] = sortKeys(products, every, field, order);
+}
 
 // --- the rules -----------------------------------------------------------------------------------
 
@@ -412,7 +426,7 @@ std::vector<VendorEntry> vendors(const std::vector<PluginProduct>& products) {
     for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
     std::stable_sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) {
         if (hasKey[a] && hasKey[b]) return keys[a] < keys[b];
-        return order.compare(entries[a].name, entries[b].name) < 0;
+        return order.compareWithCollator(entries[a].name, entries[b].name) < 0;
     });
     std::vector<VendorEntry> sorted;
     sorted.reserve(entries.size());
@@ -421,8 +435,36 @@ std::vector<VendorEntry> vendors(const std::vector<PluginProduct>& products) {
 }
 
 std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products) {
+    // One pass over the inventory for every count: the sidebar is drawn again after each change.
+    std::map<SidebarItem::Case, int> problems;
+    std::array<int, PluginKinds::allCases.size()> perKind{};
+    std::array<int, PluginFormats::allCases.size()> perFormat{};
+    const SidebarItem wholeProduct[] = {SidebarItem::all(), SidebarItem::disabled(),
+                                        SidebarItem::vst2Redundant(), SidebarItem::intelOnly(),
+                                        SidebarItem::damaged()};
+    for (const PluginProduct& p : products) {
+        for (const SidebarItem& item : wholeProduct)
+            if (matches(p, item)) ++problems[item.which()];
+        ++perKind[static_cast<std::size_t>(p.kind())];
+        unsigned seen = 0;
+        for (const PluginBundle& b : p.bundles) seen |= 1u << static_cast<unsigned>(b.format);
+        for (std::size_t f = 0; f < perFormat.size(); ++f)
+            if (seen & (1u << f)) ++perFormat[f];
+    }
     auto row = [&](SidebarItem item, std::string title) {
-        const int n = count(products, item);
+        using Case = SidebarItem::Case;
+        int n = 0;
+        switch (item.which()) {
+            case Case::kind:
+                n = perKind[static_cast<std::size_t>(item.pluginKind())];
+                break;
+            case Case::format:
+                n = perFormat[static_cast<std::size_t>(item.pluginFormat())];
+                break;
+            default:
+                n = problems[item.which()];
+                break;
+        }
         return SidebarRow{std::move(item), std::move(title), n};
     };
     SidebarSection collection{"collection", tr("Raccolta", "Collection", "Sammlung"), {}};
@@ -466,7 +508,7 @@ std::string trimmedSearch(std::string_view text) {
 
 std::vector<std::size_t> rowIndices(const std::vector<PluginProduct>& products,
                                     const std::optional<SidebarItem>& entry, std::string_view search,
-                                    const SortOrder& order) {
+                                    const SortOrder& order, const SortRanks* ranks) {
     const SidebarItem item = entry.value_or(SidebarItem::all());
     const std::string language = L10n::current();
     const std::string needle = trimmedSearch(search);
@@ -481,6 +523,16 @@ std::vector<std::size_t> rowIndices(const std::vector<PluginProduct>& products,
     }
     if (order.empty() || kept.size() < 2) return kept;
 
+    if (ranks && ranks->fits(products, language)) {
+        std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
+            for (const SortComparator& c : order) {
+                const std::int64_t ka = ranks->of(c.field, a), kb = ranks->of(c.field, b);
+                if (ka != kb) return c.ascending ? ka < kb : ka > kb;
+            }
+            return false;
+        });
+        return kept;
+    }
     const TextOrder text(language);
     std::vector<std::vector<std::int64_t>> keys;
     keys.reserve(order.size());

@@ -2,6 +2,7 @@
 // The logic behind the sidebar and the product table, free of widgets: the entries, which products
 // an entry shows and which of their bundles an action there touches, the makers list, the rows the
 // table shows (search and sort) and the marks.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -105,6 +106,7 @@ class TextOrder {
 public:
     explicit TextOrder(std::string language, bool numeric = true);
     int compare(std::string_view a, std::string_view b) const;
+    int compareWithCollator(std::string_view a, std::string_view b) const;  // without trying keys
     // No value when the text needs the collator (or the language has no fast path).
     std::optional<std::string> key(std::string_view text) const;
     // The same key appended to `out`; false, with `out` as it was, when there is none.
@@ -117,6 +119,29 @@ private:
     std::string language_;
     bool numeric_;
     std::shared_ptr<const Ranks> ranks_;  // null: every comparison goes to the collator
+};
+
+// The place of every product of an inventory in each sort column, in one language: sorting any
+// of them by these numbers gives the order of the column's comparison. Comparing texts is the
+// costly part of sorting, so the window makes these once per inventory and language, and a
+// keystroke in the search only filters and sorts numbers.
+class SortRanks {
+public:
+    SortRanks() = default;
+    SortRanks(const std::vector<PluginProduct>& products, std::string language);
+    // Made for an inventory of this many products in this language. The owner makes them anew
+    // whenever the inventory changes.
+    bool fits(const std::vector<PluginProduct>& products, const std::string& language) const {
+        return products.size() == size_ && language == language_;
+    }
+    std::int64_t of(SortField field, std::size_t product) const {
+        return ranks_[static_cast<std::size_t>(field)][product];
+    }
+
+private:
+    std::string language_;
+    std::size_t size_ = 0;
+    std::array<std::vector<std::int64_t>, 6> ranks_;
 };
 
 namespace Sidebar {
@@ -134,9 +159,11 @@ std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products)
 std::string trimmedSearch(std::string_view text);
 
 // The positions in `products` of the rows the table shows, in their order. No entry counts as all.
+// Ranks made for this inventory spare the text comparisons; without them (or when they do not
+// fit) the kept rows are ranked on the spot, with the same result.
 std::vector<std::size_t> rowIndices(const std::vector<PluginProduct>& products,
                                     const std::optional<SidebarItem>& entry, std::string_view search,
-                                    const SortOrder& order);
+                                    const SortOrder& order, const SortRanks* ranks = nullptr);
 std::vector<PluginProduct> rows(const std::vector<PluginProduct>& products,
                                 const std::optional<SidebarItem>& entry, std::string_view search,
                                 const SortOrder& order);

@@ -163,6 +163,7 @@ void Store::publish(ScanResult result) {
     // A failed scan leaves the inventory as it was rather than showing an empty one.
     if (!result.failed) {
         productsDiffer = assign(products_, std::move(result.products));
+        if (productsDiffer) sortRanks_.reset();
         std::set<std::string> kept;
         for (const auto& id : marked_)
             if (std::any_of(products_.begin(), products_.end(),
@@ -309,6 +310,14 @@ void Store::setWorking(bool value) {
 
 void Store::setMarked(std::set<std::string> ids) {
     if (assign(marked_, std::move(ids))) emit markedChanged();
+}
+
+std::vector<std::size_t> Store::rowIndices(const std::optional<SidebarItem>& entry, std::string_view search,
+                                           const SortOrder& order) const {
+    const std::string language = L10n::current();
+    if (!sortRanks_ || !sortRanks_->fits(products_, language))
+        sortRanks_ = std::make_unique<SortRanks>(products_, language);
+    return Sidebar::rowIndices(products_, entry, search, order, sortRanks_.get());
 }
 
 void Store::setMarked(const std::string& id, bool marked) {

@@ -86,6 +86,10 @@ public:
     }
     int count(const SidebarItem& item) const { return Sidebar::count(products_, item); }
     std::vector<VendorEntry> vendors() const { return Sidebar::vendors(products_); }
+    // The positions in products() of the table's rows. The sort ranks of the inventory are made on
+    // the first call after a scan and kept until the next, so a keystroke sorts only numbers.
+    std::vector<std::size_t> rowIndices(const std::optional<SidebarItem>& entry, std::string_view search,
+                                        const SortOrder& order) const;
 
     // Marks: independent of the entry, the search and the table's selection.
     bool isMarked(const std::string& id) const { return marked_.count(id) != 0; }
@@ -156,6 +160,7 @@ private:
     AppLanguage language_;
     std::optional<OpReport> report_;
     std::vector<std::unique_ptr<platform::WorkspaceSubscription>> observers_;
+    mutable std::unique_ptr<SortRanks> sortRanks_;  // of products_; dropped when they change
 };
 
 }  // namespace sorvana

@@ -303,6 +303,52 @@ TEST_F(SidebarTest, NameOrderMatchesTheCollatorOnMixedText) {
     }
 }
 
+// Ranks made once for the inventory give the same rows as ranking the kept products on the spot,
+// for every column and direction; ranks of another inventory or language are not used.
+TEST_F(SidebarTest, PreparedRanksSortAsRankingOnTheSpot) {
+    std::mt19937 random(11);
+    const std::vector<std::string> words = {"Synth", "synth", "Über", "Pad", "2", "10", "—", "Échelle", "EQ"};
+    const PluginFormat formats[] = {PluginFormat::vst3, PluginFormat::au, PluginFormat::clap,
+                                    PluginFormat::vst2};
+    std::vector<PluginProduct> products;
+    for (int i = 0; i < 400; ++i) {
+        std::vector<B> bundles;
+        for (int k = int(random() % 3) + 1; k > 0; --k) {
+            B b(formats[random() % 4]);
+            b.size(std::int64_t(random() % 5) * 1000)
+                .archs(random() % 3 ? std::vector<std::string>{"arm64"} : std::vector<std::string>{"x86_64"});
+            if (random() % 3) b.version(words[random() % words.size()] + "." + std::to_string(random() % 12));
+            bundles.push_back(b);
+        }
+        products.push_back(product(words[random() % words.size()] + " " + words[random() % words.size()],
+                                   words[random() % words.size()], bundles, std::to_string(i)));
+    }
+    const SortRanks ranks(products, "en");
+    const SortField fields[] = {SortField::name,    SortField::vendor, SortField::formats,
+                                SortField::version, SortField::size,   SortField::arch};
+    for (SortField first : fields)
+        for (SortField second : fields) {
+            const SortOrder order = {{first, random() % 2 == 0}, {second, random() % 2 == 0}};
+            for (const char* search : {"", "synth"}) {
+                const auto expected = Sidebar::rowIndices(products, std::nullopt, search, order);
+                EXPECT_EQ(Sidebar::rowIndices(products, std::nullopt, search, order, &ranks), expected);
+            }
+        }
+
+    // Made for another inventory or language, they are left aside.
+    const SortRanks other(std::vector<PluginProduct>(products.begin(), products.begin() + 10), "en");
+    EXPECT_EQ(Sidebar::rowIndices(products, std::nullopt, "", defaultSortOrder(), &other),
+              Sidebar::rowIndices(products, std::nullopt, "", defaultSortOrder()));
+    L10n::useLanguage("de");
+    const std::vector<PluginProduct> pair = {product("b", "", {B()}), product("a", "", {B()})};
+    const SortRanks reversed = [&] {
+        L10n::useLanguage("en");
+        return SortRanks(pair, "en");
+    }();
+    EXPECT_FALSE(reversed.fits(pair, "de"));
+    EXPECT_TRUE(reversed.fits(pair, "en"));
+}
+
 TEST_F(SidebarTest, MarkedProductsIgnoreEntryAndSearch) {
     const auto products = inventory();
     const std::set<std::string> marked = {"Half", "Big Synth", "gone"};
@@ -350,6 +396,9 @@ TEST_F(SidebarTest, SectionsListEveryEntryInOrderWithItsCount) {
         if (s == 3) std::sort(rows.begin(), rows.begin() + 2);  // two spellings of one name: either order
         EXPECT_EQ(rows, expected[s].rows) << expected[s].id;
     }
+    for (const auto& section : sections)
+        for (const auto& row : section.rows)
+            EXPECT_EQ(row.count.value_or(0), Sidebar::count(products, row.item));
     EXPECT_EQ(sections[3].rows[2].item, SidebarItem::vendor("Bolt"));
     EXPECT_EQ(sections[0].rows[2].item, SidebarItem::vst2Redundant());
 

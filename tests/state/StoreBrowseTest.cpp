@@ -83,6 +83,25 @@ TEST_F(StoreBrowseTest, MarksStayAcrossEntriesAndGoWithTheirProduct) {
     EXPECT_EQ(store->vendors(), (std::vector<VendorEntry>{{"Maker", 2}}));
 }
 
+// The ranks kept between keystrokes follow every new inventory, even one of the same size.
+TEST_F(StoreBrowseTest, RowsFollowEachScan) {
+    auto names = [&](const SortOrder& order, std::string_view search = "") {
+        std::vector<std::string> out;
+        for (std::size_t i : store->rowIndices(std::nullopt, search, order))
+            out.push_back(store->products()[i].name);
+        return out;
+    };
+    scan({bundle("Synth 10"), bundle("Synth 9"), bundle("Pad")});
+    EXPECT_EQ(names(defaultSortOrder()), (std::vector<std::string>{"Pad", "Synth 9", "Synth 10"}));
+    EXPECT_EQ(names({{SortField::name, false}}, " synth "),
+              (std::vector<std::string>{"Synth 10", "Synth 9"}));
+    scan({bundle("Alpha"), bundle("Zulu"), bundle("Mike")});
+    EXPECT_EQ(names(defaultSortOrder()), (std::vector<std::string>{"Alpha", "Mike", "Zulu"}));
+    EXPECT_EQ(names({{SortField::name, false}}), (std::vector<std::string>{"Zulu", "Mike", "Alpha"}));
+    EXPECT_EQ(store->rowIndices(SidebarItem::leftovers(), "", defaultSortOrder()),
+              std::vector<std::size_t>{});
+}
+
 TEST_F(StoreBrowseTest, ExportWritesTheInventoryOrReportsWhyNot) {
     scan({bundle("Synth 10"), bundle("Synth 9")});
     OpReport earlier({"Disabled: X.vst3"}, {}, {});
