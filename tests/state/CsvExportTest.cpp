@@ -241,6 +241,17 @@ TEST_F(CsvExportWriteTest, RealWriteReplacesWholeOrLeavesInPlace) {
                                     std::filesystem::directory_iterator());
     EXPECT_EQ(left, 1);  // no temporary file left behind
 
+    // A name at the length limit leaves no room for the temporary file beside it: the write fails
+    // before anything touched the file already there.
+    const std::string longest = tmp.user("Exports/" + std::string(251, 'p') + ".csv");
+    tmp.write(longest, "earlier export");
+    report = CsvExport::exportTo(
+        products, [&](const std::string&) { return std::optional<std::string>(longest); },
+        &platform::fs::writeFileAtomically);
+    ASSERT_TRUE(report);
+    EXPECT_NE(report->failed.at(0).reason.find("the name is too long"), std::string::npos);
+    EXPECT_EQ(platform::fs::readFile(longest), "earlier export");
+
     const std::string missing = tmp.user("No Such Folder/plugins.csv");
     report = CsvExport::exportTo(
         products, [&](const std::string&) { return std::optional<std::string>(missing); },

@@ -209,6 +209,38 @@ TEST_F(SidebarTest, SearchTrimsWhiteSpaceAndLooksOnlyAtNameAndMaker) {
     EXPECT_EQ(Sidebar::count(products, SidebarItem::all()), 3);
 }
 
+// Plain ASCII is searched without Unicode tables; it must find exactly what the platform finds.
+TEST_F(SidebarTest, SearchAgreesWithThePlatformContainment) {
+    std::mt19937 random(3);
+    const std::string letters = "aAbBkK sS1-";
+    const std::vector<std::string> odd = {"\u212A", "\u017F", "\u00DF", "\u0130",
+                                          "\u00E5"};  // Kelvin, long s, ...
+    auto text = [&](int most) {
+        std::string s;
+        for (int n = int(random() % most); n > 0; --n)
+            s += random() % 8 ? std::string(1, letters[random() % letters.size()])
+                              : odd[random() % odd.size()];
+        return s;
+    };
+    std::vector<PluginProduct> products;
+    for (int i = 0; i < 200; ++i) products.push_back(product(text(8), text(6), {B()}, std::to_string(i)));
+    for (const char* lang : {"en", "de", "it"}) {
+        L10n::useLanguage(lang);
+        for (int k = 0; k < 100; ++k) {
+            const std::string needle = text(3);
+            const std::string trimmed = Sidebar::trimmedSearch(needle);
+            std::vector<std::string> expected;
+            for (const auto& p : products)
+                if (trimmed.empty() ||
+                    platform::text::localizedCaseInsensitiveContains(p.name, trimmed, lang) ||
+                    platform::text::localizedCaseInsensitiveContains(p.vendor, trimmed, lang))
+                    expected.push_back(p.id);
+            EXPECT_EQ(idsOf(Sidebar::rows(products, std::nullopt, needle, {})), expected)
+                << lang << " " << needle;
+        }
+    }
+}
+
 TEST_F(SidebarTest, RowsSortByComparatorsInTurnAndKeepTheInventoryOrderOfTies) {
     const std::vector<PluginProduct> products = {
         product("Synth 10", "Bolt", {B().version("1.10").size(1200 * KB)}, "s10"),
@@ -242,7 +274,8 @@ TEST_F(SidebarTest, RowsSortByComparatorsInTurnAndKeepTheInventoryOrderOfTies) {
 // does, in every language the window speaks, for both orders.
 TEST_F(SidebarTest, TextOrderKeysAgreeWithTheCollator) {
     std::mt19937 random(20240517);
-    const std::string alphabet = "aAbBzZ0123456789 -_.,;:!?'\"()[]{}@*/\\&#%`^+<=>|~$";
+    std::string alphabet;  // every printable ASCII character
+    for (char c = ' '; c <= '~'; ++c) alphabet += c;
     auto word = [&] {
         std::string s;
         const int n = int(random() % 8);
