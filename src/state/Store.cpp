@@ -98,6 +98,7 @@ Store::Store(StoreServices services, QObject* parent)
     if (!services_.links) services_.links = &Linker::links;
     if (!services_.exists) services_.exists = [](const std::string& p) { return platform::fs::exists(p); };
     if (!services_.journalFile) services_.journalFile = &Journal::defaultFile;
+    if (!services_.writeFile) services_.writeFile = &platform::fs::writeFileAtomically;
 }
 
 Store::~Store() = default;  // the subscriptions stop their callbacks before they go
@@ -163,6 +164,7 @@ void Store::publish(ScanResult result) {
     // A failed scan leaves the inventory as it was rather than showing an empty one.
     if (!result.failed) {
         productsDiffer = assign(products_, std::move(result.products));
+        if (productsDiffer) sortRanks_.reset();
         std::set<std::string> kept;
         for (const auto& id : marked_)
             if (std::any_of(products_.begin(), products_.end(),
@@ -288,6 +290,23 @@ void Store::setWorking(bool value) {
 
 void Store::setMarked(std::set<std::string> ids) {
     if (assign(marked_, std::move(ids))) emit markedChanged();
+}
+
+std::vector<std::size_t> Store::rowIndices(const std::optional<SidebarItem>& entry, std::string_view search,
+                                           const SortOrder& order) const {
+    const std::string language = L10n::current();
+    if (!sortRanks_ || !sortRanks_->fits(products_, language))
+        sortRanks_ = std::make_unique<SortRanks>(products_, language);
+    return Sidebar::rowIndices(products_, entry, search, order, sortRanks_.get());
+}
+
+void Store::setMarked(const std::string& id, bool marked) {
+    setMarked(Sidebar::toggled(marked_, id, marked));
+}
+
+void Store::exportCSV(const CsvExport::ChooseFile& choose) {
+    if (auto failed = CsvExport::exportTo(products_, choose, services_.writeFile))
+        setReport(std::move(failed));
 }
 
 void Store::setAskResetAUCache(bool value) {

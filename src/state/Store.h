@@ -15,6 +15,8 @@
 #include "inventory/Model.h"
 #include "l10n/L10n.h"
 #include "related/Linker.h"
+#include "state/CsvExport.h"
+#include "state/Sidebar.h"
 
 namespace sorvana::platform {
 class Workspace;
@@ -37,6 +39,7 @@ struct StoreServices {
         links;                                       // Linker::links
     std::function<bool(const std::string&)> exists;  // counts links; default: the file services
     std::function<std::string()> journalFile;        // default: Journal::defaultFile
+    CsvExport::WriteFile writeFile;                  // default: the atomic write of the file services
     static StoreServices system();
 };
 
@@ -76,6 +79,26 @@ public:
     void resetAUCache();
     // Puts back what the last batch that is not undone yet moved or trashed.
     void undoLast();
+
+    // The sidebar's rules over the current inventory; computed afresh on every call.
+    static bool matches(const PluginProduct& product, const SidebarItem& item) {
+        return Sidebar::matches(product, item);
+    }
+    int count(const SidebarItem& item) const { return Sidebar::count(products_, item); }
+    std::vector<VendorEntry> vendors() const { return Sidebar::vendors(products_); }
+    // The positions in products() of the table's rows. The sort ranks of the inventory are made on
+    // the first call after a scan and kept until the next, so a keystroke sorts only numbers.
+    std::vector<std::size_t> rowIndices(const std::optional<SidebarItem>& entry, std::string_view search,
+                                        const SortOrder& order) const;
+
+    // Marks: independent of the entry, the search and the table's selection.
+    bool isMarked(const std::string& id) const { return marked_.count(id) != 0; }
+    void setMarked(const std::string& id, bool marked);
+    std::vector<PluginProduct> markedProducts() const { return Sidebar::markedProducts(products_, marked_); }
+
+    // Writes the inventory to the file `choose` answers, on the main thread. Cancelling writes and
+    // reports nothing; a failed write leaves the destination as it was and sets the report.
+    void exportCSV(const CsvExport::ChooseFile& choose);
 
     const std::vector<PluginProduct>& products() const { return products_; }
     bool isScanning() const { return isScanning_; }
@@ -137,6 +160,7 @@ private:
     AppLanguage language_;
     std::optional<OpReport> report_;
     std::vector<std::unique_ptr<platform::WorkspaceSubscription>> observers_;
+    mutable std::unique_ptr<SortRanks> sortRanks_;  // of products_; dropped when they change
 };
 
 }  // namespace sorvana

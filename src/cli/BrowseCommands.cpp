@@ -1,0 +1,250 @@
+#include "cli/BrowseCommands.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "cli/Table.h"
+#include "inventory/Scanner.h"
+#include "l10n/L10n.h"
+#include "platform/FileSystem.h"
+#include "platform/JsonWriter.h"
+#include "platform/Text.h"
+#include "state/CsvExport.h"
+
+namespace sorvana::cli {
+
+namespace {
+
+using platform::JsonObjectWriter;
+
+struct Keyword {
+    const char* text;
+    SidebarItem item;
+};
+
+const Keyword kKeywords[] = {
+    {"all", SidebarItem::all()},
+    {"disabled", SidebarItem::disabled()},
+    {"vst2-redundant", SidebarItem::vst2Redundant()},
+    {"intel-only", SidebarItem::intelOnly()},
+    {"damaged", SidebarItem::damaged()},
+    {"leftovers", SidebarItem::leftovers()},
+};
+
+constexpr const char* kEntryForms =
+    "all, disabled, vst2-redundant, intel-only, damaged, leftovers, kind:KIND, format:FORMAT or vendor:NAME";
+
+struct Field {
+    const char* name;
+    SortField field;
+};
+constexpr Field kFields[] = {
+    {"name", SortField::name},       {"vendor", SortField::vendor}, {"formats", SortField::formats},
+    {"version", SortField::version}, {"size", SortField::size},     {"arch", SortField::arch},
+};
+
+// Text from the command line echoed in a message may hold anything.
+std::string shown(std::string_view text) {
+    return terminalText(text, kPathWidth);
+}
+
+std::string_view trimmedSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// A maker's name after "vendor:": bare, or quoted with quotes doubled as in a CSV cell.
+std::optional<std::string> vendorName(std::string_view text, std::string& error) {
+    if (text.empty()) {
+        error = "vendor: needs the maker's name, as in vendor:\"Acme Audio\"";
+        return std::nullopt;
+    }
+    if (text.front() != '"') return std::string(text);
+    std::string name;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            name += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            name += '"';
+            ++i;
+        } else if (i + 1 == text.size()) {
+            return name;
+        } else {
+            error = "vendor: text after the closing quote in '" + shown(text) + "'";
+            return std::nullopt;
+        }
+    }
+    error = "vendor: the quote in '" + shown(text) + "' is not closed";
+    return std::nullopt;
+}
+
+std::string countText(const std::optional<int>& count) {
+    return count ? std::to_string(*count) : std::string();
+}
+
+std::string sectionJson(const SidebarSection& section) {
+    std::string rows;
+    for (const SidebarRow& row : section.rows) {
+        JsonObjectWriter w;
+        w.field("entry", entryText(row.item)).field("title", row.title);
+        if (row.count)
+            w.field("count", static_cast<std::int64_t>(*row.count));
+        else
+            w.rawField("count", "null");
+        rows += (rows.empty() ? "" : ", ") + w.str();
+    }
+    JsonObjectWriter w;
+    w.field("section", section.id).field("title", section.title).rawField("entries", "[" + rows + "]");
+    return w.str();
+}
+
+}  // namespace
+
+std::optional<SidebarItem> parseEntry(std::string_view text, std::string& error) {
+    if (text.empty()) return SidebarItem::all();
+    const std::size_t colon = text.find(':');
+    const std::string head = platform::text::asciiLowered(text.substr(0, colon));
+    if (colon == std::string_view::npos) {
+        for (const Keyword& k : kKeywords)
+            if (head == k.text) return k.item;
+    } else {
+        const std::string_view value = text.substr(colon + 1);
+        const std::string lowered = platform::text::asciiLowered(value);
+        if (head == "kind") {
+            for (PluginKind k : PluginKinds::allCases)
+                if (lowered == PluginKinds::caseName(k)) return SidebarItem::kind(k);
+            error = "kind: takes instrument, effect, midi or unknown, not '" + shown(value) + "'";
+            return std::nullopt;
+        }
+        if (head == "format") {
+            for (PluginFormat f : PluginFormats::allCases)
+                if (lowered == PluginFormats::caseName(f)) return SidebarItem::format(f);
+            error = "format: takes VST3, AU, CLAP, VST2 or AAX, not '" + shown(value) + "'";
+            return std::nullopt;
+        }
+        if (head == "vendor") {
+            auto name = vendorName(value, error);
+            if (!name) return std::nullopt;
+            return SidebarItem::vendor(std::move(*name));
+        }
+    }
+    error = "unknown entry '" + shown(text) + "': use " + kEntryForms;
+    return std::nullopt;
+}
+
+std::string entryText(const SidebarItem& item) {
+    using Case = SidebarItem::Case;
+    switch (item.which()) {
+        case Case::kind:
+            return "kind:" + PluginKinds::caseName(item.pluginKind());
+        case Case::format:
+            return "format:" + PluginFormats::rawValue(item.pluginFormat());
+        case Case::vendor: {
+            std::string out = "vendor:\"";
+            for (char c : item.vendorName()) {
+                if (c == '"') out += '"';
+                out += c;
+            }
+            return out + "\"";
+        }
+        default:
+            break;
+    }
+    for (const Keyword& k : kKeywords)
+        if (k.item == item) return k.text;
+    return "all";
+}
+
+std::optional<SortOrder> parseSortOrder(std::string_view text, std::string& error) {
+    if (trimmedSpaces(text).empty()) return defaultSortOrder();
+    SortOrder order;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view piece = trimmedSpaces(text.substr(start, end - start));
+        start = end + 1;
+        SortComparator c;
+        std::string_view name = piece;
+        for (const auto& [suffix, ascending] : {std::pair{"-desc", false}, std::pair{"-asc", true}}) {
+            const std::string_view s = suffix;
+            if (name.size() > s.size() && name.substr(name.size() - s.size()) == s) {
+                name.remove_suffix(s.size());
+                c.ascending = ascending;
+                break;
+            }
+        }
+        const auto* field = std::find_if(std::begin(kFields), std::end(kFields),
+                                         [&](const Field& f) { return name == f.name; });
+        if (field == std::end(kFields)) {
+            error = "unknown sort field '" + shown(piece) +
+                    "': use name, vendor, formats, version, size or arch, each optionally with -desc";
+            return std::nullopt;
+        }
+        c.field = field->field;
+        if (std::any_of(order.begin(), order.end(),
+                        [&](const SortComparator& o) { return o.field == c.field; })) {
+            error = std::string("sort field '") + field->name + "' given more than once";
+            return std::nullopt;
+        }
+        order.push_back(c);
+    }
+    return order;
+}
+
+std::vector<PluginProduct> productRows(const std::vector<PluginProduct>& products, const std::string& entry,
+                                       const std::string& search, const std::string& sort,
+                                       std::string& error) {
+    const std::optional<SidebarItem> item = parseEntry(entry, error);
+    if (!item) return {};
+    const std::optional<SortOrder> order = parseSortOrder(sort, error);
+    if (!order) return {};
+    return Sidebar::rows(products, item, search, *order);
+}
+
+int sidebarCommand(const Invocation& inv, std::ostream& out, std::ostream&) {
+    const std::vector<SidebarSection> sections = Sidebar::sections(Scanner::group(Scanner::scanAll()));
+    if (inv.json) {
+        std::vector<std::string> items;
+        for (const SidebarSection& s : sections) items.push_back(sectionJson(s));
+        out << platform::jsonArray(items);
+        return 0;
+    }
+    TextTable table({tr("Sezione", "Section", "Bereich"), tr("Voce", "Entry", "Eintrag"),
+                     tr("Prodotti", "Products", "Produkte"), "--entry"});
+    table.setMaxWidth(3, kPathWidth);
+    for (const SidebarSection& s : sections) {
+        bool first = true;
+        for (const SidebarRow& row : s.rows) {
+            table.addRow(
+                {first ? s.title : std::string(), row.title, countText(row.count), entryText(row.item)});
+            first = false;
+        }
+        if (s.rows.empty()) table.addRow({s.title, "", "", ""});
+    }
+    out << table.render();
+    return 0;
+}
+
+int csvCommand(const Invocation&, const std::string& file, std::ostream&, std::ostream& err) {
+    if (file.empty()) {
+        err << "sorvana-cli: csv needs the file to write\n";
+        return 2;
+    }
+    // Nothing is overwritten: in the window the save dialog asks first, here nobody can be asked.
+    if (platform::fs::exists(file)) {
+        err << "sorvana-cli: " << shown(file) << " already exists; choose a new file name\n";
+        return 1;
+    }
+    const std::optional<OpReport> failed = CsvExport::exportTo(
+        Scanner::group(Scanner::scanAll()),
+        [&](const std::string&) { return std::optional<std::string>(file); },
+        &platform::fs::writeFileAtomically);
+    if (!failed) return 0;
+    for (const OpFailure& f : failed->failed)
+        err << "sorvana-cli: " << shown(f.label + ": " + f.reason) << "\n";
+    return 1;
+}
+
+}  // namespace sorvana::cli

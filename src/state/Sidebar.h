@@ -1,0 +1,184 @@
+#pragma once
+// The logic behind the sidebar and the product table, free of widgets: the entries, which products
+// an entry shows and which of their bundles an action there touches, the makers list, the rows the
+// table shows (search and sort) and the marks.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inventory/Model.h"
+
+namespace sorvana {
+
+// One entry of the sidebar. Made only through the named constructors, so the payload of another
+// case is always its default and plain member equality is the entries' equality.
+class SidebarItem {
+public:
+    enum class Case : std::uint8_t {
+        kind,
+        format,
+        vendor,
+        all,
+        disabled,
+        intelOnly,
+        vst2Redundant,
+        damaged,
+        leftovers
+    };
+
+    SidebarItem() = default;  // all
+    static SidebarItem kind(PluginKind k);
+    static SidebarItem format(PluginFormat f);
+    static SidebarItem vendor(std::string name);  // the maker's name exactly as in PluginProduct::vendor
+    static SidebarItem all() { return SidebarItem(Case::all); }
+    static SidebarItem disabled() { return SidebarItem(Case::disabled); }
+    static SidebarItem intelOnly() { return SidebarItem(Case::intelOnly); }
+    static SidebarItem vst2Redundant() { return SidebarItem(Case::vst2Redundant); }
+    static SidebarItem damaged() { return SidebarItem(Case::damaged); }
+    static SidebarItem leftovers() { return SidebarItem(Case::leftovers); }
+
+    Case which() const { return case_; }
+    PluginKind pluginKind() const { return kind_; }            // kind entries
+    PluginFormat pluginFormat() const { return format_; }      // format entries
+    const std::string& vendorName() const { return vendor_; }  // vendor entries
+
+    bool operator==(const SidebarItem&) const = default;
+
+    // Whether an action taken in this entry acts on the bundle (disable, enable, trash).
+    bool actsOn(const PluginBundle& bundle) const;
+    std::function<bool(const PluginBundle&)> bundleFilter() const;
+    // The sentence that tells which files a multi-product action touches, in the current language.
+    std::string scopeNote() const;
+
+private:
+    explicit SidebarItem(Case c) : case_(c) {}
+    Case case_ = Case::all;
+    PluginKind kind_ = PluginKind::unknown;
+    PluginFormat format_ = PluginFormat::vst3;
+    std::string vendor_;
+};
+
+// A column the rows are sorted by; text fields in the localized standard order, the size in bytes.
+enum class SortField : std::uint8_t { name, vendor, formats, version, size, arch };
+
+struct SortComparator {
+    SortField field = SortField::name;
+    bool ascending = true;
+    bool operator==(const SortComparator&) const = default;
+};
+
+// The first comparator that tells two products apart decides; products equal under all keep
+// their inventory order.
+using SortOrder = std::vector<SortComparator>;
+inline SortOrder defaultSortOrder() {
+    return {{SortField::name, true}};
+}
+
+// One row of the sidebar; `count` is the badge, none where the sidebar never shows one.
+struct SidebarRow {
+    SidebarItem item;
+    std::string title;
+    std::optional<int> count;
+    bool operator==(const SidebarRow&) const = default;
+};
+
+struct SidebarSection {
+    std::string id;  // "collection", "type", "format", "makers"
+    std::string title;
+    std::vector<SidebarRow> rows;
+    bool operator==(const SidebarSection&) const = default;
+};
+
+// The platform's case-insensitive order of one language: with `numeric`, the localized standard
+// order (platform::text::localizedStandardCompare, digit runs by value), without it the plain one
+// (localizedCaseInsensitiveCompare). Comparing through the collator is slow for a table of
+// thousands of rows: printable ASCII, which nearly every plug-in name is, gets a byte key whose
+// plain byte order is the collator's order, measured against the collator itself once per
+// language; other text is compared by the collator.
+class TextOrder {
+public:
+    explicit TextOrder(std::string language, bool numeric = true);
+    int compare(std::string_view a, std::string_view b) const;
+    int compareWithCollator(std::string_view a, std::string_view b) const;  // without trying keys
+    // No value when the text needs the collator (or the language has no fast path).
+    std::optional<std::string> key(std::string_view text) const;
+    // The same key appended to `out`; false, with `out` as it was, when there is none.
+    bool appendKey(std::string_view text, std::string& out) const;
+    const std::string& language() const { return language_; }
+
+    struct Ranks;
+
+private:
+    std::string language_;
+    bool numeric_;
+    std::shared_ptr<const Ranks> ranks_;  // null: every comparison goes to the collator
+};
+
+// The place of every product of an inventory in each sort column, in one language: sorting any
+// of them by these numbers gives the order of the column's comparison. Comparing texts is the
+// costly part of sorting, so the window makes these once per inventory and language, and a
+// keystroke in the search only filters and sorts numbers.
+class SortRanks {
+public:
+    SortRanks() = default;
+    SortRanks(const std::vector<PluginProduct>& products, std::string language);
+    // Made for an inventory of this many products in this language. The owner makes them anew
+    // whenever the inventory changes.
+    bool fits(const std::vector<PluginProduct>& products, const std::string& language) const {
+        return products.size() == size_ && language == language_;
+    }
+    std::int64_t of(SortField field, std::size_t product) const {
+        return ranks_[static_cast<std::size_t>(field)][product];
+    }
+
+private:
+    std::string language_;
+    std::size_t size_ = 0;
+    std::array<std::vector<std::int64_t>, 6> ranks_;
+};
+
+namespace Sidebar {
+
+bool matches(const PluginProduct& product, const SidebarItem& item);
+// Over the whole inventory; the search plays no part. Leftovers count 0.
+int count(const std::vector<PluginProduct>& products, const SidebarItem& item);
+// One entry per distinct maker name with its number of products, by name without regard to case.
+std::vector<VendorEntry> vendors(const std::vector<PluginProduct>& products);
+// The four sections in their order, each row with its count, in the current language.
+std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products);
+
+// The search text without white space (spaces, tabs, other space separators) at either end;
+// line breaks are kept.
+std::string trimmedSearch(std::string_view text);
+
+// The positions in `products` of the rows the table shows, in their order. No entry counts as all.
+// Ranks made for this inventory spare the text comparisons; without them (or when they do not
+// fit) the kept rows are ranked on the spot, with the same result.
+std::vector<std::size_t> rowIndices(const std::vector<PluginProduct>& products,
+                                    const std::optional<SidebarItem>& entry, std::string_view search,
+                                    const SortOrder& order, const SortRanks* ranks = nullptr);
+std::vector<PluginProduct> rows(const std::vector<PluginProduct>& products,
+                                const std::optional<SidebarItem>& entry, std::string_view search,
+                                const SortOrder& order);
+
+// The inventory in its order, keeping the marked products, whatever the entry or the search.
+std::vector<PluginProduct> markedProducts(const std::vector<PluginProduct>& products,
+                                          const std::set<std::string>& marked);
+
+// The set with `key` in it or not: the two-way tick over any set of strings.
+std::set<std::string> toggled(std::set<std::string> set, const std::string& key, bool on);
+
+}  // namespace Sidebar
+}  // namespace sorvana
+
+template <>
+struct std::hash<sorvana::SidebarItem> {
+    std::size_t operator()(const sorvana::SidebarItem& item) const noexcept;
+};
