@@ -25,7 +25,13 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  bundles [--json]   every plug-in bundle, in scan order\n"
-    "  products [--json]  the bundles grouped into products, sorted by name\n"
+    "  products [--json] [--entry ENTRY] [--search TEXT] [--sort FIELD[-desc],...]\n"
+    "                     the bundles grouped into products, as the window's table shows them;\n"
+    "                     ENTRY: all, disabled, vst2-redundant, intel-only, damaged,\n"
+    "                     kind:instrument|effect|midi|unknown, format:VST3|AU|CLAP|VST2|AAX,\n"
+    "                     vendor:\"NAME\"; FIELD: name, vendor, formats, version, size, arch\n"
+    "  sidebar [--json]   every sidebar entry with its count\n"
+    "  csv FILE           export every bundle to a new CSV file\n"
     "  daws [--json]      the digital audio workstations running now\n"
     "  links PRODUCT-ID [--json] [--sizes]\n"
     "                     the files, folders and receipts related to one product\n"
@@ -83,10 +89,9 @@ struct ValueOption {
     std::optional<std::string> Invocation::*field;
 };
 constexpr ValueOption kValueOptions[] = {
-    {"--root", &Invocation::root},
-    {"--home", &Invocation::home},
-    {"--lang", &Invocation::lang},
-    {"--format", &Invocation::format},
+    {"--root", &Invocation::root},     {"--home", &Invocation::home},   {"--lang", &Invocation::lang},
+    {"--format", &Invocation::format}, {"--entry", &Invocation::entry}, {"--search", &Invocation::search},
+    {"--sort", &Invocation::sort},
 };
 
 struct FlagOption {
@@ -201,6 +206,9 @@ int execute(const std::vector<std::string>& args, const Services& services, std:
         {inv.format.has_value(), kFormatOption, "--format"},
         {inv.related, kRelatedOption, "--related"},
         {inv.forgetReceipts, kForgetReceiptsOption, "--forget-receipts"},
+        {inv.entry.has_value(), kBrowseOptions, "--entry"},
+        {inv.search.has_value(), kBrowseOptions, "--search"},
+        {inv.sort.has_value(), kBrowseOptions, "--sort"},
     };
     for (const auto& o : options) {
         if (o.given && !(command->options & o.option)) {

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <ostream>
 
+#include "cli/BrowseCommands.h"
 #include "cli/Changes.h"
 #include "cli/Table.h"
 #include "inventory/Scanner.h"
@@ -145,18 +146,15 @@ std::string problems(const PluginProduct& p) {
     return joined;
 }
 
-// The grouped inventory, sorted by name as the Finder sorts.
-std::vector<PluginProduct> sortedProducts() {
-    std::vector<PluginProduct> products = Scanner::group(Scanner::scanAll());
-    const std::string lang = L10n::current();
-    std::stable_sort(products.begin(), products.end(), [&](const PluginProduct& a, const PluginProduct& b) {
-        return platform::text::localizedStandardCompare(a.name, b.name, lang) < 0;
-    });
-    return products;
-}
-
-int products(const Invocation& inv, const Services&, std::ostream& out, std::ostream&) {
-    const std::vector<PluginProduct> list = sortedProducts();
+int products(const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
+    std::string error;
+    const std::vector<PluginProduct> list =
+        productRows(Scanner::group(Scanner::scanAll()), inv.entry.value_or(""), inv.search.value_or(""),
+                    inv.sort.value_or(""), error);
+    if (!error.empty()) {
+        err << "sorvana-cli: " << terminalText(error) << "\n";
+        return 2;
+    }
     if (inv.json) {
         out << jsonList(list, productJson);
         return 0;
@@ -173,6 +171,14 @@ int products(const Invocation& inv, const Services&, std::ostream& out, std::ost
                    {"Produkt", "Produkte"})
         << "\n";
     return 0;
+}
+
+int sidebar(const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
+    return sidebarCommand(inv, out, err);
+}
+
+int csv(const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
+    return csvCommand(inv, inv.positional[1], out, err);
 }
 
 int daws(const Invocation& inv, const Services& services, std::ostream& out, std::ostream&) {
@@ -246,7 +252,9 @@ constexpr unsigned kChanging = kJsonOption | kDryRunOption;
 
 constexpr Command kCommands[] = {
     {"bundles", nullptr, false, kJsonOption, &bundles},
-    {"products", nullptr, false, kJsonOption, &products},
+    {"products", nullptr, false, kJsonOption | kBrowseOptions, &products},
+    {"sidebar", nullptr, false, kJsonOption, &sidebar},
+    {"csv", "FILE", false, 0, &csv},
     {"daws", nullptr, false, kJsonOption, &daws},
     {"links", "PRODUCT-ID", false, kJsonOption | kSizesOption, &links},
     {"history", nullptr, false, kJsonOption, &history},

@@ -15,6 +15,9 @@ struct Invocation {
     std::optional<std::string> home;
     std::optional<std::string> lang;
     std::optional<std::string> format;  // as given
+    std::optional<std::string> entry;   // products --entry
+    std::optional<std::string> search;  // products --search
+    std::optional<std::string> sort;    // products --sort
     bool demo = false;
     bool json = false;
     bool sizes = false;
@@ -34,6 +37,7 @@ enum CommandOption : unsigned {
     kFormatOption = 1u << 3,
     kRelatedOption = 1u << 4,
     kForgetReceiptsOption = 1u << 5,
+    kBrowseOptions = 1u << 6,  // --entry, --search, --sort
 };
 
 struct Command {
