@@ -1,13 +1,14 @@
-#include "demo/TreeBuilder.h"
+#include <unistd.h>
 
-#include "demo/Receipts.h"
-#include "platform/Plist.h"
-
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
+
+#include "demo/Receipts.h"
+#include "demo/TreeBuilder.h"
+#include "platform/Plist.h"
 
 namespace sorvana::demo {
 
@@ -16,46 +17,107 @@ namespace stdfs = std::filesystem;
 namespace {
 
 struct Maker {
-    const char* name;        // as the Audio Unit names it
-    const char* legalName;   // as the certificate names it
-    const char* domain;      // bundle identifier prefix
+    const char* name;       // as the Audio Unit names it
+    const char* legalName;  // as the certificate names it
+    const char* domain;     // bundle identifier prefix
     std::vector<Arch> archs;
     std::vector<std::pair<const char*, const char*>> products;  // name, kind ("inst", "fx", "midi")
 };
 
 const std::vector<Maker>& makers() {
     static const std::vector<Maker> list = {
-        {"Acme Audio", "Acme Audio GmbH", "com.acmeaudio", {Arch::x86_64, Arch::arm64},
-         {{"Big Synth", "inst"}, {"Tape Echo", "fx"}, {"Warm Comp", "fx"}, {"Glass Keys", "inst"},
-          {"Filter-Q 3", "fx"}, {"Arp Forge", "midi"}}},
-        {"Northwind Sound", "Northwind Sound, LLC", "com.northwindsound", {Arch::arm64, Arch::x86_64},
-         {{"Gale Reverb", "fx"}, {"Drift Pad", "inst"}, {"Squall Drive", "fx"}, {"Breeze EQ", "fx"},
+        {"Acme Audio",
+         "Acme Audio GmbH",
+         "com.acmeaudio",
+         {Arch::x86_64, Arch::arm64},
+         {{"Big Synth", "inst"},
+          {"Tape Echo", "fx"},
+          {"Warm Comp", "fx"},
+          {"Glass Keys", "inst"},
+          {"Filter-Q 3", "fx"},
+          {"Arp Forge", "midi"}}},
+        {"Northwind Sound",
+         "Northwind Sound, LLC",
+         "com.northwindsound",
+         {Arch::arm64, Arch::x86_64},
+         {{"Gale Reverb", "fx"},
+          {"Drift Pad", "inst"},
+          {"Squall Drive", "fx"},
+          {"Breeze EQ", "fx"},
           {"Doldrums", "fx"}}},
-        {"Polar Bits", "Polar Bits Oy", "fi.polarbits", {Arch::arm64},
+        {"Polar Bits",
+         "Polar Bits Oy",
+         "fi.polarbits",
+         {Arch::arm64},
          {{"Aurora", "inst"}, {"Tundra Bass", "inst"}, {"Permafrost", "fx"}, {"Icefield", "fx"}}},
-        {"Studio Lumen", "Studio Lumen Ltd", "com.studiolumen", {Arch::x86_64, Arch::arm64},
-         {{"Lumen Verb", "fx"}, {"Prism Chorus", "fx"}, {"Halo Strings", "inst"}, {"Flare Limiter", "fx"},
+        {"Studio Lumen",
+         "Studio Lumen Ltd",
+         "com.studiolumen",
+         {Arch::x86_64, Arch::arm64},
+         {{"Lumen Verb", "fx"},
+          {"Prism Chorus", "fx"},
+          {"Halo Strings", "inst"},
+          {"Flare Limiter", "fx"},
           {"Beam Gate", "fx"}}},
-        {"Valvetone", "Valvetone Inc.", "com.valvetone", {Arch::x86_64, Arch::arm64},
-         {{"VT-1 Preamp", "fx"}, {"VT-2 Channel", "fx"}, {"Tube Saturator", "fx"}, {"Vari-Mu", "fx"},
+        {"Valvetone",
+         "Valvetone Inc.",
+         "com.valvetone",
+         {Arch::x86_64, Arch::arm64},
+         {{"VT-1 Preamp", "fx"},
+          {"VT-2 Channel", "fx"},
+          {"Tube Saturator", "fx"},
+          {"Vari-Mu", "fx"},
           {"Valve Organ", "inst"}}},
-        {"Orbital Instruments", "Orbital Instruments B.V.", "nl.orbitalinstruments", {Arch::x86_64, Arch::arm64},
-         {{"Perigee", "inst"}, {"Apogee Delay", "fx"}, {"Satellite", "inst"}, {"Eclipse", "fx"},
+        {"Orbital Instruments",
+         "Orbital Instruments B.V.",
+         "nl.orbitalinstruments",
+         {Arch::x86_64, Arch::arm64},
+         {{"Perigee", "inst"},
+          {"Apogee Delay", "fx"},
+          {"Satellite", "inst"},
+          {"Eclipse", "fx"},
           {"Moonbase Drums", "inst"}}},
-        {"Kiwi DSP", "Kiwi DSP Pty Ltd", "com.kiwidsp", {Arch::x86_64},
-         {{"Kea Phaser", "fx"}, {"Tui Flanger", "fx"}, {"Synth (x64)", "inst"}, {"Synth", "inst"},
+        {"Kiwi DSP",
+         "Kiwi DSP Pty Ltd",
+         "com.kiwidsp",
+         {Arch::x86_64},
+         {{"Kea Phaser", "fx"},
+          {"Tui Flanger", "fx"},
+          {"Synth (x64)", "inst"},
+          {"Synth", "inst"},
           {"Pohutukawa", "fx"}}},
-        {"Fjord Audio", "Fjord Audio AB", "se.fjordaudio", {Arch::arm64, Arch::x86_64},
-         {{"Skerry Compressor", "fx"}, {"Fika Tape", "fx"}, {"Norrsken", "inst"}, {"Vinter Bells", "inst"},
+        {"Fjord Audio",
+         "Fjord Audio AB",
+         "se.fjordaudio",
+         {Arch::arm64, Arch::x86_64},
+         {{"Skerry Compressor", "fx"},
+          {"Fika Tape", "fx"},
+          {"Norrsken", "inst"},
+          {"Vinter Bells", "inst"},
           {"Stilla", "fx"}}},
-        {"Bruma Suoni", "Bruma Suoni S.r.l.", "it.brumasuoni", {Arch::x86_64, Arch::arm64},
-         {{"Nebbia", "fx"}, {"Scirocco Synth", "inst"}, {"Campanile", "inst"}, {"Laguna Delay", "fx"},
+        {"Bruma Suoni",
+         "Bruma Suoni S.r.l.",
+         "it.brumasuoni",
+         {Arch::x86_64, Arch::arm64},
+         {{"Nebbia", "fx"},
+          {"Scirocco Synth", "inst"},
+          {"Campanile", "inst"},
+          {"Laguna Delay", "fx"},
           {"Ünïcödé Synth", "inst"}}},
-        {"Kobold Klang", "Kobold Klang UG", "de.koboldklang", {Arch::i386, Arch::x86_64},
+        {"Kobold Klang",
+         "Kobold Klang UG",
+         "de.koboldklang",
+         {Arch::i386, Arch::x86_64},
          {{"Grummel Bass", "inst"}, {"Zwerg Comp", "fx"}, {"Stollen Hall", "fx"}, {"Bergwerk", "fx"}}},
-        {"Tessera Labs", "Tessera Labs SAS", "fr.tesseralabs", {Arch::x86_64, Arch::arm64},
+        {"Tessera Labs",
+         "Tessera Labs SAS",
+         "fr.tesseralabs",
+         {Arch::x86_64, Arch::arm64},
          {{"Mosaic Sampler", "inst"}, {"Tile Slicer", "fx"}, {"Grout", "fx"}, {"Chord Tessellator", "midi"}}},
-        {"Humble Bee", "", "com.yourcompany", {Arch::x86_64, Arch::arm64},
+        {"Humble Bee",
+         "",
+         "com.yourcompany",
+         {Arch::x86_64, Arch::arm64},
          {{"Buzz Distortion", "fx"}, {"Honeycomb", "inst"}, {"Pollen Gate", "fx"}}},
     };
     return list;
@@ -86,20 +148,27 @@ struct Layout {
 
 Layout layoutFor(std::size_t j) {
     switch (j % 5) {
-        case 0: return {{Format::vst3, Format::au, Format::vst2, Format::clap}, Scope::system};
-        case 1: return {{Format::vst3, Format::au}, Scope::system};
-        case 2: return {{Format::au, Format::vst2}, Scope::user};
-        case 3: return {{Format::vst3, Format::au, Format::aax}, Scope::system};
-        default: return {{Format::clap, Format::vst3}, Scope::user};
+        case 0:
+            return {{Format::vst3, Format::au, Format::vst2, Format::clap}, Scope::system};
+        case 1:
+            return {{Format::vst3, Format::au}, Scope::system};
+        case 2:
+            return {{Format::au, Format::vst2}, Scope::user};
+        case 3:
+            return {{Format::vst3, Format::au, Format::aax}, Scope::system};
+        default:
+            return {{Format::clap, Format::vst3}, Scope::user};
     }
 }
 
-BundleSpec baseSpec(const Maker& m, const std::string& product, const char* kind, Format f, std::size_t serial) {
+BundleSpec baseSpec(const Maker& m, const std::string& product, const char* kind, Format f,
+                    std::size_t serial) {
     BundleSpec s;
     s.format = f;
     s.name = product;
     s.bundleID = std::string(m.domain) + "." + compact(product) + "." + TreeBuilder::extensionOf(f);
-    s.version = std::to_string(1 + serial % 4) + "." + std::to_string(serial % 10) + "." + std::to_string(serial % 3);
+    s.version =
+        std::to_string(1 + serial % 4) + "." + std::to_string(serial % 10) + "." + std::to_string(serial % 3);
     s.buildVersion = std::to_string(100 + serial);
     s.archs = m.archs;
     s.signerName = signerFor(m);
@@ -112,7 +181,8 @@ BundleSpec baseSpec(const Maker& m, const std::string& product, const char* kind
         s.auComponentName = std::string(m.name) + ": " + product;
         s.auType = k == "inst" ? "aumu" : k == "midi" ? "aumi" : "aufx";
     }
-    if (f == Format::vst3 && k != "midi") s.vst3SubCategories = {k == "inst" ? "Instrument" : "Fx", k == "inst" ? "Synth" : "Dynamics"};
+    if (f == Format::vst3 && k != "midi")
+        s.vst3SubCategories = {k == "inst" ? "Instrument" : "Fx", k == "inst" ? "Synth" : "Dynamics"};
     return s;
 }
 
@@ -123,7 +193,18 @@ struct DemoProduct {
 };
 
 std::string relativeToRoot(const TreeBuilder& b, const std::string& path) {
-    return path.compare(0, b.root().size() + 1, b.root() + "/") == 0 ? path.substr(b.root().size() + 1) : path;
+    return path.compare(0, b.root().size() + 1, b.root() + "/") == 0 ? path.substr(b.root().size() + 1)
+                                                                     : path;
+}
+
+// Where the installer put a bundle: the user may have disabled it since, the receipt does not know.
+std::string installedPlace(std::string relative) {
+    for (const auto& [disabled, active] :
+         {std::pair<std::string, std::string>{"/Plug-Ins Disabled/", "/Plug-Ins/"},
+          {"/Plug-Ins (Unused)/", "/Plug-Ins/"}})
+        if (auto at = relative.find(disabled); at != std::string::npos)
+            relative.replace(at, disabled.size(), active);
+    return relative;
 }
 
 // The files an installer records for a bundle: the property list always, the executable mostly.
@@ -137,15 +218,23 @@ void recordBundle(std::vector<std::string>& files, const std::string& relative, 
 
 void addProductSurroundings(TreeBuilder& b, const DemoProduct& p, std::size_t index) {
     const Maker& m = *p.maker;
-    const std::string home = b.home(), root = b.root(), prefix = std::string(m.domain) + "." + compact(p.name);
+    const std::string home = b.home(), root = b.root(),
+                      prefix = std::string(m.domain) + "." + compact(p.name);
     const std::string supportRel = std::string("Library/Application Support/") + m.name + "/" + p.name;
     if (index % 2 == 0) b.writeFile(root + "/" + supportRel + "/Factory/Default.preset", "preset");
-    if (index % 3 == 0) b.writeFile(home + "/Library/Application Support/" + m.name + "/" + p.name + "/settings.xml", "<settings/>");
-    if (index % 2 == 1) b.writeFile(home + "/Library/Audio/Presets/" + m.name + "/" + p.name + "/Init.aupreset", "aupreset");
-    if (index % 7 == 3) b.writeFile(root + "/Library/Audio/Presets/" + m.name + "/" + p.name + "/Factory.aupreset", "aupreset");
+    if (index % 3 == 0)
+        b.writeFile(home + "/Library/Application Support/" + m.name + "/" + p.name + "/settings.xml",
+                    "<settings/>");
+    if (index % 2 == 1)
+        b.writeFile(home + "/Library/Audio/Presets/" + m.name + "/" + p.name + "/Init.aupreset", "aupreset");
+    if (index % 7 == 3)
+        b.writeFile(root + "/Library/Audio/Presets/" + m.name + "/" + p.name + "/Factory.aupreset",
+                    "aupreset");
     platform::PlistDict prefs{{"WindowScale", 1.25}, {"LastPreset", "Init"}};
-    b.writeFile(home + "/Library/Preferences/" + prefix + ".plist", platform::serializePlist(prefs, platform::PlistFormat::binary));
-    if (index % 4 == 0) b.writeFile(home + "/Library/Caches/" + prefix + "/cache.db", std::string(4096, '\0'));
+    b.writeFile(home + "/Library/Preferences/" + prefix + ".plist",
+                platform::serializePlist(prefs, platform::PlistFormat::binary));
+    if (index % 4 == 0)
+        b.writeFile(home + "/Library/Caches/" + prefix + "/cache.db", std::string(4096, '\0'));
 
     // Most products came from an installer; some receipts list only the bundles' property lists,
     // some were installed relative to the plug-in folder.
@@ -157,8 +246,9 @@ void addProductSurroundings(TreeBuilder& b, const DemoProduct& p, std::size_t in
     const bool relativeLocation = index % 5 == 1;
     const std::string pluginsRel = "Library/Audio/Plug-Ins";
     for (const auto& bundle : p.bundles) {
-        std::string rel = relativeToRoot(b, bundle);
-        if (rel == bundle || rel.rfind("Users/", 0) == 0) continue;  // user bundles are not installed by packages
+        std::string rel = installedPlace(relativeToRoot(b, bundle));
+        if (rel == bundle || rel.rfind("Users/", 0) == 0)
+            continue;  // user bundles are not installed by packages
         if (relativeLocation) {
             if (rel.rfind(pluginsRel + "/", 0) != 0) continue;
             rel = rel.substr(pluginsRel.size() + 1);
@@ -183,31 +273,90 @@ void addMakerSurroundings(TreeBuilder& b, const Maker& m, std::size_t index) {
         b.writeFile(root + "/Library/LaunchAgents/" + domain + ".licensed.plist",
                     platform::serializePlist(agent, platform::PlistFormat::xml));
     }
-    if (index % 3 == 0) b.writeFile(root + "/Library/PrivilegedHelperTools/" + domain + ".helper", "#!/bin/sh\n");
+    if (index % 3 == 0)
+        b.writeFile(root + "/Library/PrivilegedHelperTools/" + domain + ".helper", "#!/bin/sh\n");
     if (index % 4 == 0) {
-        platform::PlistDict app{{"CFBundleIdentifier", domain + ".manager"}, {"CFBundleName", std::string(m.name) + " Manager"}};
+        platform::PlistDict app{{"CFBundleIdentifier", domain + ".manager"},
+                                {"CFBundleName", std::string(m.name) + " Manager"}};
         b.writeFile(root + "/Applications/" + m.name + " Manager.app/Contents/Info.plist",
                     platform::serializePlist(app, platform::PlistFormat::xml));
     }
     if (index % 5 == 0) b.writeFile(home + "/Documents/" + m.name + "/Read Me.txt", "Thank you\n");
-    if (index % 3 == 1) b.addFolder(root + "/Users/Shared/" + m.name + "/" + m.products.front().first + " Library");
+    if (index % 3 == 1)
+        b.addFolder(root + "/Users/Shared/" + m.name + "/" + m.products.front().first + " Library");
     if (index % 4 == 1) b.addFolder(home + "/Music/" + m.name + "/Samples");
 }
 
-// What uninstalled plug-ins leave behind: a receipt whose bundles are gone, and preset folders of
-// products that no longer exist.
+// What uninstalled plug-ins leave behind: receipts whose bundles are gone (with support folders and
+// presets, or with nothing at all), preset folders of products that no longer exist, and what must
+// never be taken for leftovers: a plug-in that is only disabled (Doldrums, whose receipt names its
+// enabled place), a package of presets only, the system's own packages and Apple's preset folder.
 void addLeftovers(TreeBuilder& b) {
     const std::string root = b.root(), home = b.home();
-    ReceiptSpec gone;
-    gone.id = "fi.polarbits.pkg.glacierreverb";
-    gone.version = "0.9.3";
-    gone.files = {"Library/Audio/Plug-Ins/Components/Glacier Reverb.component/Contents/Info.plist",
-                  "Library/Audio/Plug-Ins/VST3/Glacier Reverb.vst3/Contents/Info.plist",
-                  "Library/Application Support/Polar Bits/Glacier Reverb/Impulses/Hall.wav"};
-    b.writeFile(root + "/Library/Application Support/Polar Bits/Glacier Reverb/Impulses/Hall.wav", std::string(8192, 'w'));
-    writeReceipt(root, gone);
+    auto keep = [&](const ReceiptSpec& receipt, const std::vector<std::string>& onDisk) {
+        for (const std::string& file : onDisk) b.writeFile(root + "/" + file, "leftover " + file + "\n");
+        writeReceipt(root, receipt);
+    };
+    const std::string support = "Library/Application Support/";
+
+    // A maker still installed: its folder stays, the product's own folders go.
+    ReceiptSpec glacier;
+    glacier.id = "fi.polarbits.pkg.glacierreverb";
+    glacier.version = "0.9.3";
+    glacier.files = {"Library/Audio/Plug-Ins/Components/Glacier Reverb.component/Contents/Info.plist",
+                     "Library/Audio/Plug-Ins/VST3/Glacier Reverb.vst3/Contents/Info.plist",
+                     support + "Polar Bits/Glacier Reverb/Impulses/Hall.wav",
+                     "Library/Audio/Presets/Polar Bits/Glacier Reverb/Cathedral.aupreset"};
+    keep(glacier, {glacier.files[2], glacier.files[3]});
+    b.writeFile(root + "/" + support + "Polar Bits/Glacier Reverb/Impulses/Hall.wav", std::string(8192, 'w'));
+
+    // Beside the installed products' folders and a licence folder they all use.
+    ReceiptSpec maestrale;
+    maestrale.id = "it.brumasuoni.pkg.maestrale";
+    maestrale.files = {"Library/Audio/Plug-Ins/VST3/Maestrale.vst3/Contents/Info.plist",
+                       "Library/Audio/Plug-Ins/Components/Maestrale.component/Contents/Info.plist",
+                       support + "Bruma Suoni/Maestrale/Patches/Libeccio.patch",
+                       support + "Bruma Suoni/Common/Licenze/bruma.lic"};
+    keep(maestrale, {maestrale.files[2], maestrale.files[3]});
+
+    // A maker with nothing installed any more: its folders go whole.
+    ReceiptSpec ghost;
+    ghost.id = "com.retrovendor.pkg.tapeghost";
+    ghost.version = "2.1";
+    ghost.files = {"Library/Audio/Plug-Ins/VST3/Tape Ghost.vst3/Contents/Info.plist",
+                   "Library/Audio/Plug-Ins/Components/Tape Ghost.component/Contents/Info.plist",
+                   "Library/Audio/Plug-Ins/VST/Tape Ghost.vst/Contents/Info.plist",
+                   support + "Retro Vendor/Tape Ghost/Tapes/Reel 1.wav",
+                   support + "Retro Vendor/Common/licence.key",
+                   "Library/Preferences/com.retrovendor.tapeghost.plist",
+                   "Users/Shared/Retro Vendor/Tape Ghost Manual.pdf"};
+    keep(ghost, {ghost.files[3], ghost.files[4], ghost.files[5], ghost.files[6]});
+
+    // Removed with its files; only the receipt is left.
+    ReceiptSpec moa;
+    moa.id = "com.kiwidsp.pkg.moapitch";
+    moa.files = {"Library/Audio/Plug-Ins/VST3/Moa Pitch.vst3/Contents/Info.plist",
+                 "Library/Audio/Plug-Ins/Components/Moa Pitch.component/Contents/Info.plist",
+                 support + "Kiwi DSP/Moa Pitch/Moa Pitch.db"};
+    writeReceipt(root, moa);
+
+    // Presets for an installed product, in a package of their own.
+    ReceiptSpec expansion;
+    expansion.id = "se.fjordaudio.pkg.skerryexpansion";
+    expansion.files = {"Library/Audio/Presets/Fjord Audio/Skerry Compressor/Expansion/Glue.aupreset"};
+    keep(expansion, expansion.files);
+
+    // The system's own: never examined, and its preset folder is never offered.
+    ReceiptSpec apple;
+    apple.id = "com.apple.pkg.AUSampleDelay";
+    apple.files = {"Library/Audio/Plug-Ins/Components/AUSampleDelay.component/Contents/Info.plist",
+                   "Library/Audio/Presets/Apple/AUSampleDelay/Slapback.aupreset"};
+    keep(apple, {apple.files[1]});
+
     b.writeFile(home + "/Library/Audio/Presets/Northwind Sound/Old Breeze/Soft.aupreset", "aupreset");
     b.writeFile(home + "/Library/Audio/Presets/Retro Vendor/Tape Ghost/Warm.aupreset", "aupreset");
+    b.writeFile(root + "/Library/Audio/Presets/Lumina Works/Starfield/Nebula.aupreset", "aupreset");
+    b.writeFile(root + "/Library/Audio/Presets/Lumina Works/Comet Trail/Tail.aupreset", "aupreset");
     b.addFolder(home + "/Glass Keys Projects");
 }
 
@@ -228,7 +377,10 @@ std::size_t buildDemoInventory(TreeBuilder& b) {
                 if (std::string(m.name) == "Acme Audio" && f == Format::vst3) s.subfolder = "Acme Audio";
                 // Northwind's old VST2s were disabled into a maker folder; Doldrums entirely.
                 if (std::string(m.name) == "Northwind Sound") {
-                    if (f == Format::vst2) { s.disabled = true; s.subfolder = "Northwind Sound"; }
+                    if (f == Format::vst2) {
+                        s.disabled = true;
+                        s.subfolder = "Northwind Sound";
+                    }
                     if (std::string(product) == "Doldrums") s.disabled = true;
                 }
                 products.back().bundles.push_back(b.addBundle(s));
@@ -299,10 +451,80 @@ std::size_t buildBenchInventory(TreeBuilder& b, std::size_t bundles, std::size_t
     return bundles;
 }
 
+std::size_t buildLeftoverInventory(TreeBuilder& b, std::size_t packages) {
+    b.createPluginFolders();
+    installPkgutilStandIn(b.root());
+    static const char* const kFirst[] = {"Bel", "Cor", "Dra", "Fen", "Gal", "Hol", "Jun", "Kel",
+                                         "Lum", "Mor", "Nex", "Pyr", "Quo", "Rav", "Syl", "Tor"};
+    static const char* const kSecond[] = {"dor", "mira", "tek", "vox", "lith", "nova", "quill", "rune"};
+    static const char* const kAdjective[] = {
+        "Amber", "Brass", "Cobalt", "Dusty", "Ember", "Frozen", "Gilded", "Hollow", "Iron",  "Jade",
+        "Lunar", "Misty", "Neon",   "Onyx",  "Pale",  "Quiet",  "Rusty",  "Silver", "Tidal", "Velvet"};
+    static const char* const kNoun[] = {"Drive", "Pulse",  "Choir", "Wash",    "Grain",
+                                        "Bloom", "Spring", "Crush", "Shimmer", "Filter",
+                                        "Organ", "Drums",  "Bass",  "Verb",    "Delay"};
+    const std::size_t makerCount = std::max<std::size_t>(1, packages / 6);
+    const std::string root = b.root(), support = "Library/Application Support/";
+    auto rel = [&](const std::string& path) { return relativeToRoot(b, path); };
+    auto touch = [&](const std::string& relative) { b.writeFile(root + "/" + relative, relative + "\n"); };
+
+    for (std::size_t p = 0; p < packages; ++p) {
+        const std::size_t m = p % makerCount;
+        const std::string maker = std::string(kFirst[m % 16]) + kSecond[m / 16 % 8] + " Works";
+        const std::string domain = "com." + compact(maker);
+        const std::string product =
+            std::string(kAdjective[(p * 7) % 20]) + " " + kNoun[(p * 3 + p / 20) % 15];
+        // 0: gone, files left; 3: gone with its files; 4: disabled; 6: presets only; the rest installed.
+        // Every ninth maker has nothing installed any more.
+        const std::size_t state = m % 9 == 8 ? 0 : p % 7;
+        const bool gone = state == 0 || state == 3;
+
+        ReceiptSpec receipt;
+        receipt.id = domain + ".pkg." + compact(product) + "." + std::to_string(p);
+        if (state != 6) {
+            const std::vector<Format> formats = p % 3 == 0 ? std::vector{Format::vst3, Format::au}
+                                                : p % 3 == 1
+                                                    ? std::vector{Format::vst3, Format::au, Format::clap}
+                                                    : std::vector{Format::au, Format::vst2};
+            for (Format f : formats) {
+                std::string bundle = b.pluginFolder(f, Scope::system, false) + "/" + product + "." +
+                                     TreeBuilder::extensionOf(f);
+                if (!gone) {
+                    BundleSpec spec;
+                    spec.format = f;
+                    spec.name = product;
+                    spec.bundleID = domain + "." + compact(product) + "." + TreeBuilder::extensionOf(f);
+                    spec.disabled = state == 4;
+                    if (f == Format::au) {
+                        spec.auComponentName = maker + ": " + product;
+                        spec.auType = "aufx";
+                    }
+                    b.addBundle(spec);
+                }
+                recordBundle(receipt.files, rel(bundle), false);
+            }
+        }
+        const std::string own = support + maker + "/" + product;
+        std::vector<std::string> files = {
+            own + "/Data/Tables.bin", own + "/Data/Voices.bin", support + maker + "/Common/Licence.dat",
+            "Library/Audio/Presets/" + maker + "/" + product + "/Init.aupreset",
+            "Library/Preferences/" + domain + "." + compact(product) + ".plist"};
+        if (p % 5 == 2) files.push_back("Users/Shared/" + maker + "/" + product + " Library/Samples/Hit.wav");
+        if (state == 6)
+            files = {"Library/Audio/Presets/" + maker + "/" + product + " Expansion/Bank.aupreset"};
+        for (const std::string& file : files) {
+            receipt.files.push_back(file);
+            if (state != 3) touch(file);
+        }
+        writeReceipt(root, receipt);
+    }
+    return packages;
+}
+
 namespace {
 
 // Raised whenever the builder writes a different tree, so that older cached demos are rebuilt.
-constexpr const char* kDemoLayout = "demo-v3";
+constexpr const char* kDemoLayout = "demo-v4";
 
 std::string cacheFolder() {
     const char* home = std::getenv("HOME");
@@ -310,7 +532,8 @@ std::string cacheFolder() {
 #ifdef __APPLE__
     return base + "/Library/Caches/Sorvana";
 #else
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/sorvana";
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/sorvana";
     return base + "/.cache/sorvana";
 #endif
 }
@@ -338,7 +561,8 @@ DemoTree ensureDemoTree() {
     if (ec) {
         // Another process may have finished first; its tree is as good as ours.
         stdfs::remove_all(scratch, ec);
-        if (!stdfs::exists(final + "/.complete", ec)) return {{}, {}, "cannot place the demo tree in " + final};
+        if (!stdfs::exists(final + "/.complete", ec))
+            return {{}, {}, "cannot place the demo tree in " + final};
     }
     return {final, final + "/Users/" + user, {}};
 }

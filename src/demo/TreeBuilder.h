@@ -2,14 +2,14 @@
 // Builds Mac-shaped folder trees for the demo, the tests and the benchmarks: plug-in bundles of
 // every format and scope with real property lists, module descriptions, Mach-O executables and
 // code signatures.
-#include "demo/MachOWriter.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "demo/MachOWriter.h"
 
 namespace sorvana::demo {
 
@@ -27,21 +27,21 @@ struct BundleSpec {
     Format format = Format::vst3;
     Scope scope = Scope::system;
     bool disabled = false;
-    std::string subfolder;                 // folders between the plug-in root and the bundle
-    std::string name;                      // file name without extension
-    std::string extension;                 // empty: the format's own
+    std::string subfolder;  // folders between the plug-in root and the bundle
+    std::string name;       // file name without extension
+    std::string extension;  // empty: the format's own
     std::optional<std::string> bundleID;
-    std::optional<std::string> version;    // CFBundleShortVersionString
-    std::optional<std::string> buildVersion;  // CFBundleVersion
+    std::optional<std::string> version;          // CFBundleShortVersionString
+    std::optional<std::string> buildVersion;     // CFBundleVersion
     std::optional<std::string> auComponentName;  // "Maker: Name" of the first AudioComponents entry
     std::optional<std::string> auType;           // "aumu", "aufx", ...
     std::vector<std::string> vst3SubCategories;  // moduleinfo.json "Sub Categories"; empty: no file
     std::vector<Arch> archs = {Arch::arm64, Arch::x86_64};
-    std::string signerName;                // certificate common name; empty: unsigned
+    std::string signerName;  // certificate common name; empty: unsigned
     bool adhocSigned = false;
     bool binaryPlist = false;
     Damage damage = Damage::none;
-    std::size_t extraFiles = 0;            // resource files, to give the bundle weight
+    std::size_t extraFiles = 0;  // resource files, to give the bundle weight
     std::size_t extraFileBytes = 512;
     std::size_t executablePadding = 0;
 };
@@ -92,6 +92,13 @@ std::size_t buildDemoInventory(TreeBuilder& builder);
 // A large tree for benchmarks: `bundles` bundles spread over all roots, each with about
 // `filesPerBundle` files.
 std::size_t buildBenchInventory(TreeBuilder& builder, std::size_t bundles, std::size_t filesPerBundle);
+
+// A tree for the leftover scan: `packages` installer receipts over many makers (one for about six
+// packages) and the package-tool stand-in. Some plug-ins are installed, some disabled, some gone
+// with their support files, presets and preferences left behind or gone entirely, some packages
+// hold presets only; the makers share a licence folder, and a few makers have nothing installed.
+// Answers the number of packages.
+std::size_t buildLeftoverInventory(TreeBuilder& builder, std::size_t packages);
 
 // Builds the demo tree once in the user's cache folder (rebuilt when its layout version changes)
 // and answers its root and home. An error text when it cannot be written.

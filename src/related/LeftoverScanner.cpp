@@ -1,0 +1,315 @@
+#include "related/LeftoverScanner.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+
+#include "inventory/ResultBox.h"
+#include "inventory/Scanner.h"
+#include "l10n/L10n.h"
+#include "platform/FileSystem.h"
+#include "platform/Parallel.h"
+#include "platform/PathText.h"
+#include "platform/SystemRoot.h"
+#include "platform/Text.h"
+#include "related/MatchTokens.h"
+#include "related/Paths.h"
+#include "related/Receipts.h"
+
+namespace sorvana {
+namespace {
+
+using platform::text::characterCount;
+
+bool contains(std::string_view s, std::string_view part) {
+    return s.find(part) != std::string_view::npos;
+}
+
+bool isGenericVendorWord(std::string_view token) {
+    const auto& words = MatchTokens::genericVendorWords;
+    return std::find(words.begin(), words.end(), token) != words.end();
+}
+
+std::string folded(std::string_view path) {
+    return platform::text::toLower(path);
+}
+
+std::string lastToken(std::string_view path) {
+    return normalizeToken(platform::path::lastComponent(path));
+}
+
+// Protected folders never count as shared folders: every receipt lists them and every product
+// shares them.
+bool isSharedFolder(const InstalledIndex& index, const std::string& folder) {
+    return !Paths::isForbidden(folder) && index.isShared(folder);
+}
+
+bool anyFolderAbove(const std::string& path, const std::function<bool(const std::string&)>& holds) {
+    for (std::string folder(platform::path::parent(path)); !folder.empty() && folder != "/";
+         folder = std::string(platform::path::parent(folder)))
+        if (holds(folder)) return true;
+    return false;
+}
+
+}  // namespace
+
+InstalledIndex::InstalledIndex(const std::vector<PluginProduct>& products) {
+    std::unordered_set<std::string> seen;
+    auto addKey = [&](std::string key) {
+        if (!key.empty() && seen.insert(key).second) productKeys.push_back(std::move(key));
+    };
+    auto addVendor = [&](const std::string& name) {
+        std::string token = normalizeToken(name);
+        if (characterCount(token) >= 3 && !isGenericVendorWord(token)) vendorTokens.insert(std::move(token));
+    };
+    for (const PluginProduct& product : products) {
+        addKey(product.id);
+        for (const PluginBundle& b : product.bundles) {
+            addKey(normalizeToken(b.name));
+            if (b.auName) addKey(normalizeToken(*b.auName));
+        }
+    }
+    for (const PluginProduct& product : products) {
+        addVendor(product.vendor);
+        for (const PluginBundle& b : product.bundles)
+            for (const auto* field : {&b.vendorAU, &b.vendorSigner, &b.vendorDomain})
+                if (*field) addVendor(**field);
+    }
+}
+
+void InstalledIndex::claim(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        // What holds a used file is in use too.
+        for (std::string path = folded(file); !path.empty() && claimedPaths.insert(path).second;) {
+            if (path == "/") break;
+            path = std::string(platform::path::parent(path));
+        }
+    }
+}
+
+bool InstalledIndex::isVendor(std::string_view name) const {
+    return std::any_of(vendorTokens.begin(), vendorTokens.end(), [&](const std::string& v) {
+        return characterCount(v) >= 5 ? contains(name, v) : name == v;
+    });
+}
+
+bool InstalledIndex::isClaimed(const std::string& path) const {
+    return !claimedPaths.empty() && claimedPaths.count(folded(path)) > 0;
+}
+
+bool InstalledIndex::isShared(const std::string& path) const {
+    if (isClaimed(path)) return true;
+    const std::string n = lastToken(path);
+    if (characterCount(n) <= 2) return false;
+    if (isVendor(n)) return true;
+    return std::any_of(productKeys.begin(), productKeys.end(),
+                       [&](const std::string& k) { return characterCount(k) >= 4 && contains(n, k); });
+}
+
+bool InstalledIndex::isInsideShared(const std::string& path) const {
+    return anyFolderAbove(path, [&](const std::string& folder) { return isSharedFolder(*this, folder); });
+}
+
+bool InstalledIndex::pluginInstalled(std::string_view name) const {
+    if (name.empty()) return true;
+    const bool longName = characterCount(name) >= 4;
+    return std::any_of(productKeys.begin(), productKeys.end(), [&](const std::string& k) {
+        return k == name || (longName && contains(k, name)) || (characterCount(k) >= 4 && contains(name, k));
+    });
+}
+
+namespace LeftoverScanner {
+namespace {
+
+bool bundlePresent(const std::string& bundle) {
+    if (platform::fs::exists(bundle)) return true;
+    std::optional<std::string> disabled = Paths::disabledCounterpart(bundle);
+    return disabled && platform::fs::exists(*disabled);
+}
+
+// A name that some bundle of the package had, as its normalised tokens.
+bool namedAfter(const std::string& path, const std::vector<std::string>& tokens) {
+    const std::string n = lastToken(path);
+    return std::any_of(tokens.begin(), tokens.end(), [&](const std::string& t) {
+        return !t.empty() && (n == t || (characterCount(t) >= 4 && contains(n, t)));
+    });
+}
+
+std::string titleOf(const std::vector<std::string>& names) {
+    std::string title;
+    for (std::size_t i = 0; i < names.size() && i < 3; ++i) title += (i ? ", " : "") + names[i];
+    if (names.size() > 3) {
+        const std::string more = std::to_string(names.size() - 3);
+        title += tr(" e altri " + more, " and " + more + " more", " und " + more + " weitere");
+    }
+    return title;
+}
+
+std::string subtitleOf(const std::vector<PluginFormat>& formats, bool hasItems, const std::string& pkg) {
+    std::string subtitle;
+    for (PluginFormat f : formats) subtitle += PluginFormats::rawValue(f) + " · ";
+    subtitle +=
+        hasItems
+            ? tr("plugin non più installato", "plugin no longer installed", "Plug-in nicht mehr installiert")
+            : tr("resta solo la ricevuta", "only the receipt is left", "nur der Beleg ist übrig");
+    return subtitle + " · " + pkg;
+}
+
+// The topmost leftovers of an orphan package that nothing installed may still use.
+std::vector<std::string> offeredPaths(const std::vector<std::string>& files,
+                                      const std::vector<std::string>& ownTokens,
+                                      const InstalledIndex& index) {
+    std::set<std::string> remaining;
+    for (const std::string& file : files)
+        if (!Paths::isInsidePluginRoot(file) && platform::fs::exists(file)) remaining.insert(file);
+    if (remaining.empty()) return {};
+
+    // The files of one package form a tree: each folder above them is judged once.
+    std::unordered_map<std::string, bool> sharedFolders;
+    auto sharedFolder = [&](const std::string& folder) {
+        auto [it, inserted] = sharedFolders.try_emplace(folder, false);
+        if (inserted) it->second = isSharedFolder(index, folder);
+        return it->second;
+    };
+    // Inside a folder something installed may use, only what is named after this package's own
+    // bundles is surely its own; a sibling such as "Common" may serve the installed products.
+    auto forbidden = [&](const std::string& path) {
+        return Paths::isForbidden(path) || index.isShared(path) ||
+               (!namedAfter(path, ownTokens) && anyFolderAbove(path, sharedFolder));
+    };
+    std::vector<std::string> offered = Paths::representatives(
+        remaining, [](const std::string&) { return false; }, forbidden);
+    if (offered.size() > maxItemsPerGroup) offered.resize(maxItemsPerGroup);
+    return offered;
+}
+
+struct Listing {
+    std::string pkg;
+    std::vector<std::string> files;
+    bool installed = false;
+};
+
+bool hasPrefix(const std::string& s, std::string_view prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool pluginStillInstalled(const std::vector<std::string>& files) {
+    const std::vector<std::string> bundles = Receipts::bundlesOf(files);
+    return std::any_of(bundles.begin(), bundles.end(), bundlePresent);
+}
+
+std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const std::vector<std::string>& files,
+                                         const InstalledIndex& index) {
+    const std::vector<std::string> bundles = Receipts::bundlesOf(files);
+    if (bundles.empty() || std::any_of(bundles.begin(), bundles.end(), bundlePresent)) return std::nullopt;
+
+    std::vector<std::string> names;
+    std::vector<PluginFormat> formats;
+    for (const std::string& bundle : bundles) {
+        names.emplace_back(platform::path::stem(bundle));
+        if (auto f = PluginFormats::from(platform::path::extension(bundle))) formats.push_back(*f);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::sort(formats.begin(), formats.end(), [](PluginFormat a, PluginFormat b) {
+        return PluginFormats::sortRank(a) < PluginFormats::sortRank(b);
+    });
+    formats.erase(std::unique(formats.begin(), formats.end()), formats.end());
+
+    std::vector<std::string> tokens;
+    for (const std::string& name : names) tokens.push_back(normalizeToken(name));
+    // A product still installed in another format may use every file this package left.
+    const bool stillInUse = std::any_of(tokens.begin(), tokens.end(),
+                                        [&](const std::string& t) { return index.pluginInstalled(t); });
+
+    LeftoverGroup group;
+    group.id = pkg;
+    group.pkgID = pkg;
+    if (!stillInUse)
+        for (std::string& path : offeredPaths(files, tokens, index))
+            group.items.push_back(LinkedItem::make(std::move(path), LinkMatch::receipt, {pkg}));
+    group.title = titleOf(names);
+    group.subtitle = subtitleOf(formats, !group.items.empty(), pkg);
+    return group;
+}
+
+std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const InstalledIndex& index) {
+    return orphanGroup(pkg, Receipts::files(pkg), index);
+}
+
+std::vector<LinkedItem> orphanPresets(const InstalledIndex& index) {
+    auto offerable = [&](const std::string& path) {
+        return !Paths::isForbidden(path) && !index.isShared(path);
+    };
+    std::vector<LinkedItem> items;
+    for (const std::string& root :
+         {Paths::home() + "/Library/Audio/Presets", platform::systemPath("/Library/Audio/Presets")}) {
+        for (const std::string& maker : Paths::children(root, true)) {
+            if (platform::path::lastComponent(maker) == "Apple") continue;
+            const std::vector<std::string> subs = Paths::children(maker, true);
+            if (subs.empty()) continue;
+            std::vector<std::string> orphans;
+            bool allOffered = true;
+            for (const std::string& sub : subs) {
+                if (index.pluginInstalled(lastToken(sub)) || !offerable(sub))
+                    allOffered = false;
+                else
+                    orphans.push_back(sub);
+            }
+            // The maker's folder goes whole only when everything in it would go anyway.
+            if (allOffered && offerable(maker)) {
+                items.push_back(LinkedItem::make(maker, LinkMatch::vendor, {}));
+                continue;
+            }
+            for (const std::string& orphan : orphans)
+                items.push_back(LinkedItem::make(orphan, LinkMatch::product, {}));
+        }
+    }
+    return items;
+}
+
+std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products) {
+    InstalledIndex index(products);
+    std::vector<std::string> packages = Receipts::allPackages();
+    std::erase_if(packages, [](const std::string& pkg) { return hasPrefix(pkg, "com.apple."); });
+
+    // The package tool answers each package in turn: its runs are the slow part, spread out here.
+    ResultBox<Listing> listed(packages.size());
+    platform::parallelFor(packages.size(), [&](std::size_t i) {
+        Listing listing{packages[i], Receipts::files(packages[i]), false};
+        listing.installed = pluginStillInstalled(listing.files);
+        listed.set(i, std::move(listing));
+    });
+    const std::vector<Listing> listings = listed.takeValues();
+    for (const Listing& listing : listings)
+        if (listing.installed) index.claim(listing.files);
+
+    ResultBox<LeftoverGroup> found(listings.size());
+    platform::parallelFor(listings.size(), [&](std::size_t i) {
+        if (!listings[i].installed) found.set(i, orphanGroup(listings[i].pkg, listings[i].files, index));
+    });
+    std::vector<LeftoverGroup> groups = found.takeValues();
+    const std::string lang = L10n::current();
+    std::stable_sort(groups.begin(), groups.end(), [&](const LeftoverGroup& a, const LeftoverGroup& b) {
+        return platform::text::localizedStandardCompare(a.title, b.title, lang) < 0;
+    });
+
+    std::vector<LinkedItem> presets = orphanPresets(index);
+    if (!presets.empty()) {
+        LeftoverGroup group;
+        group.id = std::string(presetsGroupID);
+        group.title = tr("Preset di plugin non installati", "Presets of plugins not installed",
+                         "Presets nicht installierter Plug-ins");
+        group.subtitle = tr("Cartelle in Audio/Presets senza un plugin corrispondente",
+                            "Folders in Audio/Presets without a matching plugin",
+                            "Ordner in Audio/Presets ohne passendes Plug-in");
+        group.items = std::move(presets);
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+}  // namespace LeftoverScanner
+}  // namespace sorvana
