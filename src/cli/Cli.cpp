@@ -31,6 +31,8 @@ constexpr const char* kUsage =
     "                     kind:instrument|effect|midi|unknown, format:VST3|AU|CLAP|VST2|AAX,\n"
     "                     vendor:\"NAME\"; FIELD: name, vendor, formats, version, size, arch\n"
     "  sidebar [--json]   every sidebar entry with its count\n"
+    "  leftovers [--json] [--sizes]\n"
+    "                     what uninstalled plug-ins left behind, by receipt and orphan presets\n"
     "  csv FILE           export every bundle to a new CSV file\n"
     "  daws [--json]      the digital audio workstations running now\n"
     "  links PRODUCT-ID [--json] [--sizes]\n"

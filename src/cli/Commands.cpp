@@ -5,6 +5,7 @@
 
 #include "cli/BrowseCommands.h"
 #include "cli/Changes.h"
+#include "cli/LeftoversCommand.h"
 #include "cli/Table.h"
 #include "inventory/Scanner.h"
 #include "inventory/Sizes.h"
@@ -177,6 +178,10 @@ int sidebar(const Invocation& inv, const Services&, std::ostream& out, std::ostr
     return sidebarCommand(inv, out, err);
 }
 
+int leftovers(const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
+    return leftoversCommand(inv, out, err);
+}
+
 int csv(const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
     return csvCommand(inv, inv.positional[1], out, err);
 }
@@ -254,6 +259,7 @@ constexpr Command kCommands[] = {
     {"bundles", nullptr, false, kJsonOption, &bundles},
     {"products", nullptr, false, kJsonOption | kBrowseOptions, &products},
     {"sidebar", nullptr, false, kJsonOption, &sidebar},
+    {"leftovers", nullptr, false, kJsonOption | kSizesOption, &leftovers},
     {"csv", "FILE", false, 0, &csv},
     {"daws", nullptr, false, kJsonOption, &daws},
     {"links", "PRODUCT-ID", false, kJsonOption | kSizesOption, &links},

@@ -12,7 +12,7 @@
 namespace sorvana::cli {
 namespace {
 
-TEST(BrowseWiringTest, ProductsSidebarAndCsvFromTheCommandTable) {
+TEST(BrowseWiringTest, ProductsSidebarLeftoversAndCsvFromTheCommandTable) {
     L10n::useLanguage("en");
     test::TempRoot tmp;
     demo::TreeBuilder builder(tmp.root(), "tester");
@@ -36,6 +36,8 @@ TEST(BrowseWiringTest, ProductsSidebarAndCsvFromTheCommandTable) {
     EXPECT_EQ(call({"bundles", "--search", "x"}, out, err), 2);
     ASSERT_EQ(call({"sidebar"}, out, err), 0) << err;
     EXPECT_NE(out.find("vst2-redundant"), std::string::npos);
+    ASSERT_EQ(call({"leftovers", "--json", "--sizes"}, out, err), 0) << err;
+    EXPECT_NE(out.find("glacierreverb"), std::string::npos);
     const std::string file = tmp.user("inventory.csv");
     ASSERT_EQ(call({"csv", file}, out, err), 0) << err;
     EXPECT_TRUE(std::filesystem::exists(file));
