@@ -161,9 +161,9 @@ Layout layoutFor(std::size_t j) {
     }
 }
 
-BundleSpec baseSpec(const Maker& m, const std::string& product, const char* kind, Format f,
+BundleRecipe baseRecipe(const Maker& m, const std::string& product, const char* kind, Format f,
                     std::size_t serial) {
-    BundleSpec s;
+    BundleRecipe s;
     s.format = f;
     s.name = product;
     s.bundleID = std::string(m.domain) + "." + compact(product) + "." + TreeBuilder::extensionOf(f);
@@ -239,7 +239,7 @@ void addProductSurroundings(TreeBuilder& b, const DemoProduct& p, std::size_t in
     // Most products came from an installer; some receipts list only the bundles' property lists,
     // some were installed relative to the plug-in folder.
     if (index % 3 == 2) return;
-    ReceiptSpec receipt;
+    ReceiptRecipe receipt;
     receipt.id = std::string(m.domain) + ".pkg." + compact(p.name);
     receipt.version = "1." + std::to_string(index % 10);
     receipt.installTime = 1650000000 + std::int64_t(index) * 86400;
@@ -293,14 +293,14 @@ void addMakerSurroundings(TreeBuilder& b, const Maker& m, std::size_t index) {
 // enabled place), a package of presets only, the system's own packages and Apple's preset folder.
 void addLeftovers(TreeBuilder& b) {
     const std::string root = b.root(), home = b.home();
-    auto keep = [&](const ReceiptSpec& receipt, const std::vector<std::string>& onDisk) {
+    auto keep = [&](const ReceiptRecipe& receipt, const std::vector<std::string>& onDisk) {
         for (const std::string& file : onDisk) b.writeFile(root + "/" + file, "leftover " + file + "\n");
         writeReceipt(root, receipt);
     };
     const std::string support = "Library/Application Support/";
 
     // A maker still installed: its folder stays, the product's own folders go.
-    ReceiptSpec glacier;
+    ReceiptRecipe glacier;
     glacier.id = "fi.polarbits.pkg.glacierreverb";
     glacier.version = "0.9.3";
     glacier.files = {"Library/Audio/Plug-Ins/Components/Glacier Reverb.component/Contents/Info.plist",
@@ -311,7 +311,7 @@ void addLeftovers(TreeBuilder& b) {
     b.writeFile(root + "/" + support + "Polar Bits/Glacier Reverb/Impulses/Hall.wav", std::string(8192, 'w'));
 
     // Beside the installed products' folders and a licence folder they all use.
-    ReceiptSpec maestrale;
+    ReceiptRecipe maestrale;
     maestrale.id = "it.brumasuoni.pkg.maestrale";
     maestrale.files = {"Library/Audio/Plug-Ins/VST3/Maestrale.vst3/Contents/Info.plist",
                        "Library/Audio/Plug-Ins/Components/Maestrale.component/Contents/Info.plist",
@@ -320,7 +320,7 @@ void addLeftovers(TreeBuilder& b) {
     keep(maestrale, {maestrale.files[2], maestrale.files[3]});
 
     // A maker with nothing installed any more: its folders go whole.
-    ReceiptSpec ghost;
+    ReceiptRecipe ghost;
     ghost.id = "com.retrovendor.pkg.tapeghost";
     ghost.version = "2.1";
     ghost.files = {"Library/Audio/Plug-Ins/VST3/Tape Ghost.vst3/Contents/Info.plist",
@@ -333,7 +333,7 @@ void addLeftovers(TreeBuilder& b) {
     keep(ghost, {ghost.files[3], ghost.files[4], ghost.files[5], ghost.files[6]});
 
     // Removed with its files; only the receipt is left.
-    ReceiptSpec moa;
+    ReceiptRecipe moa;
     moa.id = "com.kiwidsp.pkg.moapitch";
     moa.files = {"Library/Audio/Plug-Ins/VST3/Moa Pitch.vst3/Contents/Info.plist",
                  "Library/Audio/Plug-Ins/Components/Moa Pitch.component/Contents/Info.plist",
@@ -341,13 +341,13 @@ void addLeftovers(TreeBuilder& b) {
     writeReceipt(root, moa);
 
     // Presets for an installed product, in a package of their own.
-    ReceiptSpec expansion;
+    ReceiptRecipe expansion;
     expansion.id = "se.fjordaudio.pkg.skerryexpansion";
     expansion.files = {"Library/Audio/Presets/Fjord Audio/Skerry Compressor/Expansion/Glue.aupreset"};
     keep(expansion, expansion.files);
 
     // The system's own: never examined, and its preset folder is never offered.
-    ReceiptSpec apple;
+    ReceiptRecipe apple;
     apple.id = "com.apple.pkg.AUSampleDelay";
     apple.files = {"Library/Audio/Plug-Ins/Components/AUSampleDelay.component/Contents/Info.plist",
                    "Library/Audio/Presets/Apple/AUSampleDelay/Slapback.aupreset"};
@@ -372,7 +372,7 @@ std::size_t buildDemoInventory(TreeBuilder& b) {
             Layout layout = layoutFor(productIndex++);
             products.push_back({&m, product, {}});
             for (Format f : layout.formats) {
-                BundleSpec s = baseSpec(m, product, kind, f, serial++);
+                BundleRecipe s = baseRecipe(m, product, kind, f, serial++);
                 s.scope = f == Format::aax ? Scope::system : layout.scope;
                 if (std::string(m.name) == "Acme Audio" && f == Format::vst3) s.subfolder = "Acme Audio";
                 // Northwind's old VST2s were disabled into a maker folder; Doldrums entirely.
@@ -395,36 +395,36 @@ std::size_t buildDemoInventory(TreeBuilder& b) {
 
     // Problems and oddities a real Mac collects over the years.
     const Maker& acme = makers()[0];
-    BundleSpec broken = baseSpec(acme, "Old Vocoder", "fx", Format::vst2, 900);
+    BundleRecipe broken = baseRecipe(acme, "Old Vocoder", "fx", Format::vst2, 900);
     broken.damage = Damage::missingExecutable;
     b.addBundle(broken);
-    BundleSpec noPlist = baseSpec(makers()[3], "Half Installed", "fx", Format::vst3, 901);
+    BundleRecipe noPlist = baseRecipe(makers()[3], "Half Installed", "fx", Format::vst3, 901);
     noPlist.damage = Damage::noInfoPlist;
     noPlist.vst3SubCategories.clear();
     b.addBundle(noPlist);
-    BundleSpec badPlist = baseSpec(makers()[4], "Corrupt Amp", "fx", Format::au, 902);
+    BundleRecipe badPlist = baseRecipe(makers()[4], "Corrupt Amp", "fx", Format::au, 902);
     badPlist.damage = Damage::brokenInfoPlist;
     b.addBundle(badPlist);
-    BundleSpec hidden = baseSpec(acme, ".Acme Helper", "fx", Format::vst3, 903);
+    BundleRecipe hidden = baseRecipe(acme, ".Acme Helper", "fx", Format::vst3, 903);
     b.addBundle(hidden);
-    BundleSpec deep = baseSpec(makers()[5], "Deep Space", "inst", Format::vst3, 904);
+    BundleRecipe deep = baseRecipe(makers()[5], "Deep Space", "inst", Format::vst3, 904);
     deep.subfolder = "Orbital/Legacy/2019/Installers";
     b.addBundle(deep);
-    BundleSpec tooDeep = baseSpec(makers()[5], "Too Deep", "inst", Format::vst3, 905);
+    BundleRecipe tooDeep = baseRecipe(makers()[5], "Too Deep", "inst", Format::vst3, 905);
     tooDeep.subfolder = "Orbital/Legacy/2018/Installers/Extras";
     b.addBundle(tooDeep);
-    BundleSpec adhoc = baseSpec(makers()[11], "Nectar Free", "fx", Format::clap, 906);
+    BundleRecipe adhoc = baseRecipe(makers()[11], "Nectar Free", "fx", Format::clap, 906);
     adhoc.signerName.clear();
     adhoc.adhocSigned = true;
     adhoc.scope = Scope::user;
     b.addBundle(adhoc);
-    BundleSpec mystery;
+    BundleRecipe mystery;
     mystery.format = Format::vst2;
     mystery.name = "Mystery Box";
     mystery.damage = Damage::noInfoPlist;
     mystery.scope = Scope::user;
     b.addBundle(mystery);
-    BundleSpec midi = baseSpec(makers()[10], "Strum Engine", "midi", Format::au, 907);
+    BundleRecipe midi = baseRecipe(makers()[10], "Strum Engine", "midi", Format::au, 907);
     midi.auComponentName = "Tessera Labs:   Strum Engine  ";
     b.addBundle(midi);
     return count + 9;
@@ -438,7 +438,7 @@ std::size_t buildBenchInventory(TreeBuilder& b, std::size_t bundles, std::size_t
         const Maker& m = list[i % list.size()];
         Format f = formats[i % 5];
         std::string name = std::string(m.products[i % m.products.size()].first) + " " + std::to_string(i);
-        BundleSpec s = baseSpec(m, name, m.products[i % m.products.size()].second, f, i);
+        BundleRecipe s = baseRecipe(m, name, m.products[i % m.products.size()].second, f, i);
         s.scope = f == Format::aax || i % 3 ? Scope::system : Scope::user;
         s.disabled = i % 17 == 0;
         s.subfolder = i % 4 == 0 ? std::string(m.name) : std::string();
@@ -479,7 +479,7 @@ std::size_t buildLeftoverInventory(TreeBuilder& b, std::size_t packages) {
         const std::size_t state = m % 9 == 8 ? 0 : p % 7;
         const bool gone = state == 0 || state == 3;
 
-        ReceiptSpec receipt;
+        ReceiptRecipe receipt;
         receipt.id = domain + ".pkg." + compact(product) + "." + std::to_string(p);
         if (state != 6) {
             const std::vector<Format> formats = p % 3 == 0 ? std::vector{Format::vst3, Format::au}
@@ -490,16 +490,16 @@ std::size_t buildLeftoverInventory(TreeBuilder& b, std::size_t packages) {
                 std::string bundle = b.pluginFolder(f, Scope::system, false) + "/" + product + "." +
                                      TreeBuilder::extensionOf(f);
                 if (!gone) {
-                    BundleSpec spec;
-                    spec.format = f;
-                    spec.name = product;
-                    spec.bundleID = domain + "." + compact(product) + "." + TreeBuilder::extensionOf(f);
-                    spec.disabled = state == 4;
+                    BundleRecipe recipe;
+                    recipe.format = f;
+                    recipe.name = product;
+                    recipe.bundleID = domain + "." + compact(product) + "." + TreeBuilder::extensionOf(f);
+                    recipe.disabled = state == 4;
                     if (f == Format::au) {
-                        spec.auComponentName = maker + ": " + product;
-                        spec.auType = "aufx";
+                        recipe.auComponentName = maker + ": " + product;
+                        recipe.auType = "aufx";
                     }
-                    b.addBundle(spec);
+                    b.addBundle(recipe);
                 }
                 recordBundle(receipt.files, rel(bundle), false);
             }

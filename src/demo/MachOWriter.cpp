@@ -260,26 +260,26 @@ std::vector<std::uint8_t> sliceText(const SliceLayout& l) {
     return std::move(b.bytes());
 }
 
-std::vector<std::uint8_t> unsignedSlice(Arch arch, const ExecutableSpec& spec) {
-    return sliceText(layoutFor(arch, spec.padding, 0));
+std::vector<std::uint8_t> unsignedSlice(Arch arch, const ExecutableRecipe& recipe) {
+    return sliceText(layoutFor(arch, recipe.padding, 0));
 }
 
 // The load commands name the signature's size, and the code directory hashes the load commands,
 // so the space is reserved first (from a trial signature) and the super-blob padded into it.
-std::vector<std::uint8_t> signedSlice(Arch arch, const ExecutableSpec& spec) {
-    const DemoSigner* signer = spec.adhoc ? nullptr : spec.signer;
+std::vector<std::uint8_t> signedSlice(Arch arch, const ExecutableRecipe& recipe) {
+    const DemoSigner* signer = recipe.adhoc ? nullptr : recipe.signer;
     const std::string team = signer != nullptr ? signer->teamIdentifier() : std::string();
     std::size_t reserve = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        SliceLayout probe = layoutFor(arch, spec.padding, 1);
+        SliceLayout probe = layoutFor(arch, recipe.padding, 1);
         std::vector<std::uint8_t> placeholder(probe.textSize);
         const std::size_t trial =
-            signatureBlob({spec.identifier, team, placeholder, probe.textSize}, signer).size();
+            signatureBlob({recipe.identifier, team, placeholder, probe.textSize}, signer).size();
         reserve = std::max(reserve, alignUp(trial + 64, 16));
 
-        const SliceLayout layout = layoutFor(arch, spec.padding, reserve);
+        const SliceLayout layout = layoutFor(arch, recipe.padding, reserve);
         std::vector<std::uint8_t> slice = sliceText(layout);
-        auto blob = signatureBlob({spec.identifier, team, slice, layout.textSize}, signer);
+        auto blob = signatureBlob({recipe.identifier, team, slice, layout.textSize}, signer);
         if (blob.size() > reserve) {
             reserve = alignUp(blob.size() + 256, 16);
             continue;
@@ -288,12 +288,12 @@ std::vector<std::uint8_t> signedSlice(Arch arch, const ExecutableSpec& spec) {
         slice.resize(layout.textSize + reserve, 0);
         return slice;
     }
-    return unsignedSlice(arch, spec);
+    return unsignedSlice(arch, recipe);
 }
 
-std::vector<std::uint8_t> makeSlice(Arch arch, const ExecutableSpec& spec) {
-    const bool isSigned = spec.adhoc || spec.signer != nullptr;
-    return isSigned ? signedSlice(arch, spec) : unsignedSlice(arch, spec);
+std::vector<std::uint8_t> makeSlice(Arch arch, const ExecutableRecipe& recipe) {
+    const bool isSigned = recipe.adhoc || recipe.signer != nullptr;
+    return isSigned ? signedSlice(arch, recipe) : unsignedSlice(arch, recipe);
 }
 
 // --- universal files ------------------------------------------------------------------------------
@@ -469,12 +469,12 @@ std::vector<std::uint8_t> DemoSigner::sign(const std::vector<std::uint8_t>& cont
 
 // --- public writers ----------------------------------------------------------------------------------
 
-std::vector<std::uint8_t> makeExecutable(const ExecutableSpec& spec) {
+std::vector<std::uint8_t> makeExecutable(const ExecutableRecipe& recipe) {
     std::vector<std::vector<std::uint8_t>> slices;
-    for (Arch arch : spec.archs) slices.push_back(makeSlice(arch, spec));
+    for (Arch arch : recipe.archs) slices.push_back(makeSlice(arch, recipe));
     if (slices.empty()) return {};
     if (slices.size() == 1) return std::move(slices.front());
-    return universal(spec.archs, slices, spec.fat64);
+    return universal(recipe.archs, slices, recipe.fat64);
 }
 
 std::vector<std::uint8_t> makeDetachedSignature(const DemoSigner& signer, const std::string& identifier) {

@@ -12,7 +12,7 @@ class DemoSigner;
 
 enum class Arch { x86_64, arm64, arm64e, i386, arm64_32, unknown18 };
 
-struct ExecutableSpec {
+struct ExecutableRecipe {
     std::vector<Arch> archs;             // one entry: thin file; several: universal (fat) file
     bool fat64 = false;                  // 0xCAFEBABF table instead of 0xCAFEBABE
     const DemoSigner* signer = nullptr;  // null: unsigned
@@ -21,7 +21,7 @@ struct ExecutableSpec {
     std::size_t padding = 0;  // extra bytes of "code" per slice, to give the file weight
 };
 
-std::vector<std::uint8_t> makeExecutable(const ExecutableSpec& spec);
+std::vector<std::uint8_t> makeExecutable(const ExecutableRecipe& recipe);
 
 // A detached signature as stored in Contents/_CodeSignature/CodeSignature of a bundle without
 // an executable.

@@ -291,24 +291,24 @@ bool installPkgutilStandIn(const std::string& root) {
     return !ec;
 }
 
-bool writeReceipt(const std::string& root, const ReceiptSpec& spec) {
-    if (!validIdentifier(spec.id)) return false;
+bool writeReceipt(const std::string& root, const ReceiptRecipe& recipe) {
+    if (!validIdentifier(recipe.id)) return false;
     const std::string folder = receiptsFolder(root);
     std::error_code ec;
     stdfs::create_directories(folder, ec);
     if (ec) return false;
 
     std::string info;
-    info += "version: " + oneLine(spec.version) + "\n";
-    info += "location: " + oneLine(joinPieces(piecesOf(spec.location))) + "\n";
-    info += "install-time: " + std::to_string(spec.installTime) + "\n";
+    info += "version: " + oneLine(recipe.version) + "\n";
+    info += "location: " + oneLine(joinPieces(piecesOf(recipe.location))) + "\n";
+    info += "install-time: " + std::to_string(recipe.installTime) + "\n";
 
     std::string listing;
-    for (const std::string& line : receiptListing(spec.files)) listing += line + "\n";
+    for (const std::string& line : receiptListing(recipe.files)) listing += line + "\n";
 
     // The listing goes first: a receipt becomes visible only once its .info exists.
-    return writeText(folder + "/" + spec.id + ".files", listing) &&
-           writeText(folder + "/" + spec.id + ".info", info);
+    return writeText(folder + "/" + recipe.id + ".files", listing) &&
+           writeText(folder + "/" + recipe.id + ".info", info);
 }
 
 }  // namespace sorvana::demo

@@ -14,7 +14,7 @@
 
 namespace sorvana::demo {
 
-struct ReceiptSpec {
+struct ReceiptRecipe {
     std::string id;  // package identifier, e.g. com.maker.pkg.product
     std::string version = "1.0.0";
     std::string location;                   // relative to the volume; empty for the volume itself
@@ -31,7 +31,7 @@ bool installPkgutilStandIn(const std::string& root);
 
 // Writes (or replaces) the receipt of one package. Answers false for an identifier that cannot be
 // a file name (empty, starting with a dot, holding a slash or a line break) or when writing fails.
-bool writeReceipt(const std::string& root, const ReceiptSpec& spec);
+bool writeReceipt(const std::string& root, const ReceiptRecipe& recipe);
 
 // The --files listing of a receipt: the files normalised (no empty or "." pieces) with every
 // parent folder listed once, before its first child, in the order the files are given.

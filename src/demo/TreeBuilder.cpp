@@ -38,14 +38,14 @@ std::string fourCharCode(const std::string& name, std::size_t salt) {
     return code;
 }
 
-std::string moduleInfo(const BundleSpec& spec) {
+std::string moduleInfo(const BundleRecipe& recipe) {
     // Written by hand, as the SDK's tool does, with comments and trailing commas.
     std::string subs;
-    for (const auto& s : spec.vst3SubCategories) subs += "\n          \"" + s + "\",";
+    for (const auto& s : recipe.vst3SubCategories) subs += "\n          \"" + s + "\",";
     return "{\n"
            "  // Generated module description\n"
-           "  \"Name\": \"" + spec.name + "\",\n"
-           "  \"Version\": \"" + spec.version.value_or("1.0.0") + "\",\n"
+           "  \"Name\": \"" + recipe.name + "\",\n"
+           "  \"Version\": \"" + recipe.version.value_or("1.0.0") + "\",\n"
            "  \"Factory Info\": {\n"
            "    \"Vendor\": \"Demo\",\n"
            "    \"URL\": \"\",\n"
@@ -57,7 +57,7 @@ std::string moduleInfo(const BundleSpec& spec) {
            "    {\n"
            "      \"CID\": \"0123456789ABCDEF0123456789ABCDEF\",\n"
            "      \"Category\": \"Audio Module Class\",\n"
-           "      \"Name\": \"" + spec.name + "\",\n"
+           "      \"Name\": \"" + recipe.name + "\",\n"
            "      \"Sub Categories\": [" + subs + "\n      ],\n"
            "      \"Class Flags\": 0,\n"
            "      \"Cardinality\": 2147483647,\n"
@@ -120,67 +120,67 @@ void TreeBuilder::writeFile(const std::string& path, const std::string& bytes) c
 
 void TreeBuilder::addFolder(const std::string& path) const { stdfs::create_directories(path); }
 
-std::string TreeBuilder::addBundle(const BundleSpec& spec) {
-    std::string folder = pluginFolder(spec.format, spec.scope, spec.disabled);
-    if (!spec.subfolder.empty()) folder += "/" + spec.subfolder;
-    const std::string ext = spec.extension.empty() ? extensionOf(spec.format) : spec.extension;
-    const std::string bundle = folder + "/" + spec.name + "." + ext;
+std::string TreeBuilder::addBundle(const BundleRecipe& recipe) {
+    std::string folder = pluginFolder(recipe.format, recipe.scope, recipe.disabled);
+    if (!recipe.subfolder.empty()) folder += "/" + recipe.subfolder;
+    const std::string ext = recipe.extension.empty() ? extensionOf(recipe.format) : recipe.extension;
+    const std::string bundle = folder + "/" + recipe.name + "." + ext;
     const std::string contents = bundle + "/Contents";
     stdfs::create_directories(contents + "/MacOS");
     stdfs::create_directories(contents + "/Resources");
 
-    const std::string exeName = spec.name;
+    const std::string exeName = recipe.name;
     PlistDict info;
     info["CFBundleDevelopmentRegion"] = "English";
     info["CFBundleExecutable"] = exeName;
-    if (spec.bundleID) info["CFBundleIdentifier"] = *spec.bundleID;
+    if (recipe.bundleID) info["CFBundleIdentifier"] = *recipe.bundleID;
     info["CFBundleInfoDictionaryVersion"] = "6.0";
-    info["CFBundleName"] = spec.name;
+    info["CFBundleName"] = recipe.name;
     info["CFBundlePackageType"] = "BNDL";
     info["CFBundleSignature"] = "????";
-    if (spec.version) info["CFBundleShortVersionString"] = *spec.version;
-    if (spec.buildVersion) info["CFBundleVersion"] = *spec.buildVersion;
+    if (recipe.version) info["CFBundleShortVersionString"] = *recipe.version;
+    if (recipe.buildVersion) info["CFBundleVersion"] = *recipe.buildVersion;
     info["LSMinimumSystemVersion"] = "10.13";
-    if (spec.auComponentName || spec.auType) {
+    if (recipe.auComponentName || recipe.auType) {
         PlistDict component;
-        if (spec.auComponentName) component["name"] = *spec.auComponentName;
-        if (spec.auType) component["type"] = *spec.auType;
-        component["subtype"] = fourCharCode(spec.name, spec.name.size());
-        component["manufacturer"] = fourCharCode(spec.auComponentName.value_or("Demo"), 7);
+        if (recipe.auComponentName) component["name"] = *recipe.auComponentName;
+        if (recipe.auType) component["type"] = *recipe.auType;
+        component["subtype"] = fourCharCode(recipe.name, recipe.name.size());
+        component["manufacturer"] = fourCharCode(recipe.auComponentName.value_or("Demo"), 7);
         component["version"] = std::int64_t(65536);
-        component["description"] = spec.name;
+        component["description"] = recipe.name;
         component["sandboxSafe"] = true;
         info["AudioComponents"] = PlistArray{PlistValue(component)};
     }
 
-    switch (spec.damage) {
+    switch (recipe.damage) {
         case Damage::noInfoPlist: break;
         case Damage::brokenInfoPlist:
             writeFile(contents + "/Info.plist", "<?xml version=\"1.0\"?>\n<plist><dict><key>CFBundle");
             break;
         default:
             writeFile(contents + "/Info.plist",
-                      platform::serializePlist(PlistValue(info), spec.binaryPlist ? platform::PlistFormat::binary
+                      platform::serializePlist(PlistValue(info), recipe.binaryPlist ? platform::PlistFormat::binary
                                                                                   : platform::PlistFormat::xml));
     }
     writeFile(contents + "/PkgInfo", "BNDL????");
 
-    if (spec.damage != Damage::missingExecutable) {
-        ExecutableSpec exe;
-        exe.archs = spec.archs;
-        exe.identifier = spec.bundleID.value_or(spec.name);
-        exe.padding = spec.executablePadding;
-        exe.adhoc = spec.adhocSigned;
-        if (!spec.signerName.empty()) exe.signer = &signer(spec.signerName);
+    if (recipe.damage != Damage::missingExecutable) {
+        ExecutableRecipe exe;
+        exe.archs = recipe.archs;
+        exe.identifier = recipe.bundleID.value_or(recipe.name);
+        exe.padding = recipe.executablePadding;
+        exe.adhoc = recipe.adhocSigned;
+        if (!recipe.signerName.empty()) exe.signer = &signer(recipe.signerName);
         auto bytes = makeExecutable(exe);
         writeFile(contents + "/MacOS/" + exeName, std::string(bytes.begin(), bytes.end()));
         ::chmod((contents + "/MacOS/" + exeName).c_str(), 0755);
     }
-    if (spec.format == Format::vst3 && !spec.vst3SubCategories.empty())
-        writeFile(contents + "/Resources/moduleinfo.json", moduleInfo(spec));
+    if (recipe.format == Format::vst3 && !recipe.vst3SubCategories.empty())
+        writeFile(contents + "/Resources/moduleinfo.json", moduleInfo(recipe));
 
-    std::string filler(spec.extraFileBytes, 'x');
-    for (std::size_t i = 0; i < spec.extraFiles; ++i)
+    std::string filler(recipe.extraFileBytes, 'x');
+    for (std::size_t i = 0; i < recipe.extraFiles; ++i)
         writeFile(contents + "/Resources/resource-" + std::to_string(i) + ".bin", filler);
     return bundle;
 }

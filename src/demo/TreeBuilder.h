@@ -23,7 +23,7 @@ enum class Damage {
     brokenInfoPlist,    // Contents/Info.plist is not a property list
 };
 
-struct BundleSpec {
+struct BundleRecipe {
     Format format = Format::vst3;
     Scope scope = Scope::system;
     bool disabled = false;
@@ -61,7 +61,7 @@ public:
     const std::string& home() const { return paths_.home; }
 
     // Writes one bundle and answers its path.
-    std::string addBundle(const BundleSpec& spec);
+    std::string addBundle(const BundleRecipe& recipe);
 
     // The folder a bundle of this format and scope lives in (active or disabled).
     std::string pluginFolder(Format format, Scope scope, bool disabled) const;

@@ -151,14 +151,14 @@ class BrowseTreeTest : public BrowseCommandsTest {
 protected:
     void SetUp() override {
         BrowseCommandsTest::SetUp();
-        demo::BundleSpec synth;
+        demo::BundleRecipe synth;
         synth.format = demo::Format::au;
         synth.name = "Big Synth";
         synth.auComponentName = "Acme \"Audio\": Big Synth";
         synth.auType = "aumu";
         synth.archs = {demo::Arch::x86_64};
         builder.addBundle(synth);
-        demo::BundleSpec fx;
+        demo::BundleRecipe fx;
         fx.format = demo::Format::vst3;
         fx.scope = demo::Scope::user;
         fx.disabled = true;

@@ -80,7 +80,7 @@ struct Tree {
     Tree() {
         EXPECT_TRUE(demo::installPkgutilStandIn(tmp.root()));
         for (demo::Format f : {demo::Format::au, demo::Format::vst3}) {
-            demo::BundleSpec synth;
+            demo::BundleRecipe synth;
             synth.format = f;
             synth.name = "Big Synth";
             synth.bundleID = "com.acme.bigsynth";
@@ -88,7 +88,7 @@ struct Tree {
             synth.auType = "aumu";
             builder.addBundle(synth);
         }
-        demo::BundleSpec echo;
+        demo::BundleRecipe echo;
         echo.format = demo::Format::clap;
         echo.scope = demo::Scope::user;
         echo.name = "Echo";
@@ -522,7 +522,7 @@ TEST_F(ChangeCommands, ResetAUCacheTrashesWhatIsThereAndIsJournaled) {
 // Names are bytes from the disk: no report, plan or history line may drive the terminal, and JSON
 // stays valid UTF-8 even for a name that is not.
 TEST_F(ChangeCommands, OddNamesReachNeitherTheTerminalNorBrokenJson) {
-    demo::BundleSpec odd;
+    demo::BundleRecipe odd;
     odd.format = demo::Format::vst2;
     odd.name = "Odd\xff Name\x1b]0;title\x07\xc2\x9b";
     odd.damage = demo::Damage::noInfoPlist;

@@ -137,7 +137,7 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         L10n::useLanguage("en");
-        demo::BundleSpec synth;
+        demo::BundleRecipe synth;
         synth.format = demo::Format::au;
         synth.name = "Big Synth";
         synth.bundleID = "com.acme.bigsynth";
@@ -146,7 +146,7 @@ protected:
         synth.auType = "aumu";
         synth.archs = {demo::Arch::x86_64};
         builder.addBundle(synth);
-        demo::BundleSpec fx;
+        demo::BundleRecipe fx;
         fx.format = demo::Format::vst3;
         fx.scope = demo::Scope::user;
         fx.disabled = true;
@@ -207,7 +207,7 @@ TEST_F(CliTest, HumanTableFollowsLanguageForOneRun) {
 
 TEST_F(CliTest, ProductsSortedWithDerivedValues) {
     for (const char* name : {"alpha 10", "Alpha 2", "beta"}) {
-        demo::BundleSpec s;
+        demo::BundleRecipe s;
         s.format = demo::Format::vst2;
         s.name = name;
         s.archs = {demo::Arch::arm64};
@@ -338,7 +338,7 @@ TEST_F(CliTest, RootFromTheEnvironmentIsUsed) {
 TEST_F(CliTest, JsonStaysValidWhateverTheFolderNamesHold) {
     const std::string onDisk = "Odd\xff\xfe Name\x1b[31m\x07\x01\x7f";
     const QString shown = QString::fromUtf8("Odd\uFFFD\uFFFD Name\x1b[31m\x07\x01\x7f");
-    demo::BundleSpec odd;
+    demo::BundleRecipe odd;
     odd.format = demo::Format::vst3;
     odd.name = onDisk;
     odd.damage = demo::Damage::noInfoPlist;
@@ -367,7 +367,7 @@ TEST_F(CliTest, JsonStaysValidWhateverTheFolderNamesHold) {
 // Names and property-list values reach the table as they are on disk: none of their characters may
 // drive the terminal, and none may widen the table without bound.
 TEST_F(CliTest, TextTablesKeepTerminalControlsOutAndCellsNarrow) {
-    demo::BundleSpec odd;
+    demo::BundleRecipe odd;
     odd.format = demo::Format::au;
     odd.name =
         "Odd\xff Name\x1b]0;title\x07\x7f\xc2\x9b"

@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         L10n::useLanguage("en");
         ASSERT_TRUE(demo::installPkgutilStandIn(tmp.root()));
-        demo::BundleSpec s;
+        demo::BundleRecipe s;
         s.format = demo::Format::au;
         s.name = "Sky Verb";
         s.bundleID = "com.nordwave.skyverb.component";

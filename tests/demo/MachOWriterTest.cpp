@@ -146,12 +146,12 @@ DemoSigner* MachOWriter::signer = nullptr;
 
 TEST_F(MachOWriter, SignedSliceIsAValidMachOWithMatchingHashes) {
     for (Arch arch : {Arch::arm64, Arch::i386}) {
-        ExecutableSpec spec;
-        spec.archs = {arch};
-        spec.signer = signer;
-        spec.identifier = "com.acme.reverb";
-        spec.padding = 10000;  // several code pages
-        const Bytes exe = makeExecutable(spec);
+        ExecutableRecipe recipe;
+        recipe.archs = {arch};
+        recipe.signer = signer;
+        recipe.identifier = "com.acme.reverb";
+        recipe.padding = 10000;  // several code pages
+        const Bytes exe = makeExecutable(recipe);
         const Slice s = readSlice(exe);
         const bool is64 = arch == Arch::arm64;
         EXPECT_EQ(s.magic, is64 ? 0xFEEDFACFu : 0xFEEDFACEu);
@@ -188,11 +188,11 @@ TEST_F(MachOWriter, SignedSliceIsAValidMachOWithMatchingHashes) {
 }
 
 TEST_F(MachOWriter, AdhocSignatureHasAnEmptyWrapper) {
-    ExecutableSpec spec;
-    spec.archs = {Arch::x86_64};
-    spec.adhoc = true;
-    spec.signer = signer;  // ad-hoc wins
-    const Bytes exe = makeExecutable(spec);
+    ExecutableRecipe recipe;
+    recipe.archs = {Arch::x86_64};
+    recipe.adhoc = true;
+    recipe.signer = signer;  // ad-hoc wins
+    const Bytes exe = makeExecutable(recipe);
     const Slice s = readSlice(exe);
     ASSERT_TRUE(s.signature);
     const auto slots = superBlobSlots(View(exe).subspan(s.signature->first, s.signature->second));
@@ -203,9 +203,9 @@ TEST_F(MachOWriter, AdhocSignatureHasAnEmptyWrapper) {
 }
 
 TEST_F(MachOWriter, UnsignedSliceHasNoSignatureCommand) {
-    ExecutableSpec spec;
-    spec.archs = {Arch::arm64e};
-    const Bytes exe = makeExecutable(spec);
+    ExecutableRecipe recipe;
+    recipe.archs = {Arch::arm64e};
+    const Bytes exe = makeExecutable(recipe);
     const Slice s = readSlice(exe);
     EXPECT_FALSE(s.signature);
     EXPECT_EQ(s.cpuSubtype, 2u);
@@ -217,12 +217,12 @@ TEST_F(MachOWriter, UniversalTablesAlignAndDescribeTheirSlices) {
     const std::vector<Arch> archs = {Arch::x86_64, Arch::arm64, Arch::i386};
     const std::vector<std::uint32_t> cpuTypes = {0x01000007, 0x0100000C, 7};
     for (bool fat64 : {false, true}) {
-        ExecutableSpec spec;
-        spec.archs = archs;
-        spec.fat64 = fat64;
-        spec.signer = signer;
-        spec.padding = 5000;
-        const Bytes exe = makeExecutable(spec);
+        ExecutableRecipe recipe;
+        recipe.archs = archs;
+        recipe.fat64 = fat64;
+        recipe.signer = signer;
+        recipe.padding = 5000;
+        const Bytes exe = makeExecutable(recipe);
         ASSERT_EQ(be32(exe, 0), fat64 ? 0xCAFEBABFu : 0xCAFEBABEu);
         ASSERT_EQ(be32(exe, 4), 3u);
         std::uint64_t previousEnd = 8;

@@ -60,12 +60,12 @@ Item tokened(const test::TempRoot& t, const std::string& path, bool folder, int 
 Mixed buildMixed(const test::TempRoot& t) {
     demo::TreeBuilder b(t.root(), "tester");
     auto bundle = [&](Format format, Scope scope, bool disabled, const char* name) {
-        demo::BundleSpec spec;
-        spec.format = format;
-        spec.scope = scope;
-        spec.disabled = disabled;
-        spec.name = name;
-        return b.addBundle(spec);
+        demo::BundleRecipe recipe;
+        recipe.format = format;
+        recipe.scope = scope;
+        recipe.disabled = disabled;
+        recipe.name = name;
+        return b.addBundle(recipe);
     };
     const std::string alpha = bundle(Format::vst3, Scope::user, false, "Alpha");
     const std::string beta = bundle(Format::vst3, Scope::system, true, "Beta");

@@ -59,9 +59,9 @@ protected:
 TEST_F(ExecutorScript, OddNamesGetExactlyThePlannedMoves) {
     const std::string odd = "Maker's \"Best\" $HOME `id` \\n\\ back\\slash\nline  Überklang ♫ *";
     demo::TreeBuilder b(t.root(), "tester");
-    demo::BundleSpec spec;
-    spec.name = odd;
-    const std::string bundle = b.addBundle(spec);
+    demo::BundleRecipe recipe;
+    recipe.name = odd;
+    const std::string bundle = b.addBundle(recipe);
     const std::string disabled =
         b.pluginFolder(demo::Format::vst3, demo::Scope::system, true) + "/" + odd + ".vst3";
     const std::string preset = t.sys("/Library/Audio/Presets/" + odd + "/" + odd + ".aupreset");
@@ -101,7 +101,7 @@ TEST_F(ExecutorScript, OddNamesGetExactlyThePlannedMoves) {
 
 TEST_F(ExecutorScript, TrashNamesCarryStampAndIndex) {
     demo::TreeBuilder b(t.root(), "tester");
-    demo::BundleSpec x, y;
+    demo::BundleRecipe x, y;
     x.name = "X";
     y.format = demo::Format::au;
     y.name = "Y";
@@ -128,7 +128,7 @@ TEST_F(ExecutorScript, TrashNamesCarryStampAndIndex) {
 // building it must change nothing.
 TEST_F(ExecutorScript, BuiltScriptIsTheOneThatRuns) {
     demo::TreeBuilder b(t.root(), "tester");
-    demo::BundleSpec x;
+    demo::BundleRecipe x;
     x.name = "X";
     const std::string bundle = b.addBundle(x);
     const std::string disabled = b.pluginFolder(demo::Format::vst3, demo::Scope::system, true) + "/X.vst3";
@@ -257,9 +257,9 @@ TEST_F(ExecutorScript, MovedItemCountsEvenWhenItCannotBeHandedOver) {
 
 TEST_F(ExecutorScript, ReceiptGoesOnlyOnceItsBundlesAreGone) {
     demo::TreeBuilder b(t.root(), "tester");
-    demo::BundleSpec spec;
-    spec.name = "Fx";
-    const std::string bundle = b.addBundle(spec);
+    demo::BundleRecipe recipe;
+    recipe.name = "Fx";
+    const std::string bundle = b.addBundle(recipe);
     const std::string receipts = demo::receiptsFolder(t.root());
     // One receipt lists the bundle folder, one only a file inside it, as some installers do.
     ASSERT_TRUE(

@@ -79,10 +79,10 @@ TEST_F(ExecutorRules, TakenDestinationFailsAloneAndAsksNoPassword) {
     demo::TreeBuilder b(t.root(), "tester");
     std::vector<FileOp> ops;
     for (const char* name : {"One", "Two", "Three"}) {
-        demo::BundleSpec spec;
-        spec.scope = demo::Scope::user;
-        spec.name = name;
-        const std::string from = b.addBundle(spec);
+        demo::BundleRecipe recipe;
+        recipe.scope = demo::Scope::user;
+        recipe.name = name;
+        const std::string from = b.addBundle(recipe);
         ops.push_back(FileOp::move(
             from, b.pluginFolder(demo::Format::vst3, demo::Scope::user, true) + "/" + name + ".vst3"));
     }
@@ -108,10 +108,10 @@ TEST_F(ExecutorRules, TakenDestinationFailsAloneAndAsksNoPassword) {
 // A link in the way is an item, even one that leads to an unplugged drive: a move never replaces it.
 TEST_F(ExecutorRules, LinkToNowhereAtTheDestinationIsTaken) {
     demo::TreeBuilder b(t.root(), "tester");
-    demo::BundleSpec spec;
-    spec.scope = demo::Scope::user;
-    spec.name = "One";
-    const std::string from = b.addBundle(spec);
+    demo::BundleRecipe recipe;
+    recipe.scope = demo::Scope::user;
+    recipe.name = "One";
+    const std::string from = b.addBundle(recipe);
     const std::string to = b.pluginFolder(demo::Format::vst3, demo::Scope::user, true) + "/One.vst3";
     t.mkdirs(stdfs::path(to).parent_path());
     stdfs::create_directory_symlink(t.sys("/Volumes/Unplugged/One.vst3"), to);
@@ -126,7 +126,7 @@ TEST_F(ExecutorRules, LinkToNowhereAtTheDestinationIsTaken) {
 
 TEST_F(ExecutorRules, SystemPluginsMovedAsTheUserAskNoPassword) {
     demo::TreeBuilder b(t.root(), "tester");
-    demo::BundleSpec vst3, au;
+    demo::BundleRecipe vst3, au;
     vst3.name = "Sys";
     au.format = demo::Format::au;
     au.name = "Unit";

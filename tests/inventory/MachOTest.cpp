@@ -72,11 +72,11 @@ Bytes universalOf(const std::vector<Bytes>& slices) {
 }
 
 Bytes executable(std::vector<Arch> archs, const demo::DemoSigner* signer = nullptr, bool fat64 = false) {
-    demo::ExecutableSpec spec;
-    spec.archs = std::move(archs);
-    spec.signer = signer;
-    spec.fat64 = fat64;
-    return demo::makeExecutable(spec);
+    demo::ExecutableRecipe recipe;
+    recipe.archs = std::move(archs);
+    recipe.signer = signer;
+    recipe.fat64 = fat64;
+    return demo::makeExecutable(recipe);
 }
 
 Bytes withTail(Bytes b, const Bytes& tail) {

@@ -20,7 +20,7 @@
 namespace sorvana {
 namespace {
 
-using demo::BundleSpec;
+using demo::BundleRecipe;
 using demo::Format;
 using demo::Scope;
 
@@ -28,8 +28,8 @@ class ScannerTest : public ::testing::Test {
 protected:
     void SetUp() override { L10n::useLanguage("en"); }
 
-    BundleSpec spec(Format f, const std::string& name) {
-        BundleSpec s;
+    BundleRecipe recipe(Format f, const std::string& name) {
+        BundleRecipe s;
         s.format = f;
         s.name = name;
         s.bundleID = "com.acme." + name;
@@ -60,29 +60,29 @@ protected:
 };
 
 TEST_F(ScannerTest, FindsBundlesWhereTheyMayLive) {
-    builder.addBundle(spec(Format::vst3, "Top"));
-    auto maker = spec(Format::vst3, "InMaker");
+    builder.addBundle(recipe(Format::vst3, "Top"));
+    auto maker = recipe(Format::vst3, "InMaker");
     maker.subfolder = "Acme";
     builder.addBundle(maker);
-    auto four = spec(Format::vst3, "FourDeep");
+    auto four = recipe(Format::vst3, "FourDeep");
     four.subfolder = "a/b/c/d";
     builder.addBundle(four);
-    auto five = spec(Format::vst3, "FiveDeep");
+    auto five = recipe(Format::vst3, "FiveDeep");
     five.subfolder = "a/b/c/d/e";
     builder.addBundle(five);
-    auto hidden = spec(Format::vst3, ".Hidden");
+    auto hidden = recipe(Format::vst3, ".Hidden");
     builder.addBundle(hidden);
-    auto inHiddenFolder = spec(Format::vst3, "InHiddenFolder");
+    auto inHiddenFolder = recipe(Format::vst3, "InHiddenFolder");
     inHiddenFolder.subfolder = ".cache";
     builder.addBundle(inHiddenFolder);
-    auto capital = spec(Format::vst3, "Capital");
+    auto capital = recipe(Format::vst3, "Capital");
     capital.extension = "VST3";
     builder.addBundle(capital);
-    auto wrongFolder = spec(Format::vst3, "WrongFolder");  // a VST3 in the VST folder
+    auto wrongFolder = recipe(Format::vst3, "WrongFolder");  // a VST3 in the VST folder
     wrongFolder.format = Format::vst2;
     wrongFolder.extension = "vst3";
     builder.addBundle(wrongFolder);
-    auto nested = spec(Format::vst3, "Outer");
+    auto nested = recipe(Format::vst3, "Outer");
     std::string outer = builder.addBundle(nested);
     tmp.write(outer + "/Contents/Resources/Inner.vst3/Contents/Info.plist", "x");
 
@@ -94,7 +94,7 @@ TEST_F(ScannerTest, FindsBundlesWhereTheyMayLive) {
 }
 
 TEST_F(ScannerTest, DisabledFolderIsSearchedWithoutActiveFolder) {
-    auto off = spec(Format::clap, "Sleeper");
+    auto off = recipe(Format::clap, "Sleeper");
     off.scope = Scope::user;
     off.disabled = true;
     off.subfolder = "Maker";
@@ -110,21 +110,21 @@ TEST_F(ScannerTest, DisabledFolderIsSearchedWithoutActiveFolder) {
 }
 
 TEST_F(ScannerTest, ReadsPropertyListsAndDescriptions) {
-    auto au = spec(Format::au, "Big Synth");
+    auto au = recipe(Format::au, "Big Synth");
     au.auComponentName = "Acme:  Big Synth \t";
     au.auType = "AUMU";
     au.binaryPlist = true;
     au.version.reset();
     au.buildVersion = "42";
     builder.addBundle(au);
-    auto noColon = spec(Format::au, "Plain");
+    auto noColon = recipe(Format::au, "Plain");
     noColon.auComponentName = "Plain Name";
     noColon.auType = "aufx";
     builder.addBundle(noColon);
-    auto vst3 = spec(Format::vst3, "Keys");
+    auto vst3 = recipe(Format::vst3, "Keys");
     vst3.vst3SubCategories = {"Instrument", "Synth"};
     builder.addBundle(vst3);
-    auto piped = spec(Format::vst3, "Piped");
+    auto piped = recipe(Format::vst3, "Piped");
     piped.vst3SubCategories = {"Instrument|Synth"};
     builder.addBundle(piped);
 
@@ -151,13 +151,13 @@ TEST_F(ScannerTest, ReadsPropertyListsAndDescriptions) {
 }
 
 TEST_F(ScannerTest, DamagedBundles) {
-    auto missing = spec(Format::vst2, "Missing");
+    auto missing = recipe(Format::vst2, "Missing");
     missing.damage = demo::Damage::missingExecutable;
     builder.addBundle(missing);
-    auto noPlist = spec(Format::vst2, "NoPlist");
+    auto noPlist = recipe(Format::vst2, "NoPlist");
     noPlist.damage = demo::Damage::noInfoPlist;
     builder.addBundle(noPlist);
-    auto broken = spec(Format::vst2, "Broken");
+    auto broken = recipe(Format::vst2, "Broken");
     broken.damage = demo::Damage::brokenInfoPlist;
     builder.addBundle(broken);
     // A readable property list that names no executable is fine.
@@ -187,7 +187,7 @@ TEST_F(ScannerTest, DamagedBundles) {
 }
 
 TEST_F(ScannerTest, LinksAreListedButNeverEntered) {
-    auto real = spec(Format::vst3, "Real");
+    auto real = recipe(Format::vst3, "Real");
     real.subfolder = "../../../../Elsewhere";
     std::string target = builder.addBundle(real);
     std::string vst3 = builder.pluginFolder(Format::vst3, Scope::system, false);
@@ -203,7 +203,7 @@ TEST_F(ScannerTest, LinksAreListedButNeverEntered) {
 }
 
 TEST_F(ScannerTest, PluginFolderMovedElsewhereThroughALink) {
-    auto moved = spec(Format::vst3, "OnDrive");
+    auto moved = recipe(Format::vst3, "OnDrive");
     moved.scope = Scope::user;
     std::string bundle = builder.addBundle(moved);
     std::string folder = builder.pluginFolder(Format::vst3, Scope::user, false);
@@ -217,11 +217,11 @@ TEST_F(ScannerTest, PluginFolderMovedElsewhereThroughALink) {
 }
 
 TEST_F(ScannerTest, UnreadableFoldersAreSkippedNotFatal) {
-    builder.addBundle(spec(Format::vst3, "Readable"));
-    auto locked = spec(Format::vst3, "Locked");
+    builder.addBundle(recipe(Format::vst3, "Readable"));
+    auto locked = recipe(Format::vst3, "Locked");
     locked.subfolder = "Private";
     builder.addBundle(locked);
-    auto truncated = spec(Format::vst3, "Truncated");
+    auto truncated = recipe(Format::vst3, "Truncated");
     std::string t = builder.addBundle(truncated);
     std::filesystem::resize_file(t + "/Contents/MacOS/Truncated", 6);
     std::string vst3 = builder.pluginFolder(Format::vst3, Scope::system, false);
@@ -258,7 +258,7 @@ TEST_F(ScannerTest, PipesAndSocketsInBundlesNeverHoldTheScan) {
     std::vector<std::string> pipes;
     std::vector<int> sockets;
     for (const Row& r : rows) {
-        auto s = spec(Format::vst3, r.name);
+        auto s = recipe(Format::vst3, r.name);
         s.vst3SubCategories = {"Fx"};
         const std::string file = builder.addBundle(s) + "/Contents/" + r.file;
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
@@ -304,7 +304,7 @@ TEST_F(ScannerTest, ExecutableLinksCountOnlyWhenTheyLeadSomewhere) {
         {"Relinked", "real", false},
     };
     for (const Row& r : rows) {
-        const std::string macos = builder.addBundle(spec(Format::vst2, r.name)) + "/Contents/MacOS/";
+        const std::string macos = builder.addBundle(recipe(Format::vst2, r.name)) + "/Contents/MacOS/";
         std::filesystem::rename(macos + r.name, macos + "real");
         std::filesystem::create_symlink(r.target, macos + r.name);
     }
@@ -320,12 +320,12 @@ TEST_F(ScannerTest, ExecutableLinksCountOnlyWhenTheyLeadSomewhere) {
 // A bundle folder met on two paths is one bundle: the scan keeps the first path it meets.
 TEST_F(ScannerTest, BundleReachedTwiceIsListedOnce) {
     // The user's VST3 folder is a link to the system one.
-    std::string shared = builder.addBundle(spec(Format::vst3, "Shared"));
+    std::string shared = builder.addBundle(recipe(Format::vst3, "Shared"));
     std::filesystem::create_directories(tmp.user("Library/Audio/Plug-Ins"));
     std::filesystem::create_directory_symlink(builder.pluginFolder(Format::vst3, Scope::system, false),
                                               builder.pluginFolder(Format::vst3, Scope::user, false));
     // A link in the system AU folder to a user Audio Unit; the system folder is scanned first.
-    auto unit = spec(Format::au, "Unit");
+    auto unit = recipe(Format::au, "Unit");
     unit.scope = Scope::user;
     const std::string userUnit = builder.addBundle(unit);
     const std::string linkedUnit =
@@ -333,7 +333,7 @@ TEST_F(ScannerTest, BundleReachedTwiceIsListedOnce) {
     std::filesystem::create_directories(builder.pluginFolder(Format::au, Scope::system, false));
     std::filesystem::create_directory_symlink(userUnit, linkedUnit);
     // A link to a bundle outside every plug-in folder is still listed.
-    auto outside = spec(Format::vst3, "Outside");
+    auto outside = recipe(Format::vst3, "Outside");
     outside.subfolder = "../../../../Elsewhere";
     std::filesystem::create_directory_symlink(
         builder.addBundle(outside), builder.pluginFolder(Format::vst3, Scope::system, false) + "/Alias.vst3");
@@ -353,7 +353,7 @@ TEST_F(ScannerTest, BundleReachedTwiceIsListedOnce) {
 // Dates the clock cannot hold (past 2262 where it counts nanoseconds) are left empty, never wrapped.
 TEST_F(ScannerTest, BundleDatesPastTheClockRangeAreRightOrEmpty) {
     using namespace std::chrono;
-    const std::string bundle = builder.addBundle(spec(Format::clap, "Future"));
+    const std::string bundle = builder.addBundle(recipe(Format::clap, "Future"));
     const seconds year2300{10'413'792'000};
     const timespec times[2] = {{year2300.count(), 0}, {year2300.count(), 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, bundle.c_str(), times, 0), 0);
@@ -372,7 +372,7 @@ TEST_F(ScannerTest, BundleDatesPastTheClockRangeAreRightOrEmpty) {
 
 // An Info.plist too large to be one is unreadable; the rest of the bundle is still read.
 TEST_F(ScannerTest, OversizedPropertyListLeavesOnlyItsOwnFieldsEmpty) {
-    auto big = spec(Format::vst3, "Big");
+    auto big = recipe(Format::vst3, "Big");
     big.vst3SubCategories = {"Instrument"};
     const std::string bundle = builder.addBundle(big);
     std::string padded = platform::serializePlist(platform::PlistDict{{"CFBundleIdentifier", "com.acme.big"}},
@@ -392,7 +392,7 @@ TEST_F(ScannerTest, OversizedPropertyListLeavesOnlyItsOwnFieldsEmpty) {
 
 TEST_F(ScannerTest, ResultOrderFollowsRootsNotThreads) {
     for (int i = 0; i < 40; ++i) {
-        auto s = spec(i % 2 ? Format::au : Format::vst3, "B" + std::to_string(i));
+        auto s = recipe(i % 2 ? Format::au : Format::vst3, "B" + std::to_string(i));
         s.scope = i % 3 ? Scope::system : Scope::user;
         s.disabled = i % 5 == 0;
         builder.addBundle(s);

@@ -80,10 +80,10 @@ protected:
     }
 
     static Bytes signedExecutable(const demo::DemoSigner* signer, std::vector<Arch> archs = {Arch::arm64}) {
-        demo::ExecutableSpec spec;
-        spec.archs = std::move(archs);
-        spec.signer = signer;
-        return demo::makeExecutable(spec);
+        demo::ExecutableRecipe recipe;
+        recipe.archs = std::move(archs);
+        recipe.signer = signer;
+        return demo::makeExecutable(recipe);
     }
     static Bytes superBlobOf(const Bytes& executable) {
         auto blob = MachO::codeSignatureFromImage(executable);
@@ -130,7 +130,7 @@ TEST_F(SigningInfoSignatures, SummaryFallsBackToOrganisationThenUnit) {
 }
 
 TEST_F(SigningInfoSignatures, NoSummaryWithoutASigner) {
-    demo::ExecutableSpec adhoc;
+    demo::ExecutableRecipe adhoc;
     adhoc.archs = {Arch::x86_64};
     adhoc.adhoc = true;
     const Bytes adhocBlob = superBlobOf(demo::makeExecutable(adhoc));
@@ -188,9 +188,9 @@ TEST_F(SigningInfoSignatures, OrganisationOfBundles) {
     std::mt19937 random(11);
     Bytes noise(9000);
     for (auto& byte : noise) byte = std::uint8_t(random());
-    demo::ExecutableSpec adhocSpec;
-    adhocSpec.archs = {Arch::arm64};
-    adhocSpec.adhoc = true;
+    demo::ExecutableRecipe adhocRecipe;
+    adhocRecipe.archs = {Arch::arm64};
+    adhocRecipe.adhoc = true;
     const Bytes unsignedExe = signedExecutable(nullptr);
     Bytes mixed;
     {  // universal file whose first slice is unsigned and second signed, assembled by hand
@@ -224,7 +224,7 @@ TEST_F(SigningInfoSignatures, OrganisationOfBundles) {
         {"first slice unsigned, second signed", "Acme", {{"MacOS/Acme", mixed}}, acmeAudio},
         {"organisation-only certificate", "Wave", {{"MacOS/Wave", signedExecutable(orgOnly)}}, "Wave Labs"},
         {"unsigned executable", "Acme", {{"MacOS/Acme", unsignedExe}}, std::nullopt},
-        {"ad-hoc signed executable", "Acme", {{"MacOS/Acme", demo::makeExecutable(adhocSpec)}}, std::nullopt},
+        {"ad-hoc signed executable", "Acme", {{"MacOS/Acme", demo::makeExecutable(adhocRecipe)}}, std::nullopt},
         {"truncated signed executable", "Acme", {{"MacOS/Acme", truncated}}, std::nullopt},
         {"random bytes", "Acme", {{"MacOS/Acme", noise}}, std::nullopt},
         {"no executable, detached signature", "", {{"_CodeSignature/CodeSignature", detached}}, acmeAudio},

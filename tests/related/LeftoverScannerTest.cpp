@@ -32,7 +32,7 @@ protected:
     Strings install(const std::string& name, std::vector<demo::Format> formats, bool disabled = false) {
         Strings lines;
         for (demo::Format f : formats) {
-            demo::BundleSpec s;
+            demo::BundleRecipe s;
             s.format = f;
             s.name = name;
             s.disabled = disabled;
@@ -189,7 +189,7 @@ TEST(LeftoverSharedFiles, LeftoversThatInstalledPluginsStillUse) {
         Strings installed = {kSupport + "Nordwave/Sky Verb/Presets/Init.preset",
                              kSupport + "Nordwave/Common/Licence.dat", kSupport + "Engine Core/Shared.dat"};
         for (demo::Format f : {demo::Format::vst3, demo::Format::au}) {
-            demo::BundleSpec s;
+            demo::BundleRecipe s;
             s.format = f;
             s.name = "Sky Verb";
             s.bundleID = "com.nordwave.skyverb." + demo::TreeBuilder::extensionOf(f);

@@ -21,7 +21,7 @@ protected:
         L10n::useLanguage("en");
         demo::installPkgutilStandIn(tmp.root());
         for (demo::Format f : {demo::Format::vst3, demo::Format::au}) {
-            demo::BundleSpec s;
+            demo::BundleRecipe s;
             s.format = f;
             s.name = "Sky Verb";
             s.bundleID = "com.nordwave.skyverb." + demo::TreeBuilder::extensionOf(f);
@@ -113,14 +113,14 @@ TEST_F(LinkerTest, NameSearchRatesMatches) {
 TEST_F(LinkerTest, ReceiptsAddTheirFilesAndStrengthenMatches) {
     const std::string support = tmp.sys("/Library/Application Support/Nordwave");
     tmp.write(support + "/Sky Verb/Factory/a.preset", "x");
-    demo::ReceiptSpec receipt;
+    demo::ReceiptRecipe receipt;
     receipt.id = "com.nordwave.pkg.skyverb";
     receipt.files = {"Library/Audio/Plug-Ins/VST3/Sky Verb.vst3/Contents/Info.plist",
                      "Library/Audio/Plug-Ins/Components/Sky Verb.component/Contents/Info.plist",
                      "Library/Application Support/Nordwave/Sky Verb/Factory/a.preset",
                      "Library/Application Support/Gone/x.txt"};
     ASSERT_TRUE(demo::writeReceipt(tmp.root(), receipt));
-    demo::ReceiptSpec unrelated{"com.other.pkg", "1", "", {"Library/Application Support/Other/y"}, 1};
+    demo::ReceiptRecipe unrelated{"com.other.pkg", "1", "", {"Library/Application Support/Other/y"}, 1};
     ASSERT_TRUE(demo::writeReceipt(tmp.root(), unrelated));
 
     LinkResult r = linksOfSkyVerb();
@@ -147,7 +147,7 @@ TEST_F(LinkerTest, ReceiptsAddTheirFilesAndStrengthenMatches) {
 // whatever their letter case or however the listing climbs with "..".
 TEST_F(LinkerTest, ReceiptNeverOffersSystemFolders) {
     const std::string maker = "private/var/log/Nordwave";
-    demo::ReceiptSpec receipt;
+    demo::ReceiptRecipe receipt;
     receipt.id = "com.nordwave.pkg.skyverb";
     receipt.files = {"Library/Audio/Plug-Ins/VST3/Sky Verb.vst3/Contents/Info.plist", maker + "/x.log",
                      "usr/bin/skyverb-tool", "usr/local/share/../../../etc/skyverb.conf"};
@@ -163,14 +163,14 @@ TEST_F(LinkerTest, ReceiptNeverOffersSystemFolders) {
 }
 
 TEST_F(LinkerTest, DisabledBundleFindsItsReceiptThroughItsEnabledPath) {
-    demo::BundleSpec s;
+    demo::BundleRecipe s;
     s.format = demo::Format::clap;
     s.name = "Sky Verb";
     s.disabled = true;
     s.subfolder = "Nordwave";
     s.bundleID = "com.nordwave.skyverb.clap";
     builder.addBundle(s);
-    demo::ReceiptSpec receipt;
+    demo::ReceiptRecipe receipt;
     receipt.id = "com.nordwave.pkg.skyverb.clap";
     receipt.files = {"Library/Audio/Plug-Ins/CLAP/Nordwave/Sky Verb.clap/Contents/Info.plist"};
     ASSERT_TRUE(demo::writeReceipt(tmp.root(), receipt));
@@ -181,7 +181,7 @@ TEST_F(LinkerTest, DisabledBundleFindsItsReceiptThroughItsEnabledPath) {
 }
 
 TEST_F(LinkerTest, ReceiptWhoseFilesAreGoneStillCounts) {
-    demo::ReceiptSpec receipt;
+    demo::ReceiptRecipe receipt;
     receipt.id = "com.nordwave.pkg.skyverb";
     receipt.files = {"Library/Audio/Plug-Ins/VST3/Sky Verb.vst3/Contents/Info.plist",
                      "Library/Application Support/Nordwave/Removed/a.preset"};
@@ -209,7 +209,7 @@ TEST_F(LinkerTest, ReceiptListedLinksCountOnlyWhenTheyLeadSomewhere) {
         {"link to a folder on a drive", support + "Echo Impulses", drive + "/Impulses", true},
         {"real folder", support + "Echo Presets", "", true},
     };
-    demo::ReceiptSpec receipt;
+    demo::ReceiptRecipe receipt;
     receipt.id = "com.nordwave.pkg.skyverb";
     receipt.files = {"Library/Audio/Plug-Ins/VST3/Sky Verb.vst3/Contents/Info.plist"};
     for (const Row& row : rows) {

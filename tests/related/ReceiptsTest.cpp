@@ -96,7 +96,7 @@ class ReceiptsTree : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(demo::installPkgutilStandIn(t.root())); }
 
-    void receipt(const demo::ReceiptSpec& spec) { ASSERT_TRUE(demo::writeReceipt(t.root(), spec)); }
+    void receipt(const demo::ReceiptRecipe& recipe) { ASSERT_TRUE(demo::writeReceipt(t.root(), recipe)); }
 
     // A receipt written by hand, for listings the builder would complete with parent folders.
     void rawReceipt(const std::string& id, const std::string& location, const std::string& files) {
