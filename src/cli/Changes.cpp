@@ -281,18 +281,6 @@ int apply(const Invocation& inv, const Services& services, std::vector<FileOp> o
 
 // --- history -----------------------------------------------------------------------------------------
 
-std::string resultName(JournalEntry::Result r) {
-    switch (r) {
-        case JournalEntry::Result::succeeded:
-            return "succeeded";
-        case JournalEntry::Result::failed:
-            return "failed";
-        case JournalEntry::Result::kept:
-            return "kept";
-    }
-    return {};
-}
-
 std::string resultText(JournalEntry::Result r) {
     switch (r) {
         case JournalEntry::Result::succeeded:
@@ -316,7 +304,7 @@ std::string entryJson(const JournalEntry& e) {
         .field("label", e.op.label())
         .field("path", unlessEmpty(e.op.path))
         .field("to", unlessEmpty(e.op.destination))
-        .field("result", resultName(e.result))
+        .field("result", Journal::resultName(e.result))
         .field("wentTo", unlessEmpty(e.wentTo));
     return w.str();
 }

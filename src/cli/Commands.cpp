@@ -198,18 +198,6 @@ int daws(const Invocation& inv, const Services& services, std::ostream& out, std
     return 0;
 }
 
-std::string linkedItemJson(const LinkedItem& item, bool withSize) {
-    JsonObjectWriter w;
-    w.field("path", item.path)
-        .field("match", LinkMatches::caseName(item.match))
-        .field("category", LinkCategories::caseName(item.category))
-        .field("receipts", item.receipts)
-        .field("isDirectory", item.isDirectory)
-        .field("requiresAdmin", item.requiresAdmin());
-    if (withSize) w.field("size", item.size);
-    return w.str();
-}
-
 int links(const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
     const std::string& id = inv.positional[1];
     const std::vector<PluginProduct> list = Scanner::group(Scanner::scanAll());
@@ -274,6 +262,18 @@ constexpr Command kCommands[] = {
 };
 
 }  // namespace
+
+std::string linkedItemJson(const LinkedItem& item, bool withSize) {
+    JsonObjectWriter w;
+    w.field("path", item.path)
+        .field("match", LinkMatches::caseName(item.match))
+        .field("category", LinkCategories::caseName(item.category))
+        .field("receipts", item.receipts)
+        .field("isDirectory", item.isDirectory)
+        .field("requiresAdmin", item.requiresAdmin());
+    if (withSize) w.field("size", item.size);
+    return w.str();
+}
 
 const Command* findCommand(const std::string& name) {
     for (const Command& c : kCommands)

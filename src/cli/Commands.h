@@ -7,6 +7,7 @@
 
 #include "cli/Cli.h"
 #include "inventory/Model.h"
+#include "related/Linker.h"
 
 namespace sorvana::cli {
 
@@ -49,5 +50,8 @@ struct Command {
 };
 
 const Command* findCommand(const std::string& name);
+
+// A related item as JSON: path, match, category, receipts, isDirectory, requiresAdmin (and size).
+std::string linkedItemJson(const LinkedItem& item, bool withSize);
 
 }  // namespace sorvana::cli

@@ -16,22 +16,10 @@ using platform::JsonObjectWriter;
 
 namespace {
 
-std::string itemJson(const LinkedItem& item, bool withSize) {
-    JsonObjectWriter w;
-    w.field("path", item.path)
-        .field("match", LinkMatches::caseName(item.match))
-        .field("category", LinkCategories::caseName(item.category))
-        .field("receipts", item.receipts)
-        .field("isDirectory", item.isDirectory)
-        .field("requiresAdmin", item.requiresAdmin());
-    if (withSize) w.field("size", item.size);
-    return w.str();
-}
-
 std::string groupJson(const LeftoverGroup& group, bool withSizes) {
     std::vector<std::string> items;
     items.reserve(group.items.size());
-    for (const LinkedItem& item : group.items) items.push_back(itemJson(item, withSizes));
+    for (const LinkedItem& item : group.items) items.push_back(linkedItemJson(item, withSizes));
     JsonObjectWriter w;
     w.field("id", group.id)
         .field("title", group.title)

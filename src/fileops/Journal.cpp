@@ -74,18 +74,6 @@ std::optional<std::string> readPath(const platform::JsonValue& object, const std
     return std::nullopt;
 }
 
-std::string resultName(JournalEntry::Result r) {
-    switch (r) {
-        case JournalEntry::Result::succeeded:
-            return "succeeded";
-        case JournalEntry::Result::failed:
-            return "failed";
-        case JournalEntry::Result::kept:
-            return "kept";
-    }
-    return {};
-}
-
 std::optional<JournalEntry::Result> resultFrom(std::string_view name) {
     for (auto r : {JournalEntry::Result::succeeded, JournalEntry::Result::failed, JournalEntry::Result::kept})
         if (resultName(r) == name) return r;
@@ -117,6 +105,18 @@ std::optional<JournalEntry> decodeEntry(const platform::JsonValue& v) {
 }
 
 }  // namespace
+
+std::string resultName(JournalEntry::Result r) {
+    switch (r) {
+        case JournalEntry::Result::succeeded:
+            return "succeeded";
+        case JournalEntry::Result::failed:
+            return "failed";
+        case JournalEntry::Result::kept:
+            return "kept";
+    }
+    return {};
+}
 
 std::string defaultFile() {
     return Paths::home() + "/Library/Application Support/Sorvana/history.jsonl";

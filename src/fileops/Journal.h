@@ -50,6 +50,9 @@ std::vector<JournalBatch> read(const std::string& file);
 // The newest batch that moved something, is not an undo itself, and was not undone yet.
 std::optional<JournalBatch> lastUndoable(const std::vector<JournalBatch>& batches);
 
+// "succeeded", "failed", "kept": the journal's word for a result.
+std::string resultName(JournalEntry::Result result);
+
 // The current time as the journal writes it.
 std::string now();
 
