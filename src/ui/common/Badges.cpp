@@ -28,12 +28,16 @@ QSizeF formatBadgeSize(PluginFormat format, const QFont& base) {
 }
 
 void paintFormatBadge(QPainter& painter, QPointF at, PluginFormat format, bool dimmed, const QFont& base,
-                      const QPalette& palette) {
+                      const QPalette& palette, bool onAccent) {
     const QColor color = namedColor(PluginFormats::color(format));
     const QRectF box(at, formatBadgeSize(format, base));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    if (onAccent) {
+        painter.setBrush(QColor(255, 255, 255, dimmed ? 150 : 235));
+        painter.drawRoundedRect(box, kBadgeRadius, kBadgeRadius);
+    }
     painter.setBrush(withAlpha(color, dimmed ? 0.06 : 0.18));
     painter.drawRoundedRect(box, kBadgeRadius, kBadgeRadius);
     QFont font = badgeFont(base);
@@ -52,14 +56,16 @@ qreal formatBadgesWidth(const PluginProduct& product, const QFont& base) {
 }
 
 void paintFormatBadges(QPainter& painter, const QRectF& box, const PluginProduct& product, const QFont& base,
-                       const QPalette& palette) {
+                       const QPalette& palette, bool onAccent) {
     painter.save();
     painter.setClipRect(box);
     qreal x = box.left();
     for (PluginFormat f : product.formats()) {
         const QSizeF size = formatBadgeSize(f, base);
+        // A badge cut in half reads as a different word: only whole ones are drawn.
+        if (x + size.width() > box.right() + 0.5) break;
         paintFormatBadge(painter, QPointF(x, box.center().y() - size.height() / 2), f,
-                         product.isFormatDisabled(f), base, palette);
+                         product.isFormatDisabled(f), base, palette, onAccent);
         x += size.width() + kBadgeSpacing;
     }
     painter.restore();

@@ -17,13 +17,14 @@ namespace sorvana::ui {
 QFont badgeFont(const QFont& base);  // 10 points, semibold
 QSizeF formatBadgeSize(PluginFormat format, const QFont& base);
 // Draws the badge with its top-left corner at `at`.
+// On a highlighted row the badge stands on a white plate, so that its colour still reads.
 void paintFormatBadge(QPainter& painter, QPointF at, PluginFormat format, bool dimmed, const QFont& base,
-                      const QPalette& palette);
+                      const QPalette& palette, bool onAccent = false);
 
 inline constexpr qreal kBadgeSpacing = 3;
 // One badge per format of the product, in their order, vertically centred in `box`, cut at its end.
 void paintFormatBadges(QPainter& painter, const QRectF& box, const PluginProduct& product, const QFont& base,
-                       const QPalette& palette);
+                       const QPalette& palette, bool onAccent = false);
 qreal formatBadgesWidth(const PluginProduct& product, const QFont& base);
 
 QFont pillFont(const QFont& base);  // 10 points, medium

@@ -22,11 +22,15 @@ void CellDelegate::paintBackground(QPainter* painter, const QStyleOptionViewItem
 }
 
 bool CellDelegate::highlighted(const QStyleOptionViewItem& option) {
-    return (option.state & QStyle::State_Selected) && (option.state & QStyle::State_Active);
+    // Whatever colour the style gives a selected row, active window or not, it is a strong one.
+    return option.state & QStyle::State_Selected;
 }
 
 QColor CellDelegate::inkOf(const QStyleOptionViewItem& option, int tone) {
-    if (highlighted(option)) return option.palette.color(QPalette::HighlightedText);
+    if (highlighted(option))
+        return option.palette.color(
+            option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive,
+            QPalette::HighlightedText);
     switch (static_cast<Tone>(tone)) {
         case Tone::secondary:
             return secondaryText(option.palette);

@@ -14,7 +14,7 @@ void FormatBadgesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const PluginProduct* product = model ? model->productAt(index.row()) : nullptr;
     if (!product) return;
     paintFormatBadges(*painter, QRectF(option.rect).adjusted(kPadding, 0, -kPadding, 0), *product,
-                      option.font, option.palette);
+                      option.font, option.palette, highlighted(option));
 }
 
 }  // namespace sorvana::ui
