@@ -3,6 +3,7 @@
 // emptied by a change of entry.
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -73,6 +74,31 @@ TEST_F(BrowsingTest, SidebarCountsAndHidesZeroBadges) {
     EXPECT_EQ(sidebarRows(2), (std::vector<std::string>{"VST3 (2)", "AU (1)", "CLAP (1)", "VST2", "AAX"}));
     EXPECT_EQ(sidebarRows(3), (std::vector<std::string>{"Acme (1)", "Bolt (1)"}));
     EXPECT_EQ(detailTitle(), QStringLiteral("2 plugins"));
+}
+
+TEST_F(BrowsingTest, AnEmptyMacShowsTheScanThenAnEmptyTable) {
+    auto pageTexts = [&] {
+        QStringList texts;
+        for (QLabel* l : window->content()->currentPage()->findChildren<QLabel*>()) texts << l->text();
+        return texts;
+    };
+    recorder.holdScan = true;
+    store->rescan();
+    QApplication::processEvents();
+    EXPECT_EQ(state().content(), ui::WindowState::Content::scanning);
+    EXPECT_TRUE(pageTexts().contains(QStringLiteral("Reading the plugin folders…")));
+    recorder.holdScan = false;
+    settle();
+    EXPECT_EQ(state().content(), ui::WindowState::Content::table);
+    EXPECT_EQ(window->content()->currentPage()->findChild<ui::ProductTableView*>(),
+              window->content()->table());
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_EQ(detailTitle(), QStringLiteral("0 plugins"));
+
+    // The leftovers entry takes the content column whatever the inventory.
+    clickSidebar(SidebarItem::leftovers());
+    EXPECT_EQ(state().content(), ui::WindowState::Content::leftovers);
+    EXPECT_TRUE(pageTexts().contains(QStringLiteral("Leftovers and orphans")));
 }
 
 TEST_F(BrowsingTest, AMakerThatVanishesStaysChosenWithNoRows) {
