@@ -175,6 +175,11 @@ TEST_F(BrowsingTest, TickingMarksWithoutSelecting) {
     clickCell(0, ui::kCheckColumn);
     EXPECT_FALSE(store->isMarked(model().productAt(0)->id));
     EXPECT_EQ(detailTitle(), QStringLiteral("Beta"));
+    // Several selected rows are counted in the plural form, whatever the marks.
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      table().cellRect(0, ui::kNameColumn).center());
+    EXPECT_EQ(state().selection().size(), 2u);
+    EXPECT_EQ(detailTitle(), QStringLiteral("2 plugins selected"));
 }
 
 TEST_F(BrowsingTest, SearchOfSpacesShowsTheWholeEntry) {
