@@ -124,6 +124,17 @@ void drawXmark(QPainter& p, const QColor& c) {
     p.drawLine(QPointF(12, 4), QPointF(4, 12));
 }
 
+void drawInfoCircle(QPainter& p, const QColor& c) {
+    p.setPen(line(c, 1.3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+    p.setPen(line(c, 1.6));
+    p.drawLine(QPointF(8, 7.2), QPointF(8, 11.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QPointF(8, 4.8), 1, 1);
+}
+
 // One row per symbol the window uses: the theme's icon names to try in order, else the drawing.
 struct Symbol {
     const char* name;
@@ -153,7 +164,7 @@ const Symbol kSymbols[] = {
     {"checkmark.circle.fill", "emblem-ok-symbolic,emblem-default-symbolic", nullptr},
     {"checkmark", "object-select-symbolic", &drawCheckmark},
     {"xmark", "window-close-symbolic", &drawXmark},
-    {"info.circle", "dialog-information-symbolic,dialog-information", nullptr},
+    {"info.circle", "", &drawInfoCircle},  // the theme's information symbol is a light bulb
     {"magnifyingglass", "edit-find-symbolic,edit-find", nullptr},
     {"trash", "user-trash-symbolic,user-trash", nullptr},
 };

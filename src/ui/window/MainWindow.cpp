@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -249,6 +250,9 @@ void MainWindow::showQuestion(Question question) {
     box->setWindowTitle(QStringLiteral("Sorvana"));
     box->setText(qs(c.title));
     box->setInformativeText(qs(c.message));
+    // The title of an alert is bold on the Mac.
+    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        title->setFont(fontOfSize(title->font(), kBodySize, QFont::DemiBold));
     QPushButton* confirm =
         box->addButton(qs(c.confirm), c.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(qs(c.cancel), QMessageBox::RejectRole);

@@ -85,15 +85,17 @@ ReportSheet::ReportSheet(const OpReport& report, QWidget* parent)
         listLayout->addWidget(entry(line, list));
         lines_ << qs(line.text);
     }
-    listLayout->addStretch(1);
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->adjustSize();
-    scroll->setMaximumHeight(320);
-    scroll->setMinimumHeight(std::min(320, list->sizeHint().height()));
+    // As tall as the list, up to 320; beyond that it scrolls.
+    const int listWidth = 540 - 2 * 20;
+    const int listHeight =
+        listLayout->hasHeightForWidth() ? listLayout->heightForWidth(listWidth) : list->sizeHint().height();
+    scroll->setFixedHeight(std::min(320, listHeight));
     scroll->setVisible(!content.lines.empty());
     layout->addWidget(scroll);
 
