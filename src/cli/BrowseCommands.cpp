@@ -10,29 +10,13 @@
 #include "platform/JsonWriter.h"
 #include "platform/Text.h"
 #include "state/CsvExport.h"
+#include "state/EntryText.h"
 
 namespace sorvana::cli {
 
 namespace {
 
 using platform::JsonObjectWriter;
-
-struct Keyword {
-    const char* text;
-    SidebarItem item;
-};
-
-const Keyword kKeywords[] = {
-    {"all", SidebarItem::all()},
-    {"disabled", SidebarItem::disabled()},
-    {"vst2-redundant", SidebarItem::vst2Redundant()},
-    {"intel-only", SidebarItem::intelOnly()},
-    {"damaged", SidebarItem::damaged()},
-    {"leftovers", SidebarItem::leftovers()},
-};
-
-constexpr const char* kEntryForms =
-    "all, disabled, vst2-redundant, intel-only, damaged, leftovers, kind:KIND, format:FORMAT or vendor:NAME";
 
 struct Field {
     const char* name;
@@ -52,31 +36,6 @@ std::string_view trimmedSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
-}
-
-// A maker's name after "vendor:": bare, or quoted with quotes doubled as in a CSV cell.
-std::optional<std::string> vendorName(std::string_view text, std::string& error) {
-    if (text.empty()) {
-        error = "vendor: needs the maker's name, as in vendor:\"Acme Audio\"";
-        return std::nullopt;
-    }
-    if (text.front() != '"') return std::string(text);
-    std::string name;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        if (text[i] != '"') {
-            name += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '"') {
-            name += '"';
-            ++i;
-        } else if (i + 1 == text.size()) {
-            return name;
-        } else {
-            error = "vendor: text after the closing quote in '" + shown(text) + "'";
-            return std::nullopt;
-        }
-    }
-    error = "vendor: the quote in '" + shown(text) + "' is not closed";
-    return std::nullopt;
 }
 
 std::string countText(const std::optional<int>& count) {
@@ -102,58 +61,11 @@ std::string sectionJson(const SidebarSection& section) {
 }  // namespace
 
 std::optional<SidebarItem> parseEntry(std::string_view text, std::string& error) {
-    if (text.empty()) return SidebarItem::all();
-    const std::size_t colon = text.find(':');
-    const std::string head = platform::text::asciiLowered(text.substr(0, colon));
-    if (colon == std::string_view::npos) {
-        for (const Keyword& k : kKeywords)
-            if (head == k.text) return k.item;
-    } else {
-        const std::string_view value = text.substr(colon + 1);
-        const std::string lowered = platform::text::asciiLowered(value);
-        if (head == "kind") {
-            for (PluginKind k : PluginKinds::allCases)
-                if (lowered == PluginKinds::caseName(k)) return SidebarItem::kind(k);
-            error = "kind: takes instrument, effect, midi or unknown, not '" + shown(value) + "'";
-            return std::nullopt;
-        }
-        if (head == "format") {
-            for (PluginFormat f : PluginFormats::allCases)
-                if (lowered == PluginFormats::caseName(f)) return SidebarItem::format(f);
-            error = "format: takes VST3, AU, CLAP, VST2 or AAX, not '" + shown(value) + "'";
-            return std::nullopt;
-        }
-        if (head == "vendor") {
-            auto name = vendorName(value, error);
-            if (!name) return std::nullopt;
-            return SidebarItem::vendor(std::move(*name));
-        }
-    }
-    error = "unknown entry '" + shown(text) + "': use " + kEntryForms;
-    return std::nullopt;
+    return EntryText::parse(text, error, &shown);
 }
 
 std::string entryText(const SidebarItem& item) {
-    using Case = SidebarItem::Case;
-    switch (item.which()) {
-        case Case::kind:
-            return "kind:" + PluginKinds::caseName(item.pluginKind());
-        case Case::format:
-            return "format:" + PluginFormats::rawValue(item.pluginFormat());
-        case Case::vendor: {
-            std::string out = "vendor:\"";
-            for (char c : item.vendorName()) {
-                if (c == '"') out += '"';
-                out += c;
-            }
-            return out + "\"";
-        }
-        default:
-            break;
-    }
-    for (const Keyword& k : kKeywords)
-        if (k.item == item) return k.text;
-    return "all";
+    return EntryText::of(item);
 }
 
 std::optional<SortOrder> parseSortOrder(std::string_view text, std::string& error) {

@@ -1,0 +1,116 @@
+#include "ui/window/App.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImageWriter>
+#include <QPointer>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+
+#include "demo/TreeBuilder.h"
+#include "l10n/L10n.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemRoot.h"
+#include "state/Store.h"
+#include "ui/common/Palette.h"
+#include "ui/common/Symbols.h"
+#include "ui/common/Text.h"
+#include "ui/window/AppOptions.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/WindowState.h"
+
+namespace sorvana::ui {
+
+namespace {
+
+bool isFolder(const std::optional<std::string>& dir) {
+    return !dir || (!dir->empty() && platform::fs::isDirectory(*dir).value_or(false));
+}
+
+// The Mac's system font is 13 points; elsewhere the closest font at hand, at the same size.
+void useSystemFont(QApplication& app) {
+#ifndef Q_OS_MACOS
+    QFont font = app.font();
+    for (const QString& family :
+         {QStringLiteral("Inter"), QStringLiteral("Cantarell"), QStringLiteral("Noto Sans")})
+        if (QFontDatabase::families().contains(family)) {
+            font.setFamily(family);
+            break;
+        }
+    font.setPixelSize(kBodySize);
+    app.setFont(font);
+#else
+    (void)app;
+#endif
+}
+
+// After the first scan: the asked entry and selection, then the window as a PNG, then quit.
+void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& options) {
+    QPointer<MainWindow> guard(&window);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&store, &Store::scanFinished, &window, [guard, options, connection] {
+        QObject::disconnect(*connection);
+        if (!guard) return;
+        if (options.entry) guard->state().setEntry(*options.entry);
+        if (!options.select.empty()) guard->state().setSelection(options.select);
+        // Let the layout settle and the views paint once before the picture is taken.
+        QTimer::singleShot(150, guard, [guard, file = *options.screenshot] {
+            if (!guard) return;
+            const QImage image = guard->grab().toImage();
+            QImageWriter writer(qs(file), "png");
+            const bool written = writer.write(image);
+            if (!written)
+                std::cerr << "sorvana: cannot write " << file << ": " << utf8(writer.errorString()) << "\n";
+            QCoreApplication::exit(written ? 0 : 1);
+        });
+    });
+}
+
+}  // namespace
+
+int runApp(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sorvana"));
+    std::vector<std::string> args;
+    const QStringList given = QApplication::arguments();
+    for (qsizetype i = 1; i < given.size(); ++i) args.push_back(utf8(given[i]));
+
+    std::string error;
+    std::optional<AppOptions> options = parseAppOptions(args, error);
+    if (!options) {
+        std::cerr << "sorvana: " << error << "\n" << kAppUsage;
+        return 2;
+    }
+    if (options->help) {
+        std::cout << kAppUsage;
+        return 0;
+    }
+    for (const auto& [dir, name] : {std::pair{options->root, "--root"}, std::pair{options->home, "--home"}})
+        if (!isFolder(dir)) {
+            std::cerr << "sorvana: " << name << ": no such folder: " << *dir << "\n";
+            return 2;
+        }
+    if (options->lang) L10n::useLanguage(*options->lang);
+    if (options->demo) {
+        demo::DemoTree tree = demo::ensureDemoTree();
+        if (!tree.error.empty()) {
+            std::cerr << "sorvana: " << tree.error << "\n";
+            return 1;
+        }
+        options->root = tree.root;
+        if (!options->home) options->home = tree.home;
+    }
+    platform::configureRoot(options->root, options->home);
+
+    setUpSymbols();
+    useSystemFont(app);
+    Store store(StoreServices::system());
+    MainWindow window(store);
+    if (options->screenshot) screenshotWhenScanned(store, window, *options);
+    window.show();
+    store.start();
+    return QApplication::exec();
+}
+
+}  // namespace sorvana::ui

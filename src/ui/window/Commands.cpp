@@ -1,0 +1,81 @@
+#include "ui/window/Commands.h"
+
+#include "state/Store.h"
+
+namespace sorvana::ui {
+
+std::vector<Command> fileCommands() {
+    return {
+        {CommandId::rescan, tr("Riesamina i plugin", "Rescan plugins", "Plug-ins neu einlesen"), "Ctrl+R"},
+        {CommandId::exportCSV,
+         tr("Esporta inventario CSV…", "Export inventory as CSV…", "Inventar als CSV exportieren…"),
+         "Ctrl+E"},
+        {CommandId::resetAUCache,
+         tr("Azzera cache Audio Unit…", "Reset Audio Unit cache…", "Audio-Unit-Cache zurücksetzen…"), "",
+         true},
+        {CommandId::authorise,
+         tr("Autorizza modifiche ai plugin di sistema…", "Authorise changes to system plugins…",
+            "Änderungen an System-Plug-ins erlauben…"),
+         "", true},
+        {CommandId::revoke, tr("Revoca autorizzazione…", "Revoke authorisation…", "Erlaubnis widerrufen…"),
+         ""},
+        {CommandId::openPluginFolder,
+         tr("Apri la cartella dei plugin", "Open the plugin folder", "Plug-in-Ordner öffnen"), ""},
+    };
+}
+
+bool isEnabled(CommandId id, const Store& store) {
+    const bool free = !store.isWorking();
+    switch (id) {
+        case CommandId::rescan:
+        case CommandId::exportCSV:
+        case CommandId::resetAUCache:
+            return free;
+        case CommandId::authorise:
+            return free && !store.systemUnlocked();
+        case CommandId::revoke:
+            return free && store.systemUnlocked();
+        case CommandId::openPluginFolder:
+            return true;
+    }
+    return false;
+}
+
+std::vector<ToolbarCommand> toolbarCommands() {
+    return {
+        {ToolbarButton::rescan, "arrow.clockwise", tr("Riesamina", "Rescan", "Neu einlesen"),
+         tr("Riesamina le cartelle dei plugin", "Rescan the plugin folders", "Plug-in-Ordner neu einlesen")},
+        {ToolbarButton::exportCSV, "square.and.arrow.up", tr("Esporta CSV", "Export CSV", "CSV exportieren"),
+         tr("Esporta l'inventario in un file CSV", "Export the inventory to a CSV file",
+            "Inventar in eine CSV-Datei exportieren")},
+    };
+}
+
+bool isEnabled(ToolbarButton id, const Store& store) {
+    switch (id) {
+        case ToolbarButton::rescan:
+            return !store.isScanning() && !store.isWorking();
+        case ToolbarButton::exportCSV:
+            return !store.isWorking();
+    }
+    return false;
+}
+
+std::string languageMenuTitle() {
+    return tr("Lingua", "Language", "Sprache");
+}
+
+bool languagesEnabled(const Store& store) {
+    return !store.isWorking();
+}
+
+std::string searchPrompt() {
+    return tr("Cerca plugin o produttore", "Search plugins or makers", "Plug-ins oder Hersteller suchen");
+}
+
+std::string scanningText() {
+    return tr("Esamino le cartelle dei plugin…", "Reading the plugin folders…",
+              "Plug-in-Ordner werden gelesen…");
+}
+
+}  // namespace sorvana::ui

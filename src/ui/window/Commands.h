@@ -1,0 +1,47 @@
+#pragma once
+// The application's commands as data: the File menu group, the toolbar's buttons and the language
+// choice, with their texts, shortcuts and enabling rules. While the Store works, nothing that starts
+// another action or a rescan is offered: its report would replace the running action's one.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "l10n/L10n.h"
+
+namespace sorvana {
+class Store;
+}
+
+namespace sorvana::ui {
+
+enum class CommandId { rescan, exportCSV, resetAUCache, authorise, revoke, openPluginFolder };
+
+struct Command {
+    CommandId id;
+    std::string text;      // in the current language
+    std::string shortcut;  // in the portable form of a key sequence ("Ctrl+R" is Command-R on a Mac)
+    bool separatorBefore = false;
+};
+
+// The File menu group, in its order.
+std::vector<Command> fileCommands();
+bool isEnabled(CommandId id, const Store& store);
+
+enum class ToolbarButton { rescan, exportCSV };
+struct ToolbarCommand {
+    ToolbarButton id;
+    std::string symbol;
+    std::string title;
+    std::string tooltip;
+};
+std::vector<ToolbarCommand> toolbarCommands();
+bool isEnabled(ToolbarButton id, const Store& store);
+
+std::string languageMenuTitle();
+// A language change rescans, so it waits for the action too.
+bool languagesEnabled(const Store& store);
+
+std::string searchPrompt();
+std::string scanningText();
+
+}  // namespace sorvana::ui

@@ -1,0 +1,93 @@
+#include "ui/window/Confirmations.h"
+
+#include "l10n/L10n.h"
+#include "state/Store.h"
+
+namespace sorvana::ui {
+
+Confirmation confirmationOf(Question question) {
+    const std::string cancel = tr("Annulla", "Cancel", "Abbrechen");
+    switch (question) {
+        case Question::resetAUCache:
+            return {
+                tr("Azzerare la cache delle Audio Unit?", "Reset the Audio Unit cache?",
+                   "Audio-Unit-Cache zurücksetzen?"),
+                tr("La cache AudioUnitCache e le preferenze di InfoHelper vanno nel Cestino e il registro "
+                   "degli AU viene riavviato. Serve quando un DAW vede plugin che non esistono più o non "
+                   "vede quelli nuovi. Chiudi prima i DAW.",
+                   "The AudioUnitCache and the InfoHelper preferences go to the Trash and the AU registry "
+                   "is restarted. Useful when a DAW sees plugins that no longer exist or misses new ones. "
+                   "Close your DAWs first.",
+                   "Der AudioUnitCache und die InfoHelper-Einstellungen kommen in den Papierkorb, und die "
+                   "AU-Registrierung wird neu gestartet. Hilft, wenn ein DAW Plug-ins sieht, die es nicht "
+                   "mehr gibt, oder neue nicht sieht. Schließe vorher die DAWs."),
+                tr("Azzera", "Reset", "Zurücksetzen"), cancel, false};
+        case Question::unlock:
+            return {
+                tr("Autorizzare Sorvana una volta sola?", "Authorise Sorvana once?",
+                   "Sorvana einmalig erlauben?"),
+                tr("Ti chiedo la password un'ultima volta e aggiungo alle cartelle dei plugin di sistema "
+                   "(/Library/Audio/Plug-Ins e simili) una regola che permette al tuo utente di spostarvi "
+                   "ed eliminarvi plugin. Da lì in poi disattivare, riattivare e cestinare non chiede più "
+                   "la password, anche per i plugin installati in futuro.",
+                   "I'll ask for your password one last time and add a rule to the system plugin folders "
+                   "(/Library/Audio/Plug-Ins and the like) that lets your user move and remove plugins "
+                   "there. From then on disabling, enabling and trashing no longer ask for the password, "
+                   "also for plugins installed in the future.",
+                   "Ich frage ein letztes Mal nach deinem Passwort und füge den System-Plug-in-Ordnern "
+                   "(/Library/Audio/Plug-Ins und ähnliche) eine Regel hinzu, die deinem Benutzer erlaubt, "
+                   "dort Plug-ins zu verschieben und zu entfernen. Danach verlangen Deaktivieren, "
+                   "Reaktivieren und Löschen kein Passwort mehr, auch nicht für künftig installierte "
+                   "Plug-ins.") +
+                    "\n\n" +
+                    tr("È lo stesso livello di accesso che hai già sulla cartella dei plugin del tuo utente. "
+                       "Puoi annullarlo quando vuoi dal menu Archivio › Revoca autorizzazione.",
+                       "It is the same level of access you already have on your user's own plugin folder. "
+                       "You can undo it at any time from File › Revoke authorisation.",
+                       "Es ist dieselbe Zugriffsstufe, die du schon auf den Plug-in-Ordner deines Benutzers "
+                       "hast. Du kannst sie jederzeit über Ablage › Erlaubnis widerrufen aufheben."),
+                tr("Autorizza", "Authorise", "Erlauben"), cancel, false};
+        case Question::lock:
+            return {
+                tr("Revocare l'autorizzazione?", "Revoke the authorisation?", "Erlaubnis widerrufen?"),
+                tr("Tolgo la regola dalle cartelle dei plugin di sistema: ogni modifica tornerà a chiedere "
+                   "la password.",
+                   "I'll remove the rule from the system plugin folders: every change will ask for the "
+                   "password again.",
+                   "Ich entferne die Regel aus den System-Plug-in-Ordnern: Jede Änderung verlangt dann "
+                   "wieder das Passwort."),
+                tr("Revoca", "Revoke", "Widerrufen"), cancel, true};
+    }
+    return {};
+}
+
+bool isAsked(Question question, const Store& store) {
+    switch (question) {
+        case Question::resetAUCache:
+            return store.askResetAUCache();
+        case Question::unlock:
+            return store.askUnlock();
+        case Question::lock:
+            return store.askLock();
+    }
+    return false;
+}
+
+void answer(Question question, Store& store, bool confirmed) {
+    switch (question) {
+        case Question::resetAUCache:
+            store.setAskResetAUCache(false);
+            if (confirmed) store.resetAUCache();
+            break;
+        case Question::unlock:
+            store.setAskUnlock(false);
+            if (confirmed) store.unlockSystemFolders();
+            break;
+        case Question::lock:
+            store.setAskLock(false);
+            if (confirmed) store.lockSystemFolders();
+            break;
+    }
+}
+
+}  // namespace sorvana::ui

@@ -1,0 +1,101 @@
+#include "ui/window/ContentColumn.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "l10n/L10n.h"
+#include "ui/common/Palette.h"
+#include "ui/common/Placeholder.h"
+#include "ui/common/Spinner.h"
+#include "ui/common/Text.h"
+#include "ui/table/ProductTableView.h"
+#include "ui/window/Commands.h"
+#include "ui/window/UnlockBanner.h"
+#include "ui/window/WindowState.h"
+
+namespace sorvana::ui {
+
+namespace {
+
+QFrame* separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette p = line->palette();
+    p.setColor(QPalette::WindowText, withAlpha(primaryText(p), 0.12));
+    line->setPalette(p);
+    return line;
+}
+
+QWidget* scanningPage(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    layout->addWidget(new Spinner(20, page), 0, Qt::AlignHCenter);
+    auto* text = new QLabel(qs(scanningText()), page);
+    QPalette p = text->palette();
+    p.setColor(QPalette::WindowText, secondaryText(p));
+    text->setPalette(p);
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+}  // namespace
+
+ContentColumn::ContentColumn(WindowState& state, QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      pages_(new QStackedLayout(this)),
+      leftovers_(new Placeholder(
+          "leaf", qs(sorvana::tr("Resti e orfani", "Leftovers and orphans", "Reste und Waisen")), {}, this)),
+      scanning_(scanningPage(this)),
+      tablePage_(new QWidget(this)),
+      banner_(new UnlockBanner(state.store(), tablePage_)),
+      bannerLine_(separator(tablePage_)),
+      table_(new ProductTableView(state, tablePage_)) {
+    setMinimumWidth(520);
+    auto* column = new QVBoxLayout(tablePage_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(banner_);
+    column->addWidget(bannerLine_);
+    column->addWidget(table_, 1);
+    pages_->addWidget(leftovers_);
+    pages_->addWidget(scanning_);
+    pages_->addWidget(tablePage_);
+
+    Store& store = state.store();
+    for (auto signal : {&Store::productsChanged, &Store::isScanningChanged, &Store::systemUnlockedChanged,
+                        &Store::hasSystemPluginsChanged})
+        connect(&store, signal, this, &ContentColumn::update);
+    connect(&state_, &WindowState::entryChanged, this, &ContentColumn::update);
+    update();
+}
+
+QWidget* ContentColumn::currentPage() const {
+    return pages_->currentWidget();
+}
+
+void ContentColumn::update() {
+    switch (state_.content()) {
+        case WindowState::Content::leftovers:
+            pages_->setCurrentWidget(leftovers_);
+            break;
+        case WindowState::Content::scanning:
+            pages_->setCurrentWidget(scanning_);
+            break;
+        case WindowState::Content::table:
+            pages_->setCurrentWidget(tablePage_);
+            break;
+    }
+    const bool banner = state_.showsUnlockBanner();
+    banner_->setVisible(banner);
+    bannerLine_->setVisible(banner);
+}
+
+}  // namespace sorvana::ui

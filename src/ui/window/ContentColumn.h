@@ -1,0 +1,36 @@
+#pragma once
+// The middle column: the leftovers, the scanning state before the first products arrive, or the
+// unlock banner over the product table. Made anew on a change of language.
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace sorvana::ui {
+
+class ProductTableView;
+class UnlockBanner;
+class WindowState;
+
+class ContentColumn : public QWidget {
+    Q_OBJECT
+public:
+    explicit ContentColumn(WindowState& state, QWidget* parent = nullptr);
+
+    ProductTableView* table() const { return table_; }
+    UnlockBanner* banner() const { return banner_; }
+    QWidget* currentPage() const;
+
+private:
+    void update();
+
+    WindowState& state_;
+    QStackedLayout* pages_;
+    QWidget* leftovers_;
+    QWidget* scanning_;
+    QWidget* tablePage_;
+    UnlockBanner* banner_;
+    QWidget* bannerLine_;
+    ProductTableView* table_;
+};
+
+}  // namespace sorvana::ui

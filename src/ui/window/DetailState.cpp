@@ -1,0 +1,75 @@
+#include "ui/window/DetailState.h"
+
+#include "inventory/Sizes.h"
+#include "l10n/L10n.h"
+#include "ui/window/WindowState.h"
+
+namespace sorvana::ui {
+
+DetailContent detailContent(const WindowState& state) {
+    const Store& store = state.store();
+    DetailContent d;
+    if (state.entryOrAll().which() == SidebarItem::Case::leftovers) {
+        d.which = DetailContent::Case::leftovers;
+        d.symbol = "leaf";
+        d.title = tr("Resti e orfani", "Leftovers and orphans", "Reste und Waisen");
+        d.text = tr(
+            "Sorvana legge le ricevute d'installazione di macOS e trova i pacchetti i cui plugin non "
+            "esistono "
+            "più, insieme ai file che hanno lasciato. Cerca anche cartelle di preset senza un plugin "
+            "corrispondente. Niente è preselezionato: controlla prima di cestinare.",
+            "Sorvana reads the macOS installation receipts and finds packages whose plugins no longer exist, "
+            "together with the files they left behind. It also looks for preset folders without a matching "
+            "plugin. Nothing is preselected: check before trashing.",
+            "Sorvana liest die Installationsbelege von macOS und findet Pakete, deren Plug-ins nicht mehr "
+            "existieren, samt den Dateien, die sie hinterlassen haben. Es sucht auch Preset-Ordner ohne "
+            "passendes Plug-in. Nichts ist vorausgewählt: Prüfe, bevor du löschst.");
+        return d;
+    }
+    d.products = state.selectedProducts();
+    if (d.products.size() == 1) {
+        // The product's own detail is not built yet: its name, maker and size stand in for it.
+        const PluginProduct& p = d.products.front();
+        d.which = DetailContent::Case::product;
+        d.symbol = PluginKinds::symbol(p.kind());
+        d.title = p.name;
+        d.text = p.vendor + " · " + PluginKinds::singular(p.kind()) + " · " + formatBytes(p.totalSize());
+        return d;
+    }
+    if (d.products.size() > 1) {
+        d.which = DetailContent::Case::selected;
+        d.symbol = "square.stack.3d.up";
+        d.title = std::to_string(d.products.size()) +
+                  tr(" plugin selezionati", " plugins selected", " Plug-ins ausgewählt");
+        return d;
+    }
+    if (!store.marked().empty()) {
+        d.which = DetailContent::Case::marked;
+        d.symbol = "square.stack.3d.up";
+        d.products = store.markedProducts();
+        d.title =
+            trCount(static_cast<long long>(store.marked().size()), {"plugin spuntato", "plugin spuntati"},
+                    {"plugin ticked", "plugins ticked"}, {"Plug-in abgehakt", "Plug-ins abgehakt"});
+        return d;
+    }
+    d.which = DetailContent::Case::hint;
+    d.symbol = "square.stack.3d.up";
+    d.title = trCount(static_cast<long long>(store.products().size()), {"plugin", "plugin"},
+                      {"plugin", "plugins"}, {"Plug-in", "Plug-ins"});
+    d.text = tr(
+        "Seleziona un plugin per vederne tutti i formati e i file collegati (preset, supporto, preferenze, "
+        "cache, "
+        "ricevute d'installazione). Per agire su più plugin insieme spuntali nella prima colonna: le spunte "
+        "restano anche cambiando vista o cercando.",
+        "Select a plugin to see all its formats and related files (presets, support, preferences, caches, "
+        "installation receipts). To act on several plugins at once, tick them in the first column: ticks "
+        "stay "
+        "even when you change view or search.",
+        "Wähle ein Plug-in, um alle seine Formate und zugehörigen Dateien zu sehen (Presets, Support, "
+        "Einstellungen, Caches, Installationsbelege). Um mehrere Plug-ins zugleich zu bearbeiten, hake sie "
+        "in der "
+        "ersten Spalte ab: Die Haken bleiben auch beim Wechsel der Ansicht oder beim Suchen.");
+    return d;
+}
+
+}  // namespace sorvana::ui

@@ -1,0 +1,299 @@
+#include "ui/window/MainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QUrl>
+
+#include "platform/SystemRoot.h"
+#include "state/Store.h"
+#include "ui/common/Palette.h"
+#include "ui/common/Spinner.h"
+#include "ui/common/Symbols.h"
+#include "ui/common/Text.h"
+#include "ui/sidebar/SidebarView.h"
+#include "ui/table/ProductTableView.h"
+#include "ui/window/ContentColumn.h"
+#include "ui/window/DetailColumn.h"
+#include "ui/window/ReportSheet.h"
+#include "ui/window/WindowState.h"
+#include "ui/window/WorkingOverlay.h"
+
+namespace sorvana::ui {
+
+namespace {
+
+WindowServices withDefaults(WindowServices services, QWidget* window) {
+    if (!services.openFolder)
+        services.openFolder = [](const std::string& folder) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(qs(folder)));
+        };
+    if (!services.chooseFile)
+        services.chooseFile = [window](const std::string& proposed) -> std::optional<std::string> {
+            const QString start = QDir(qs(platform::homeDirectory())).filePath(qs(proposed));
+            const QString chosen =
+                QFileDialog::getSaveFileName(window, {}, start, QStringLiteral("CSV (*.csv)"));
+            if (chosen.isEmpty()) return std::nullopt;
+            return utf8(chosen);
+        };
+    return services;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Store& store, WindowServices services, QWidget* parent)
+    : QMainWindow(parent),
+      store_(store),
+      services_(withDefaults(std::move(services), this)),
+      state_(new WindowState(store, this)) {
+    setWindowTitle(QStringLiteral("Sorvana"));
+    setMinimumSize(1200, 640);
+    resize(1440, 860);
+    setUnifiedTitleAndToolBarOnMac(true);
+    buildMenus();
+    buildToolbar();
+    buildColumns();
+    overlay_ = new WorkingOverlay(this);
+    overlay_->hide();
+
+    for (auto signal : {&Store::isWorkingChanged, &Store::isScanningChanged, &Store::systemUnlockedChanged})
+        connect(&store_, signal, this, &MainWindow::updateCommands);
+    connect(&store_, &Store::isWorkingChanged, this, &MainWindow::showWorking);
+    connect(&store_, &Store::languageChanged, this, &MainWindow::retranslate);
+    connect(&store_, &Store::reportChanged, this, &MainWindow::showReport);
+    connect(&store_, &Store::askResetAUCacheChanged, this, [this] { showQuestion(Question::resetAUCache); });
+    connect(&store_, &Store::askUnlockChanged, this, [this] { showQuestion(Question::unlock); });
+    connect(&store_, &Store::askLockChanged, this, [this] { showQuestion(Question::lock); });
+    retranslate();
+    showWorking();
+    showReport();
+    for (Question q : kQuestions) showQuestion(q);
+}
+
+MainWindow::~MainWindow() = default;
+
+QAction* MainWindow::action(CommandId id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QAction* MainWindow::toolbarAction(ToolbarButton id) const {
+    auto it = toolbarActions_.find(id);
+    return it == toolbarActions_.end() ? nullptr : it->second;
+}
+
+QMessageBox* MainWindow::confirmation(Question question) const {
+    auto it = questions_.find(question);
+    return it == questions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::buildMenus() {
+    fileMenu_ = menuBar()->addMenu(QString());
+    for (const Command& c : fileCommands()) {
+        if (c.separatorBefore) fileMenu_->addSeparator();
+        QAction* a = fileMenu_->addAction(QString());
+        if (!c.shortcut.empty()) a->setShortcut(QKeySequence(qs(c.shortcut)));
+        connect(a, &QAction::triggered, this, [this, id = c.id] { trigger(id); });
+        actions_[c.id] = a;
+    }
+    fileMenu_->addSeparator();
+    quit_ = fileMenu_->addAction(QString(), QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
+    quit_->setMenuRole(QAction::QuitRole);
+
+    languageMenu_ = menuBar()->addMenu(QString());
+    languages_ = new QActionGroup(this);
+    languages_->setExclusive(true);
+    for (AppLanguage language : AppLanguages::allCases) {
+        QAction* a = languageMenu_->addAction(QString());
+        a->setCheckable(true);
+        languages_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, language] { store_.setLanguage(language); });
+        languageActions_.push_back(a);
+    }
+}
+
+void MainWindow::buildToolbar() {
+    toolbar_ = addToolBar(QStringLiteral("Sorvana"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar_->setIconSize(QSize(18, 18));
+    toolbar_->toggleViewAction()->setVisible(false);
+    auto* spacer = new QWidget(toolbar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar_->addWidget(spacer);
+    spinner_ = toolbar_->addWidget(new Spinner(16, toolbar_));
+    for (const ToolbarCommand& c : toolbarCommands()) {
+        QAction* a = toolbar_->addAction(QString());
+        a->setIcon(symbolIcon(c.symbol, secondaryText(palette()).darker(150), 18));
+        connect(a, &QAction::triggered, this, [this, id = c.id] {
+            trigger(id == ToolbarButton::rescan ? CommandId::rescan : CommandId::exportCSV);
+        });
+        toolbarActions_[c.id] = a;
+    }
+    search_ = new QLineEdit(toolbar_);
+    search_->setClearButtonEnabled(true);
+    search_->setFixedWidth(240);
+    search_->addAction(symbolIcon("magnifyingglass", secondaryText(palette()), 14),
+                       QLineEdit::LeadingPosition);
+    connect(search_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { state_->setSearch(utf8(text)); });
+    auto* gap = new QWidget(toolbar_);
+    gap->setFixedWidth(8);
+    toolbar_->addWidget(gap);
+    toolbar_->addWidget(search_);
+}
+
+void MainWindow::buildColumns() {
+    auto* outer = new QSplitter(Qt::Horizontal, this);
+    outer->setChildrenCollapsible(false);
+    outer->setHandleWidth(1);
+    sidebar_ = new SidebarView(*state_, outer);
+    panes_ = new QSplitter(Qt::Horizontal, outer);
+    panes_->setChildrenCollapsible(false);
+    panes_->setHandleWidth(1);
+    outer->addWidget(sidebar_);
+    outer->addWidget(panes_);
+    outer->setStretchFactor(0, 0);
+    outer->setStretchFactor(1, 1);
+    outer->setSizes({240, 1200});
+    setCentralWidget(outer);
+}
+
+void MainWindow::retranslate() {
+    const std::vector<Command> commands = fileCommands();
+    for (const Command& c : commands) actions_[c.id]->setText(qs(c.text));
+    fileMenu_->setTitle(qs(sorvana::tr("Archivio", "File", "Ablage")));
+    quit_->setText(qs(sorvana::tr("Esci da Sorvana", "Quit Sorvana", "Sorvana beenden")));
+    languageMenu_->setTitle(qs(languageMenuTitle()));
+    for (std::size_t i = 0; i < languageActions_.size(); ++i) {
+        languageActions_[i]->setText(qs(AppLanguages::label(AppLanguages::allCases[i])));
+        languageActions_[i]->setChecked(AppLanguages::allCases[i] == store_.language());
+    }
+    for (const ToolbarCommand& c : toolbarCommands()) {
+        QAction* a = toolbarActions_[c.id];
+        a->setText(qs(c.title));
+        a->setToolTip(qs(c.tooltip));
+    }
+    search_->setPlaceholderText(qs(searchPrompt()));
+    sidebar_->refresh();
+
+    // Both panes are made anew, so that every text in them is produced in the new language; the
+    // window's state (entry, selection, search, sort) lives on in WindowState.
+    const QList<int> sizes = panes_->sizes();
+    delete content_;
+    delete detail_;
+    content_ = new ContentColumn(*state_, panes_);
+    detail_ = new DetailColumn(*state_, panes_);
+    panes_->addWidget(content_);
+    panes_->addWidget(detail_);
+    panes_->setStretchFactor(0, 1);
+    panes_->setStretchFactor(1, 1);
+    panes_->setSizes(sizes.size() == 2 && sizes[0] > 0 ? sizes : QList<int>{680, 520});
+    if (overlay_) overlay_->retranslate();
+    updateCommands();
+}
+
+void MainWindow::updateCommands() {
+    for (auto& [id, a] : actions_) a->setEnabled(ui::isEnabled(id, store_));
+    for (auto& [id, a] : toolbarActions_) a->setEnabled(ui::isEnabled(id, store_));
+    for (QAction* a : languageActions_) a->setEnabled(languagesEnabled(store_));
+    spinner_->setVisible(store_.isScanning());
+}
+
+void MainWindow::trigger(CommandId id) {
+    // A shortcut may fire while its entry is disabled on some platforms: the rule decides here too.
+    if (!ui::isEnabled(id, store_)) return;
+    switch (id) {
+        case CommandId::rescan:
+            store_.rescan();
+            break;
+        case CommandId::exportCSV:
+            store_.exportCSV(services_.chooseFile);
+            break;
+        case CommandId::resetAUCache:
+            store_.setAskResetAUCache(true);
+            break;
+        case CommandId::authorise:
+            store_.setAskUnlock(true);
+            break;
+        case CommandId::revoke:
+            store_.setAskLock(true);
+            break;
+        case CommandId::openPluginFolder:
+            services_.openFolder(platform::systemPath("/Library/Audio/Plug-Ins"));
+            break;
+    }
+}
+
+void MainWindow::showQuestion(Question question) {
+    QMessageBox* open = confirmation(question);
+    if (!isAsked(question, store_)) {
+        if (open) open->reject();
+        return;
+    }
+    if (open) return;
+    const Confirmation c = confirmationOf(question);
+    auto* box = new QMessageBox(this);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setWindowTitle(QStringLiteral("Sorvana"));
+    box->setText(qs(c.title));
+    box->setInformativeText(qs(c.message));
+    // The title of an alert is bold on the Mac.
+    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        title->setFont(fontOfSize(title->font(), kBodySize, QFont::DemiBold));
+    QPushButton* confirm =
+        box->addButton(qs(c.confirm), c.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(qs(c.cancel), QMessageBox::RejectRole);
+    box->setDefaultButton(c.destructive ? cancel : confirm);
+    box->setEscapeButton(cancel);
+    questions_[question] = box;
+    connect(box, &QMessageBox::finished, this, [this, box, question, confirm] {
+        questions_.erase(question);
+        box->deleteLater();
+        answer(question, store_, box->clickedButton() == confirm);
+    });
+    box->open();
+}
+
+void MainWindow::showReport() {
+    const std::optional<OpReport>& report = store_.report();
+    if (sheet_ && (!report || !(report->id == sheet_->reportId()))) {
+        // A different report, or none: this sheet is done, without touching the Store's report.
+        ReportSheet* old = std::exchange(sheet_, nullptr);
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    if (!report || sheet_) return;
+    sheet_ = new ReportSheet(*report, this);
+    connect(sheet_, &QDialog::finished, this, [this] {
+        ReportSheet* done = std::exchange(sheet_, nullptr);
+        if (done) done->deleteLater();
+        store_.setReport(std::nullopt);
+    });
+    sheet_->open();
+}
+
+void MainWindow::showWorking() {
+    const bool working = store_.isWorking();
+    overlay_->setVisible(working);
+    if (working) {
+        overlay_->raise();
+        overlay_->setFocus();
+    }
+    updateCommands();
+}
+
+}  // namespace sorvana::ui

@@ -1,0 +1,95 @@
+#pragma once
+// The main window: menus, toolbar and search, the three columns, the confirmations, the report
+// sheet and the working overlay. Its view state lives in WindowState; this class only lays out,
+// draws and forwards.
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "state/CsvExport.h"
+#include "ui/window/Commands.h"
+#include "ui/window/Confirmations.h"
+
+class QAction;
+class QActionGroup;
+class QLineEdit;
+class QMenu;
+class QMessageBox;
+class QSplitter;
+class QToolBar;
+
+namespace sorvana {
+class Store;
+}
+
+namespace sorvana::ui {
+
+class ContentColumn;
+class DetailColumn;
+class ReportSheet;
+class SidebarView;
+class WindowState;
+class WorkingOverlay;
+
+// What the window asks of the desktop; tests hand in their own.
+struct WindowServices {
+    std::function<void(const std::string& folder)> openFolder;  // default: the platform's file browser
+    CsvExport::ChooseFile chooseFile;                           // default: the save dialog
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(Store& store, WindowServices services = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    WindowState& state() const { return *state_; }
+    QAction* action(CommandId id) const;
+    QAction* toolbarAction(ToolbarButton id) const;
+    const std::vector<QAction*>& languageActions() const { return languageActions_; }
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* languageMenu() const { return languageMenu_; }
+    QLineEdit* searchField() const { return search_; }
+    SidebarView* sidebar() const { return sidebar_; }
+    ContentColumn* content() const { return content_; }
+    DetailColumn* detail() const { return detail_; }
+    WorkingOverlay* overlay() const { return overlay_; }
+    ReportSheet* reportSheet() const { return sheet_; }
+    QMessageBox* confirmation(Question question) const;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildColumns();
+    void retranslate();
+    void updateCommands();
+    void trigger(CommandId id);
+    void showQuestion(Question question);
+    void showReport();
+    void showWorking();
+
+    Store& store_;
+    WindowServices services_;
+    WindowState* state_;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    std::map<CommandId, QAction*> actions_;
+    std::map<ToolbarButton, QAction*> toolbarActions_;
+    QAction* spinner_ = nullptr;
+    QAction* quit_ = nullptr;
+    std::vector<QAction*> languageActions_;
+    QActionGroup* languages_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QSplitter* panes_ = nullptr;
+    SidebarView* sidebar_ = nullptr;
+    ContentColumn* content_ = nullptr;
+    DetailColumn* detail_ = nullptr;
+    WorkingOverlay* overlay_ = nullptr;
+    ReportSheet* sheet_ = nullptr;
+    std::map<Question, QMessageBox*> questions_;
+};
+
+}  // namespace sorvana::ui

@@ -1,0 +1,146 @@
+#pragma once
+// The window's tests: one widgets application per test binary, a Store whose scan answers what the
+// test sets and whose actions only record what they were asked, and the main window over it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "l10n/L10n.h"
+#include "platform/Preferences.h"
+#include "state/Store.h"
+#include "support/EventLoop.h"
+#include "support/TempRoot.h"
+#include "ui/common/Symbols.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/WindowState.h"
+
+namespace sorvana::test {
+
+inline QApplication& widgetsApplication() {
+    static int argc = 1;
+    static char name[] = "sorvana-ui-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        ui::setUpSymbols();
+        return a;
+    }();
+    return *app;
+}
+
+// A bundle as the scanner would give it: the product is its name, the maker its Audio Unit maker.
+struct Bundle {
+    PluginBundle b;
+    Bundle(std::string name, std::string maker, PluginFormat format = PluginFormat::vst3) {
+        b.name = std::move(name);
+        b.vendorAU = std::move(maker);
+        b.format = format;
+        b.scope = PluginScope::user;
+        b.archs = {"arm64", "x86_64"};
+        b.url = "/Users/ann/Library/Audio/Plug-Ins/" + PluginFormats::rawValue(format) + "/" + b.name + "." +
+                PluginFormats::fileExtension(format);
+        b.size = 1000;
+    }
+    Bundle& size(std::int64_t n) { return b.size = n, *this; }
+    Bundle& system() {
+        b.scope = PluginScope::system;
+        b.url = "/Library/Audio/Plug-Ins/" + PluginFormats::rawValue(b.format) + "/" + b.name;
+        return *this;
+    }
+    Bundle& disabled() { return b.isDisabled = true, *this; }
+    Bundle& damaged() { return b.isDamaged = true, *this; }
+    Bundle& intel() { return b.archs = {"x86_64"}, *this; }
+    Bundle& kind(PluginKind k) { return b.kind = k, *this; }
+    operator PluginBundle() const { return b; }
+};
+
+struct Recorder {
+    std::mutex mutex;
+    std::vector<PluginBundle> bundles;
+    std::vector<std::vector<FileOp>> batches;
+    std::vector<std::string> opened;
+    std::atomic<bool> unlocked{true};
+    std::atomic<int> scans{0}, grants{0}, revokes{0};
+    std::atomic<bool> holdScan{false};  // the scan waits while set: a window caught scanning
+
+    StoreServices services(const TempRoot& tmp) {
+        StoreServices s;
+        s.scan = [this] {
+            ++scans;
+            while (holdScan) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::lock_guard lock(mutex);
+            return bundles;
+        };
+        s.isUnlocked = [this] { return unlocked.load(); };
+        s.perform = [this](const std::vector<FileOp>& ops) {
+            std::lock_guard lock(mutex);
+            batches.push_back(ops);
+            FileActions::BatchOutcome outcome;
+            for (const FileOp& op : ops) outcome.report.succeeded.push_back(op.label());
+            return outcome;
+        };
+        s.grant = [this] {
+            ++grants;
+            return OpReport({"granted"}, {}, {});
+        };
+        s.revoke = [this] {
+            ++revokes;
+            return OpReport({"revoked"}, {}, {});
+        };
+        s.exists = [](const std::string&) { return true; };
+        const std::string journal = tmp.user("Library/Application Support/Sorvana/history.jsonl");
+        s.journalFile = [journal] { return journal; };
+        return s;
+    }
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        widgetsApplication();
+        L10n::useEnvironment(
+            {platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
+        L10n::useLanguage("en");
+        store = std::make_unique<Store>(recorder.services(tmp));
+        ui::WindowServices services;
+        services.openFolder = [this](const std::string& folder) { recorder.opened.push_back(folder); };
+        services.chooseFile = [](const std::string&) { return std::optional<std::string>(); };
+        window = std::make_unique<ui::MainWindow>(*store, services);
+    }
+    void TearDown() override {
+        window.reset();
+        // A Store gone with work still queued is a guard's business; let the pool finish first.
+        store.reset();
+    }
+
+    // Scans these bundles and waits until the window has them.
+    void scan(std::vector<PluginBundle> bundles) {
+        {
+            std::lock_guard lock(recorder.mutex);
+            recorder.bundles = std::move(bundles);
+        }
+        const int before = recorder.scans;
+        store->rescan();
+        ASSERT_TRUE(spinUntil([&] { return recorder.scans > before && !store->isScanning(); }));
+    }
+    void settle() {
+        ASSERT_TRUE(spinUntil([&] { return !store->isWorking() && !store->isScanning(); }));
+        QApplication::processEvents();
+    }
+
+    ui::WindowState& state() { return window->state(); }
+
+    TempRoot tmp;
+    Recorder recorder;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ui::MainWindow> window;
+};
+
+}  // namespace sorvana::test

@@ -1,0 +1,128 @@
+// The menu bar and the toolbar: entries, shortcuts and when each is offered, also while the Store
+// works or scans.
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include "UiSupport.h"
+#include "platform/SystemRoot.h"
+#include "ui/window/Commands.h"
+
+namespace sorvana {
+namespace {
+
+using test::Bundle;
+using ui::CommandId;
+using ui::ToolbarButton;
+
+class WindowCommandsTest : public test::WindowTest {};
+
+QStringList entryTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("—") : a->text());
+    return texts;
+}
+
+TEST_F(WindowCommandsTest, FileMenuHoldsTheGroupInOrderWithItsShortcuts) {
+    const QStringList expected = {QStringLiteral("Rescan plugins"),
+                                  QStringLiteral("Export inventory as CSV…"),
+                                  QStringLiteral("—"),
+                                  QStringLiteral("Reset Audio Unit cache…"),
+                                  QStringLiteral("—"),
+                                  QStringLiteral("Authorise changes to system plugins…"),
+                                  QStringLiteral("Revoke authorisation…"),
+                                  QStringLiteral("Open the plugin folder")};
+    EXPECT_EQ(entryTexts(window->fileMenu()).mid(0, expected.size()), expected);
+    EXPECT_EQ(window->action(CommandId::rescan)->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    EXPECT_EQ(window->action(CommandId::exportCSV)->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    EXPECT_TRUE(window->action(CommandId::resetAUCache)->shortcut().isEmpty());
+
+    QStringList languages;
+    for (QAction* a : window->languageActions()) languages << a->text();
+    EXPECT_EQ(window->languageMenu()->title(), QStringLiteral("Language"));
+    EXPECT_EQ(languages.size(), 4);
+    EXPECT_EQ(window->searchField()->placeholderText(), QStringLiteral("Search plugins or makers"));
+    EXPECT_EQ(window->toolbarAction(ToolbarButton::rescan)->toolTip(),
+              QStringLiteral("Rescan the plugin folders"));
+}
+
+TEST_F(WindowCommandsTest, EntriesFollowTheAuthorisationAndTheStoresWork) {
+    // Before the first scan the Store takes the folders for authorised.
+    EXPECT_FALSE(window->action(CommandId::authorise)->isEnabled());
+    EXPECT_TRUE(window->action(CommandId::revoke)->isEnabled());
+
+    const struct {
+        const char* name;
+        bool unlocked, working;
+        bool authorise, revoke, others;
+    } rows[] = {
+        {"authorised", true, false, false, true, true},
+        {"not authorised", false, false, true, false, true},
+        {"working, authorised", true, true, false, false, false},
+        {"working, not authorised", false, true, false, false, false},
+    };
+    for (const auto& r : rows) {
+        recorder.unlocked = r.unlocked;
+        scan({Bundle("Alpha", "Acme")});
+        store->setWorking(r.working);
+        EXPECT_EQ(window->action(CommandId::authorise)->isEnabled(), r.authorise) << r.name;
+        EXPECT_EQ(window->action(CommandId::revoke)->isEnabled(), r.revoke) << r.name;
+        for (CommandId id : {CommandId::rescan, CommandId::exportCSV, CommandId::resetAUCache})
+            EXPECT_EQ(window->action(id)->isEnabled(), r.others) << r.name << " " << static_cast<int>(id);
+        EXPECT_EQ(window->toolbarAction(ToolbarButton::rescan)->isEnabled(), r.others) << r.name;
+        EXPECT_EQ(window->toolbarAction(ToolbarButton::exportCSV)->isEnabled(), r.others) << r.name;
+        for (QAction* a : window->languageActions()) EXPECT_EQ(a->isEnabled(), r.others) << r.name;
+        // Opening a folder starts nothing.
+        EXPECT_TRUE(window->action(CommandId::openPluginFolder)->isEnabled()) << r.name;
+        store->setWorking(false);
+    }
+}
+
+TEST_F(WindowCommandsTest, WhileWorkingNoCommandStartsAnything) {
+    scan({Bundle("Alpha", "Acme")});
+    store->setWorking(true);
+    const int scans = recorder.scans;
+    for (CommandId id : {CommandId::rescan, CommandId::exportCSV, CommandId::resetAUCache, CommandId::revoke})
+        window->action(id)->trigger();
+    window->toolbarAction(ToolbarButton::rescan)->trigger();
+    window->show();
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(recorder.scans, scans);
+    EXPECT_FALSE(store->isScanning());
+    EXPECT_FALSE(store->askResetAUCache());
+    EXPECT_FALSE(store->askLock());
+    store->setWorking(false);
+}
+
+TEST_F(WindowCommandsTest, ToolbarRescanWaitsForTheScanAndTheMenuEntriesAct) {
+    recorder.holdScan = true;
+    store->rescan();
+    ASSERT_TRUE(store->isScanning());
+    QApplication::processEvents();
+    EXPECT_FALSE(window->toolbarAction(ToolbarButton::rescan)->isEnabled());
+    EXPECT_TRUE(window->toolbarAction(ToolbarButton::exportCSV)->isEnabled());
+    EXPECT_TRUE(window->action(CommandId::rescan)->isEnabled());
+    recorder.holdScan = false;
+    settle();
+    EXPECT_TRUE(window->toolbarAction(ToolbarButton::rescan)->isEnabled());
+
+    window->action(CommandId::resetAUCache)->trigger();
+    EXPECT_TRUE(store->askResetAUCache());
+    store->setAskResetAUCache(false);
+    window->action(CommandId::revoke)->trigger();
+    EXPECT_TRUE(store->askLock());
+    store->setAskLock(false);
+    window->action(CommandId::openPluginFolder)->trigger();
+    EXPECT_EQ(recorder.opened, std::vector<std::string>{platform::systemPath("/Library/Audio/Plug-Ins")});
+    EXPECT_EQ(recorder.opened.front(), tmp.root() + "/Library/Audio/Plug-Ins");
+
+    const int scans = recorder.scans;
+    window->toolbarAction(ToolbarButton::rescan)->trigger();
+    settle();
+    EXPECT_EQ(recorder.scans, scans + 1);
+}
+
+}  // namespace
+}  // namespace sorvana
