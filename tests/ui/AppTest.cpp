@@ -47,12 +47,12 @@ TEST(ScreenshotTest, RendersTheWindowOfASmallTreeAndQuits) {
     test::TempRoot tmp;
     demo::TreeBuilder builder(tmp.root() + "/mac");
     builder.createPluginFolders();
-    demo::BundleSpec spec;
-    spec.name = "Tiny Synth";
-    spec.format = demo::Format::vst3;
-    spec.scope = demo::Scope::user;
-    spec.version = "1.2";
-    builder.addBundle(spec);
+    demo::BundleRecipe recipe;
+    recipe.name = "Tiny Synth";
+    recipe.format = demo::Format::vst3;
+    recipe.scope = demo::Scope::user;
+    recipe.version = "1.2";
+    builder.addBundle(recipe);
     const std::string png = tmp.root() + "/shot.png";
 
     QProcess app;
