@@ -60,10 +60,23 @@ void paintFormatBadges(QPainter& painter, const QRectF& box, const PluginProduct
     painter.save();
     painter.setClipRect(box);
     qreal x = box.left();
-    for (PluginFormat f : product.formats()) {
+    const std::vector<PluginFormat> formats = product.formats();
+    const QFontMetricsF fm(base);
+    const qreal more = fm.horizontalAdvance(QStringLiteral("\u2026"));
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const PluginFormat f = formats[i];
         const QSizeF size = formatBadgeSize(f, base);
-        // A badge cut in half reads as a different word: only whole ones are drawn.
-        if (x + size.width() > box.right() + 0.5) break;
+        // A badge cut in half reads as a different word: only whole ones are drawn, and an ellipsis
+        // says that more formats did not fit.
+        const bool last = i + 1 == formats.size();
+        if (x + size.width() + (last ? 0 : kBadgeSpacing + more) > box.right() + 0.5 &&
+            (!last || x + size.width() > box.right() + 0.5)) {
+            painter.setFont(base);
+            painter.setPen(palette.color(onAccent ? QPalette::HighlightedText : QPalette::PlaceholderText));
+            painter.drawText(QRectF(x, box.top(), box.right() - x, box.height()),
+                             Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("\u2026"));
+            break;
+        }
         paintFormatBadge(painter, QPointF(x, box.center().y() - size.height() / 2), f,
                          product.isFormatDisabled(f), base, palette, onAccent);
         x += size.width() + kBadgeSpacing;

@@ -39,7 +39,7 @@ inline constexpr std::array<ColumnSpec, kColumnCount> kColumns = {{
     {kCheckColumn, 22, 22, std::nullopt},
     {kNameColumn, 160, 230, SortField::name},
     {kMakerColumn, 90, 140, SortField::vendor},
-    {kFormatsColumn, 100, 150, SortField::formats},
+    {kFormatsColumn, 100, 175, SortField::formats},  // four badges in this font
     {kVersionColumn, 55, 75, SortField::version},
     {kSizeColumn, 65, 85, SortField::size},
     {kArchColumn, 70, 95, SortField::arch},

@@ -58,7 +58,7 @@ MainWindow::MainWindow(Store& store, WindowServices services, QWidget* parent)
       state_(new WindowState(store, this)) {
     setWindowTitle(QStringLiteral("Sorvana"));
     setMinimumSize(1200, 640);
-    resize(1440, 860);
+    resize(1520, 880);
     setUnifiedTitleAndToolBarOnMac(true);
     buildMenus();
     buildToolbar();
@@ -197,9 +197,10 @@ void MainWindow::retranslate() {
     detail_ = new DetailColumn(*state_, panes_);
     panes_->addWidget(content_);
     panes_->addWidget(detail_);
-    panes_->setStretchFactor(0, 1);
+    // Room goes to the table first: its columns need about 800 points before they squeeze.
+    panes_->setStretchFactor(0, 3);
     panes_->setStretchFactor(1, 1);
-    panes_->setSizes(sizes.size() == 2 && sizes[0] > 0 ? sizes : QList<int>{680, 520});
+    panes_->setSizes(sizes.size() == 2 && sizes[0] > 0 ? sizes : QList<int>{840, 440});
     if (overlay_) overlay_->retranslate();
     updateCommands();
 }
