@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "fileops/Undo.h"
 #include "inventory/Scanner.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderWatcher.h"
 #include "platform/Text.h"
 #include "platform/Workspace.h"
 #include "related/Paths.h"
@@ -51,6 +53,7 @@ std::vector<std::string> dawNames(const std::vector<platform::RunningApplication
 StoreServices StoreServices::system() {
     StoreServices s;
     s.workspace = platform::systemWorkspace();
+    s.folderWatcher = &platform::makeFolderWatcher;
     return s;
 }
 
@@ -99,6 +102,10 @@ Store::Store(StoreServices services, QObject* parent)
     if (!services_.exists) services_.exists = [](const std::string& p) { return platform::fs::exists(p); };
     if (!services_.journalFile) services_.journalFile = &Journal::defaultFile;
     if (!services_.writeFile) services_.writeFile = &platform::fs::writeFileAtomically;
+    quietTimer_ = new QTimer(this);
+    quietTimer_->setSingleShot(true);
+    quietTimer_->setInterval(services_.quietInterval);
+    connect(quietTimer_, &QTimer::timeout, this, &Store::quietTimeout);
 }
 
 Store::~Store() = default;  // the subscriptions stop their callbacks before they go
@@ -111,6 +118,31 @@ void Store::start() {
         observers_.push_back(services_.workspace->observe(
             [guard] { onMainThread(guard, [](Store& s) { s.refreshDAWs(); }); }));
     }
+    if (services_.folderWatcher && !watcher_) {
+        // The watcher calls back on this thread, from its event loop, and never after it is gone.
+        watcher_ = services_.folderWatcher([this] { foldersChanged(); });
+        // Armed before the scan starts, so that nothing changed between the two goes unseen.
+        if (watcher_) watcher_->watch(Paths::pluginRootPaths());
+    }
+    rescan();
+}
+
+void Store::foldersChanged() {
+    // An action's own moves are rescanned for when it ends.
+    if (isWorking_ || endingAction_) return;
+    // A folder that never stays quiet still gets its rescan now and then.
+    constexpr int kLongestWait = 20;  // quiet intervals from the first change of a burst
+    const auto now = std::chrono::steady_clock::now();
+    if (!quietTimer_->isActive())
+        burstStart_ = now;
+    else if (now - burstStart_ >= kLongestWait * services_.quietInterval)
+        return;
+    quietTimer_->start();
+}
+
+void Store::quietTimeout() {
+    if (isWorking_) return;
+    // During a scan this becomes the one pending rescan: the scan may have read the folder before.
     rescan();
 }
 
@@ -160,6 +192,8 @@ void Store::startScan() {
 
 void Store::publish(ScanResult result) {
     const bool again = std::exchange(rescanPending_, false);
+    // Folders made or removed since the last look are watched, or waited for, from now on.
+    if (watcher_) watcher_->watch(Paths::pluginRootPaths());
     bool productsDiffer = false, marksDiffer = false, unlockedDiffers = false, systemDiffers = false;
     // A failed scan leaves the inventory as it was rather than showing an empty one.
     if (!result.failed) {
@@ -215,6 +249,8 @@ OpReport unexpectedFailure() {
 
 void Store::runAction(std::function<OpReport()> work, bool clearMarks) {
     setWorking(true);
+    // What changed before is seen by the rescan that ends the action.
+    quietTimer_->stop();
     QPointer<Store> guard(this);
     QThreadPool::globalInstance()->start([guard, work = std::move(work), clearMarks] {
         // Whatever happens, the window must leave its working state and show an outcome.
@@ -226,9 +262,15 @@ void Store::runAction(std::function<OpReport()> work, bool clearMarks) {
         }
         try {
             onMainThread(guard, [report = std::move(report), clearMarks](Store& s) mutable {
+                // A view that reacts to the report may run the event loop before the rescan starts.
+                s.endingAction_ = true;
                 s.setWorking(false);
                 if (clearMarks) s.setMarked({});
                 s.setReport(std::move(report));
+                s.endingAction_ = false;
+                // The action's moves are over, so all their notices are queued: they are dropped
+                // here, and whatever is noticed from now on happened after this rescan started.
+                if (s.watcher_) s.watcher_->absorbPending();
                 s.rescan();
             });
         } catch (...) {

@@ -18,7 +18,10 @@
 #include "state/CsvExport.h"
 #include "state/Sidebar.h"
 
+class QTimer;
+
 namespace sorvana::platform {
+class FolderWatcher;
 class Workspace;
 class WorkspaceSubscription;
 struct RunningApplication;
@@ -40,6 +43,13 @@ struct StoreServices {
     std::function<bool(const std::string&)> exists;  // counts links; default: the file services
     std::function<std::string()> journalFile;        // default: Journal::defaultFile
     CsvExport::WriteFile writeFile;                  // default: the atomic write of the file services
+    // Watches the plug-in folders from start() on, calling back on the main thread; none: changes
+    // made by other programs wait for a rescan (the default; system() gives the platform's).
+    std::function<std::unique_ptr<platform::FolderWatcher>(std::function<void()> changed)> folderWatcher;
+    // How long the plug-in folders must stay quiet after a change before it is rescanned for: an
+    // installer or a Finder copy changes them many times in a row.
+    static constexpr std::chrono::milliseconds kQuietInterval{500};
+    std::chrono::milliseconds quietInterval = kQuietInterval;
     static StoreServices system();
 };
 
@@ -61,7 +71,9 @@ public:
     explicit Store(StoreServices services, QObject* parent = nullptr);
     ~Store() override;
 
-    // Lists the running DAWs, starts following launches and quits, and starts the first scan.
+    // Lists the running DAWs, starts following launches and quits, starts watching the plug-in
+    // folders and starts the first scan. Changes made by other programs lead to one rescan once the
+    // folders are quiet; those that an action makes are left to the rescan the action starts.
     void start();
 
     void refreshDAWs();
@@ -143,6 +155,8 @@ private:
     void startScan();
     void publish(ScanResult result);
     void runAction(std::function<OpReport()> work, bool clearMarks);
+    void foldersChanged();
+    void quietTimeout();
 
     StoreServices services_;
     std::vector<PluginProduct> products_;
@@ -161,6 +175,10 @@ private:
     std::optional<OpReport> report_;
     std::vector<std::unique_ptr<platform::WorkspaceSubscription>> observers_;
     mutable std::unique_ptr<SortRanks> sortRanks_;  // of products_; dropped when they change
+    std::unique_ptr<platform::FolderWatcher> watcher_;
+    QTimer* quietTimer_ = nullptr;  // runs from a change until the folders were quiet long enough
+    std::chrono::steady_clock::time_point burstStart_;
+    bool endingAction_ = false;  // an action's results are being published, its rescan not started yet
 };
 
 }  // namespace sorvana
