@@ -265,9 +265,9 @@ TEST_F(StoreWatchTest, FollowsWhatOtherProgramsInstallAndRemove) {
     tree.createPluginFolders();
     // Bundles are made aside and moved in at once, so that no scan meets half a bundle.
     demo::TreeBuilder aside(tmp.root() + "/aside", "tester");
-    demo::BundleSpec spec;
-    spec.name = "Newcomer";
-    const std::string made = aside.addBundle(spec);
+    demo::BundleRecipe recipe;
+    recipe.name = "Newcomer";
+    const std::string made = aside.addBundle(recipe);
     const std::string vst3 = tree.pluginFolder(demo::Format::vst3, demo::Scope::system, false);
 
     StoreServices s = services();
