@@ -87,10 +87,7 @@ struct Recorded {
 class StoreActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::application();
-        L10n::useEnvironment(
-            {platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
-        L10n::useLanguage("en");
+        test::startInEnglish();
         store = std::make_unique<Store>(recorded.services(tmp));
     }
 

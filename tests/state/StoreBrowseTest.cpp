@@ -25,10 +25,7 @@ PluginBundle bundle(const std::string& name, PluginFormat format = PluginFormat:
 class StoreBrowseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::application();
-        L10n::useEnvironment(
-            {platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
-        L10n::useLanguage("en");
+        test::startInEnglish();
         StoreServices services;
         services.scan = [this] {
             std::lock_guard lock(mutex);

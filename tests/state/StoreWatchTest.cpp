@@ -105,10 +105,7 @@ void settle() {
 class StoreWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::application();
-        L10n::useEnvironment(
-            {platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
-        L10n::useLanguage("en");
+        test::startInEnglish();
     }
     void TearDown() override {
         // A failed assertion must not leave background work waiting for ever.

@@ -5,6 +5,12 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
+#include "l10n/L10n.h"
+#include "platform/Preferences.h"
+
 namespace sorvana::test {
 
 inline QCoreApplication& application() {
@@ -13,6 +19,13 @@ inline QCoreApplication& application() {
     static char* argv[] = {name, nullptr};
     static QCoreApplication instance(argc, argv);
     return instance;
+}
+
+// The application object, and English texts chosen from a preference store of the test's own.
+inline void startInEnglish() {
+    application();
+    L10n::useEnvironment({platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
+    L10n::useLanguage("en");
 }
 
 template <class Pred>
