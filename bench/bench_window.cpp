@@ -1,0 +1,246 @@
+// The window over a generated tree of ten thousand bundles, as the application opens it: the
+// resident memory once the first scan is shown, and the time from a keystroke in the search field
+// to the table painted with its new rows. Aims: 150 MB, and one frame (16 ms) a keystroke.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "demo/TreeBuilder.h"
+#include "l10n/L10n.h"
+#include "platform/SystemRoot.h"
+#include "state/Store.h"
+#include "ui/common/Symbols.h"
+#include "ui/table/ProductTableModel.h"
+#include "ui/table/ProductTableView.h"
+#include "ui/window/ContentColumn.h"
+#include "ui/window/MainWindow.h"
+
+namespace {
+
+using namespace sorvana;
+
+std::size_t envSize(const char* name, std::size_t fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtoul(v, nullptr, 10) : fallback;
+}
+
+// A field of /proc/self/status ("VmRSS", "VmHWM") in MB.
+double statusMB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
+    return 0.0;
+}
+
+// Counts the paints of a widget: a keystroke is done when the table has painted after it.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct Session {
+    ui::MainWindow* window = nullptr;
+    PaintCounter* paints = nullptr;
+    double startMB = 0, shownMB = 0, shownPeakMB = 0, scanMs = 0, openMs = 0;
+    std::size_t bundles = 0;
+
+    ui::ProductTableView& table() const { return *window->content()->table(); }
+
+    // Runs the event loop until the table has painted again; false when it never did.
+    bool waitForPaint(int before) {
+        QElapsedTimer guard;
+        guard.start();
+        while (paints->paints == before) {
+            if (guard.elapsed() > 10000) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+    // Lets whatever is still pending (layouts, paints) pass before the next measurement.
+    void drain() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+};
+
+Session g;
+
+// The generated tree in a temporary folder, the system root while it lives; gone with it.
+struct Tree {
+    std::string root;
+    Tree(std::size_t bundles, std::size_t files) {
+        root = (std::filesystem::temp_directory_path() / "sorvana-bench-XXXXXX").string();
+        if (!mkdtemp(root.data())) std::abort();
+        demo::TreeBuilder builder(root, "bench");
+        demo::buildBenchInventory(builder, bundles, files);
+        platform::configureRoot(root, builder.home());
+    }
+    ~Tree() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+// A keystroke typed after `before` is in the field; the field is set back outside the timing.
+struct Keystroke {
+    const char* name;
+    const char* before;
+    const char* typed;  // UTF-8, one character; empty: Backspace
+};
+
+const Keystroke kKeystrokes[] = {
+    {"first_letter", "", "s"},           // every row down to those with an "s"
+    {"first_letter_accented", "", "ü"},  // the same through the Unicode comparison
+    {"narrowing", "synth ", "1"},        // a product's rows down to a few of them
+    {"back_to_all", "s", ""},            // every row again, sorted
+};
+
+// A key pressed and released, as the platform hands it to the focused field; empty: Backspace.
+void type(QWidget* field, const QString& text) {
+    const Qt::Key key = text.isEmpty() ? Qt::Key_Backspace
+                        : text.size() == 1 && text[0].isLetterOrNumber() && text[0].unicode() < 0x80
+                            ? Qt::Key(text[0].toUpper().unicode())
+                            : Qt::Key_unknown;
+    for (QEvent::Type kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(kind, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(field, &event);
+    }
+}
+
+void BM_Keystroke(benchmark::State& state, const Keystroke& k) {
+    QLineEdit* field = g.window->searchField();
+    const QString before = QString::fromUtf8(k.before), typed = QString::fromUtf8(k.typed);
+    double handledSeconds = 0;
+    for (auto _ : state) {
+        field->setText(before);
+        field->end(false);
+        g.drain();
+        const int painted = g.paints->paints;
+        const auto start = std::chrono::steady_clock::now();
+        type(field, typed);
+        const auto handled = std::chrono::steady_clock::now();
+        const bool shown = g.waitForPaint(painted);
+        const auto end = std::chrono::steady_clock::now();
+        if (!shown) {
+            state.SkipWithError("the table did not paint after the keystroke");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        handledSeconds += std::chrono::duration<double>(handled - start).count();
+    }
+    // The share of the key event itself (the rows found and sorted, the model reset); the rest is
+    // the layout and the paint.
+    state.counters["handled_ms"] =
+        benchmark::Counter(handledSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["rows"] = g.table().productModel().rowCount();
+}
+
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+                ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> ms;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    const std::size_t bundles = envSize("SORVANA_BENCH_BUNDLES", 10000);
+    const Tree tree(bundles, envSize("SORVANA_BENCH_FILES", 8));
+    // Preferences go into the tree, never into the user's own.
+    ::setenv("SORVANA_CONFIG_DIR", (tree.root + "/config").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    L10n::useLanguage("en");
+    ui::setUpSymbols();
+
+    PaintCounter paints;  // outlives the window it watches
+    auto store = std::make_unique<Store>(StoreServices::system());
+    auto window = std::make_unique<ui::MainWindow>(*store);
+    g.window = window.get();
+    g.paints = &paints;
+    g.table().viewport()->installEventFilter(&paints);
+    window->show();
+    g.drain();
+    g.startMB = statusMB("VmRSS");
+
+    // The first scan, published and painted: the window as the user first sees it.
+    bool scanned = false;
+    int paintedBefore = 0;
+    QElapsedTimer opening;
+    QObject::connect(store.get(), &Store::scanFinished, [&] {
+        scanned = true;
+        paintedBefore = g.paints->paints;
+        g.scanMs = double(opening.nsecsElapsed()) / 1e6;
+    });
+    opening.start();
+    store->start();
+    while (!scanned) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!g.waitForPaint(paintedBefore)) {
+        std::cerr << "bench_window: the table never painted\n";
+        return 1;
+    }
+    g.openMs = double(opening.nsecsElapsed()) / 1e6;
+    g.drain();
+    g.shownMB = statusMB("VmRSS");
+    g.shownPeakMB = statusMB("VmHWM");
+    g.bundles = store->products().size();
+    const QSize viewport = g.table().viewport()->size();
+    const int inSight = g.table().rowAt(viewport.height() - 1) - g.table().rowAt(0) + 1;
+
+    // Time is the keystroke's alone; CPU also counts setting the field back between keystrokes.
+    for (const Keystroke& k : kKeystrokes)
+        benchmark::RegisterBenchmark((std::string("BM_Keystroke/") + k.name).c_str(), BM_Keystroke, k)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%zu bundles, %zu products in the table\n", bundles, g.bundles);
+    std::printf("window %dx%d, table %dx%d (%d rows in sight)\n", g.window->width(), g.window->height(),
+                viewport.width(), viewport.height(), inSight);
+    std::printf("first scan: %.0f ms, then painted table after %.0f ms\n", g.scanMs, g.openMs - g.scanMs);
+    std::printf("resident memory, empty window:          %6.1f MB\n", g.startMB);
+    std::printf("resident memory, window with the scan:  %6.1f MB (aim: 150 MB or less)%s\n", g.shownMB,
+                g.shownMB > 150 ? "  MISSED" : "");
+    std::printf("peak resident memory up to then:        %6.1f MB\n", g.shownPeakMB);
+    for (const auto& [name, ms] : reporter.ms)
+        std::printf("keystroke to painted table, %-24s %6.2f ms (aim: 16 ms or less)%s\n",
+                    (name.substr(name.find('/') + 1) + ":").c_str(), ms, ms > 16 ? "  MISSED" : "");
+
+    window.reset();
+    store.reset();
+    benchmark::Shutdown();
+    return 0;
+}
