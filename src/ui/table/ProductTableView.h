@@ -36,10 +36,9 @@ private:
     WindowState& state_;
     ProductTableModel* model_;
     bool showing_ = false;
-    bool ticking_ = false;
+    bool ticking_ = false;  // a press on a tick box: the drag that may follow selects nothing
     bool fitting_ = false;
-    bool resizedByUser_ = false;  // then the widths are the user's, and a resize keeps them  // a press on a
-                                  // tick box: the drag that may follow selects nothing
+    bool resizedByUser_ = false;  // then the widths are the user's, and a resize keeps them
 };
 
 }  // namespace sorvana::ui
