@@ -302,6 +302,12 @@ void Store::trashProducts(std::vector<PluginProduct> products,
         true);
 }
 
+std::function<LinkResult(const PluginProduct&)> Store::linker() const {
+    return [links = services_.links, inventory = products_](const PluginProduct& p) {
+        return links(p, inventory);
+    };
+}
+
 void Store::unlockSystemFolders() {
     StoreServices services = services_;
     runAction([services] { return services.grant(); }, false);

@@ -86,6 +86,9 @@ public:
     void perform(std::vector<FileOp> ops, bool clearMarks);
     void trashProducts(std::vector<PluginProduct> products, std::function<bool(const PluginBundle&)> filter,
                        bool includeLinked, bool forgetReceipts);
+    // The related files of one product by the Store's linker, against the inventory of now. The
+    // function holds copies of both, so it may run on any thread.
+    std::function<LinkResult(const PluginProduct&)> linker() const;
     void unlockSystemFolders();
     void lockSystemFolders();
     void resetAUCache();

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,6 +71,9 @@ struct Recorder {
     std::atomic<bool> unlocked{true};
     std::atomic<int> scans{0}, grants{0}, revokes{0};
     std::atomic<bool> holdScan{false};  // the scan waits while set: a window caught scanning
+    // What the linker finds, asked on a worker thread; none: nothing (the disk is never read).
+    std::function<LinkResult(const PluginProduct&)> links;
+    std::shared_ptr<platform::Workspace> workspace;  // none: no DAW ever runs
 
     StoreServices services(const TempRoot& tmp) {
         StoreServices s;
@@ -95,6 +100,10 @@ struct Recorder {
             return OpReport({"revoked"}, {}, {});
         };
         s.exists = [](const std::string&) { return true; };
+        s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&) {
+            return links ? links(p) : LinkResult{};
+        };
+        s.workspace = workspace;
         const std::string journal = tmp.user("Library/Application Support/Sorvana/history.jsonl");
         s.journalFile = [journal] { return journal; };
         return s;
@@ -118,6 +127,8 @@ protected:
         window.reset();
         // A Store gone with work still queued is a guard's business; let the pool finish first.
         store.reset();
+        // Nothing started by the test may still run once its temporary root is gone.
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     // Scans these bundles and waits until the window has them.

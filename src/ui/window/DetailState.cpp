@@ -28,7 +28,7 @@ DetailContent detailContent(const WindowState& state) {
     }
     d.products = state.selectedProducts();
     if (d.products.size() == 1) {
-        // The product's own detail is not built yet: its name, maker and size stand in for it.
+        // The column shows the product's own detail; these name it.
         const PluginProduct& p = d.products.front();
         d.which = DetailContent::Case::product;
         d.symbol = PluginKinds::symbol(p.kind());

@@ -1,0 +1,196 @@
+#include "ui/detail/BundleRow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "inventory/Sizes.h"
+#include "l10n/L10n.h"
+#include "platform/PathText.h"
+#include "ui/common/Badges.h"
+#include "ui/common/Controls.h"
+#include "ui/common/Palette.h"
+#include "ui/common/TabularText.h"
+#include "ui/common/Text.h"
+#include "ui/detail/DetailControls.h"
+
+namespace sorvana::ui {
+
+namespace {
+
+constexpr int kBadgeBox = 44;
+constexpr qreal kPillGap = 5;
+
+QColor pillColor(const std::string& name, const QPalette& palette) {
+    return name == "secondary" ? secondaryText(palette) : namedColor(name);
+}
+
+// The format's badge at the leading edge of a fixed box, so that the names of all rows line up.
+class BadgeBox : public QWidget {
+public:
+    BadgeBox(PluginFormat format, bool dimmed, QWidget* parent)
+        : QWidget(parent), format_(format), dimmed_(dimmed) {
+        setFixedSize(kBadgeBox, static_cast<int>(std::ceil(formatBadgeSize(format, font()).height())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintFormatBadge(p, QPointF(0, 0), format_, dimmed_, font(), palette());
+    }
+
+private:
+    PluginFormat format_;
+    bool dimmed_;
+};
+
+class PillRow : public QWidget {
+public:
+    PillRow(std::vector<BundlePill> pills, QWidget* parent) : QWidget(parent), pills_(std::move(pills)) {
+        qreal width = 0, height = 0;
+        for (const BundlePill& pill : pills_) {
+            const QSizeF size = pillSize(pill.text, font());
+            width += (width > 0 ? kPillGap : 0) + size.width();
+            height = std::max(height, size.height());
+        }
+        setFixedHeight(static_cast<int>(std::ceil(height)));
+        setMinimumWidth(0);
+        width_ = static_cast<int>(std::ceil(width));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {width_, height()}; }
+    QSize minimumSizeHint() const override { return {0, height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setClipRect(rect());
+        qreal x = 0;
+        for (const BundlePill& pill : pills_) {
+            paintPill(p, QPointF(x, 0), pill.text, pillColor(pill.color, palette()), font());
+            x += pillSize(pill.text, font()).width() + kPillGap;
+        }
+    }
+
+private:
+    std::vector<BundlePill> pills_;
+    int width_ = 0;
+};
+
+// Digits of equal width, at the trailing edge.
+class TabularLabel : public QWidget {
+public:
+    TabularLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+        setFont(fontOfSize(font(), kCalloutSize));
+        setFixedSize(static_cast<int>(std::ceil(tabularWidth(text_, font()))) + 1,
+                     QFontMetrics(font()).height());
+    }
+    const QString& text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(secondaryText(palette()));
+        paintTabular(p, QRectF(rect()), text_, font());
+    }
+
+private:
+    QString text_;
+};
+
+}  // namespace
+
+std::vector<BundlePill> bundlePills(const PluginBundle& b) {
+    std::vector<BundlePill> pills;
+    if (b.isDisabled)
+        pills.push_back({tr("Disattivato", "Disabled", "Deaktiviert"), "gray"});
+    else
+        pills.push_back({tr("Attivo", "Active", "Aktiv"), "green"});
+    pills.push_back({PluginScopes::title(b.scope), b.scope == PluginScope::system ? "indigo" : "teal"});
+    if (b.version && !b.version->empty()) pills.push_back({"v" + *b.version, "secondary"});
+    if (!b.archs.empty()) pills.push_back({b.archLabel(), b.isIntelOnly() ? "orange" : "secondary"});
+    if (b.isDamaged) pills.push_back({tr("Danneggiato", "Damaged", "Beschädigt"), "red"});
+    return pills;
+}
+
+BundleRow::BundleRow(const PluginBundle& bundle, bool on, QWidget* parent)
+    : QWidget(parent),
+      bundle_(bundle),
+      tick_(new TickBox({}, this)),
+      name_(new QLabel(this)),
+      folder_(new ElidedLabel({}, Qt::ElideMiddle, this)),
+      size_(new TabularLabel(qs(formatBytes(bundle.size)), this)),
+      reveal_(new RevealButton(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(10);
+
+    tick_->setChecked(on);
+    auto* badge = new BadgeBox(bundle.format, bundle.isDisabled, this);
+
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    lines->setContentsMargins(0, 0, 0, 0);
+    name_->setText(qs(platform::path::lastComponent(bundle.url)));
+    name_->setFont(fontOfSize(font(), kBodySize, QFont::Medium));
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    folder_->setFullText(qs(platform::path::parent(bundle.url)));
+    folder_->setFont(fontOfSize(font(), kSmallSize));
+    folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette secondary = folder_->palette();
+    secondary.setColor(QPalette::WindowText, secondaryText(palette()));
+    folder_->setPalette(secondary);
+    lines->addWidget(name_);
+    lines->addWidget(folder_);
+    lines->addWidget(new PillRow(bundlePills(bundle), this));
+
+    // The box, the badge, the size and the button sit on the first line's centre.
+    const int firstLine = QFontMetrics(name_->font()).height();
+    const auto onFirstLine = [firstLine](QWidget* w) {
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, std::max(0, (firstLine - w->sizeHint().height()) / 2), 0, 0);
+        column->setSpacing(0);
+        column->addWidget(w);
+        column->addStretch(1);
+        return column;
+    };
+    layout->addLayout(onFirstLine(tick_));
+    layout->addLayout(onFirstLine(badge));
+    layout->addLayout(lines, 1);
+    // The text takes the flexible space; the layout's spacing keeps it 10 points from the size.
+    layout->addLayout(onFirstLine(size_));
+    layout->addLayout(onFirstLine(reveal_));
+
+    connect(tick_, &QAbstractButton::toggled, this, &BundleRow::toggled);
+    connect(reveal_, &QToolButton::clicked, this, [this] { emit revealRequested(qs(bundle_.url)); });
+}
+
+QString BundleRow::fileName() const {
+    return name_->text();
+}
+
+QString BundleRow::folder() const {
+    return folder_->fullText();
+}
+
+QString BundleRow::sizeText() const {
+    return static_cast<TabularLabel*>(size_)->text();
+}
+
+void BundleRow::setOn(bool on) {
+    const QSignalBlocker block(tick_);
+    tick_->setChecked(on);
+}
+
+void BundleRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(primaryText(palette()), 0.04));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+}  // namespace sorvana::ui

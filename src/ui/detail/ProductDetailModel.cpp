@@ -1,0 +1,239 @@
+#include "ui/detail/ProductDetailModel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "inventory/Sizes.h"
+#include "l10n/L10n.h"
+#include "state/Sidebar.h"
+#include "state/Store.h"
+#include "ui/common/Background.h"
+#include "ui/common/SizeQueue.h"
+
+namespace sorvana::ui {
+
+ProductDetailModel::ProductDetailModel(Store& store, PluginProduct product, BundleFilter bundleFilter,
+                                       Links links, Measure measure, QObject* parent)
+    : QObject(parent),
+      store_(store),
+      product_(std::move(product)),
+      bundleFilter_(std::move(bundleFilter)),
+      links_(links ? std::move(links) : store.linker()),
+      sizes_(new SizeQueue(std::move(measure), this)) {}
+
+// The size queue is a child: going with the model, it drops whatever it was still measuring.
+ProductDetailModel::~ProductDetailModel() = default;
+
+void ProductDetailModel::load() {
+    if (started_) return;
+    started_ = true;
+    std::set<std::string> picked;
+    for (const PluginBundle& b : product_.bundles)
+        if (!bundleFilter_ || bundleFilter_(b)) picked.insert(b.id());
+    // An entry whose filter leaves out the whole product acts on all of it.
+    if (picked.empty())
+        for (const PluginBundle& b : product_.bundles) picked.insert(b.id());
+    checkedBundles_ = std::move(picked);
+    emit bundleTicksChanged();
+
+    runInBackground(
+        this, [links = links_, product = product_] { return links(product); },
+        [this](LinkResult result) { applyLinks(std::move(result)); });
+}
+
+void ProductDetailModel::applyLinks(LinkResult result) {
+    receipts_ = std::move(result.receipts);
+    linked_ = std::move(result.items);
+    // Decided now, not when loading began: the user may have ticked the other formats meanwhile.
+    if (everyFormatTicked())
+        for (const LinkedItem& item : linked_)
+            if (item.match == LinkMatch::product) checkedLinked_.insert(item.id());
+    loading_ = false;
+    emit linkedChanged();
+    emit linkedTicksChanged();
+    measureSizes();
+}
+
+void ProductDetailModel::measureSizes() {
+    std::vector<std::string> paths;
+    paths.reserve(linked_.size());
+    for (const LinkedItem& item : linked_) paths.push_back(item.path);
+    sizes_->start(std::move(paths), [this](const std::string& path, std::int64_t size) {
+        // By identity: the list may have changed since the measurement began.
+        auto it = std::find_if(linked_.begin(), linked_.end(),
+                               [&](const LinkedItem& item) { return item.id() == path; });
+        if (it == linked_.end()) return;
+        it->size = size;
+        emit linkedSizeChanged(static_cast<int>(it - linked_.begin()));
+    });
+}
+
+void ProductDetailModel::updateProduct(PluginProduct product) {
+    if (product == product_) return;
+    product_ = std::move(product);
+    emit productChanged();
+}
+
+void ProductDetailModel::setBundleChecked(const std::string& id, bool on) {
+    std::set<std::string> next = Sidebar::toggled(checkedBundles_, id, on);
+    if (next == checkedBundles_) return;
+    checkedBundles_ = std::move(next);
+    emit bundleTicksChanged();
+}
+
+void ProductDetailModel::setLinkedChecked(const std::string& id, bool on) {
+    std::set<std::string> next = Sidebar::toggled(checkedLinked_, id, on);
+    if (next == checkedLinked_) return;
+    checkedLinked_ = std::move(next);
+    emit linkedTicksChanged();
+}
+
+void ProductDetailModel::setForgetReceipts(bool on) {
+    if (on == forgetReceipts_) return;
+    forgetReceipts_ = on;
+    emit forgetReceiptsChanged();
+}
+
+std::vector<PluginBundle> ProductDetailModel::selectedBundles() const {
+    std::vector<PluginBundle> out;
+    for (const PluginBundle& b : product_.bundles)
+        if (isBundleChecked(b.id())) out.push_back(b);
+    return out;
+}
+
+std::vector<LinkedItem> ProductDetailModel::selectedLinked() const {
+    std::vector<LinkedItem> out;
+    for (const LinkedItem& item : linked_)
+        if (isLinkedChecked(item.id())) out.push_back(item);
+    return out;
+}
+
+std::vector<PluginBundle> ProductDetailModel::toDisable() const {
+    std::vector<PluginBundle> out;
+    for (PluginBundle& b : selectedBundles())
+        if (!b.isDisabled) out.push_back(std::move(b));
+    return out;
+}
+
+std::vector<PluginBundle> ProductDetailModel::toEnable() const {
+    std::vector<PluginBundle> out;
+    for (PluginBundle& b : selectedBundles())
+        if (b.isDisabled) out.push_back(std::move(b));
+    return out;
+}
+
+std::int64_t ProductDetailModel::selectedSize() const {
+    std::int64_t total = 0;
+    for (const PluginBundle& b : selectedBundles()) total += b.size;
+    for (const LinkedItem& item : selectedLinked())
+        if (item.size > 0) total += item.size;
+    return total;
+}
+
+bool ProductDetailModel::everyFormatTicked() const {
+    return selectedBundles().size() == product_.bundles.size();
+}
+
+bool ProductDetailModel::canTrash() const {
+    return !selectedBundles().empty() || !selectedLinked().empty();
+}
+
+std::string ProductDetailModel::statusText() const {
+    const auto n = static_cast<long long>(selectedBundles().size() + selectedLinked().size());
+    return trCount(n, {"elemento", "elementi"}, {"item", "items"}, {"Objekt", "Objekte"}) + " · " +
+           formatBytes(selectedSize());
+}
+
+std::vector<std::string> ProductDetailModel::receiptsToForget() const {
+    if (forgetReceipts_ && everyFormatTicked()) return receipts_;
+    return {};
+}
+
+std::string ProductDetailModel::trashSummary() const {
+    const std::vector<PluginBundle> bundles = selectedBundles();
+    const std::vector<LinkedItem> items = selectedLinked();
+    const bool all = everyFormatTicked();
+    std::vector<std::string> paragraphs;
+    paragraphs.push_back(
+        std::to_string(bundles.size()) +
+        tr(" file del plugin e ", " plugin files and ", " Plug-in-Dateien und ") +
+        std::to_string(items.size()) + tr(" file collegati (", " related files (", " zugehörige Dateien (") +
+        formatBytes(selectedSize()) +
+        tr(") andranno nel Cestino.", ") will go to the Trash.", ") kommen in den Papierkorb."));
+    const bool system =
+        std::any_of(bundles.begin(), bundles.end(),
+                    [](const PluginBundle& b) { return b.scope == PluginScope::system; }) ||
+        std::any_of(items.begin(), items.end(), [](const LinkedItem& i) { return i.requiresAdmin(); });
+    if (system)
+        paragraphs.push_back(
+            tr("Alcuni sono installati per tutto il sistema: macOS ti chiederà la password.",
+               "Some are installed system-wide: macOS will ask for your password.",
+               "Einige sind systemweit installiert: macOS wird nach deinem Passwort fragen."));
+    if (!all && !items.empty())
+        paragraphs.push_back(
+            tr("Attenzione: alcuni formati restano installati, ma stai togliendo file collegati "
+               "che potrebbero servire anche a loro.",
+               "Careful: some formats stay installed, but you are removing related files they "
+               "may need too.",
+               "Achtung: Einige Formate bleiben installiert, aber du entfernst zugehörige "
+               "Dateien, die auch sie brauchen könnten."));
+    if (std::any_of(items.begin(), items.end(),
+                    [](const LinkedItem& i) { return i.match == LinkMatch::vendor; }))
+        paragraphs.push_back(
+            tr("Hai incluso cartelle del produttore, che possono servire ad altri suoi plugin.",
+               "You have included maker folders, which its other plugins may need.",
+               "Du hast Herstellerordner einbezogen, die seine anderen Plug-ins brauchen "
+               "könnten."));
+    if (forgetReceipts_ && all && !receipts_.empty())
+        paragraphs.push_back(tr("Verranno dimenticate anche le ricevute d'installazione.",
+                                "The installation receipts will be forgotten as well.",
+                                "Auch die Installationsbelege werden vergessen."));
+    const std::vector<std::string>& daws = store_.runningDAWs();
+    if (!daws.empty()) {
+        std::string names;
+        for (const std::string& name : daws) names += (names.empty() ? "" : ", ") + name;
+        paragraphs.push_back(names + tr(" è ancora aperto.", " is still open.", " ist noch geöffnet."));
+    }
+    std::string text;
+    for (const std::string& p : paragraphs) text += (text.empty() ? "" : "\n\n") + p;
+    return text;
+}
+
+std::vector<FileOp> ProductDetailModel::trashPlan() const {
+    std::vector<std::string> paths;
+    for (const PluginBundle& b : selectedBundles()) paths.push_back(b.url);
+    for (const LinkedItem& item : selectedLinked()) paths.push_back(item.path);
+    return FileActions::trashOps(paths, receiptsToForget());
+}
+
+void ProductDetailModel::disable() {
+    store_.perform(FileActions::disableOps(toDisable()), false);
+}
+
+void ProductDetailModel::enable() {
+    store_.perform(FileActions::enableOps(toEnable()), false);
+}
+
+void ProductDetailModel::askTrash() {
+    if (!canTrash()) return;
+    // The confirmation names the DAWs open right now, not those of the last launch notice.
+    store_.refreshDAWs();
+    setConfirmTrash(true);
+}
+
+void ProductDetailModel::cancelTrash() {
+    setConfirmTrash(false);
+}
+
+void ProductDetailModel::trash() {
+    setConfirmTrash(false);
+    store_.perform(trashPlan(), false);
+}
+
+void ProductDetailModel::setConfirmTrash(bool on) {
+    if (on == confirmTrash_) return;
+    confirmTrash_ = on;
+    emit confirmTrashChanged();
+}
+
+}  // namespace sorvana::ui
