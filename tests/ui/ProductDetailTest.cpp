@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include "UiSupport.h"
 #include "support/FakeWorkspace.h"
+#include "ui/common/Controls.h"
 #include "ui/common/LinkedRows.h"
 #include "ui/detail/BundleRow.h"
 #include "ui/detail/DetailControls.h"
@@ -38,10 +40,6 @@ protected:
             }
             return answers.count(p.name) ? answers.at(p.name) : LinkResult{};
         };
-    }
-    void SetUp() override {
-        test::WindowTest::SetUp();
-        state().setReveal([this](const std::string& path) { revealed.push_back(path); });
     }
     void TearDown() override {
         release();
@@ -95,12 +93,11 @@ protected:
     std::set<std::string> held;
     std::map<std::string, int> asked;
     std::map<std::string, LinkResult> answers;  // set before the first scan; read by workers
-    std::vector<std::string> revealed;
 };
 
 TEST_F(ProductDetailTest, TheDetailLivesAsLongAsTheProductsBundles) {
     scan({Bundle("Sky Verb", "Acme").size(1000), Bundle("Sky Verb", "Acme", PluginFormat::au).size(2000)});
-    ProductDetail* shown = select("Sky Verb");
+    QPointer<ProductDetail> shown = select("Sky Verb");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(window->detail()->placeholder(), nullptr);
     EXPECT_EQ(shown->title(), QStringLiteral("Sky Verb"));
@@ -129,17 +126,17 @@ TEST_F(ProductDetailTest, TheDetailLivesAsLongAsTheProductsBundles) {
     scan({Bundle("Sky Verb", "Acme").size(1000), Bundle("Sky Verb", "Acme", PluginFormat::au).size(5000),
           Bundle("Sky Verb", "Acme", PluginFormat::clap)});
     ASSERT_NE(detail(), nullptr);
-    EXPECT_NE(detail(), shown);
+    EXPECT_TRUE(shown.isNull());
     EXPECT_EQ(detail()->model().checkedBundles().size(), 3u);
     ASSERT_TRUE(test::spinUntil([&] { return loaded(); }));
     EXPECT_EQ(askedFor("Sky Verb"), 2);
 
     // A language change rebuilds it too, in the new language.
-    ProductDetail* english = detail();
+    QPointer<ProductDetail> english = detail();
     store->setLanguage(AppLanguage::de);
     settle();
     ASSERT_NE(detail(), nullptr);
-    EXPECT_NE(detail(), english);
+    EXPECT_TRUE(english.isNull());
     EXPECT_EQ(detail()->bundlesTitle()->title(), QStringLiteral("Plug-in-Dateien"));
     EXPECT_EQ(detail()->trashButton()->text(), QStringLiteral("In den Papierkorb…"));
 
@@ -155,14 +152,15 @@ TEST_F(ProductDetailTest, ALinkerStillRunningForTheLastProductNeverReachesTheNex
     answers["Beta"].items = {item(tmp.user("Library/Preferences/com.bolt.beta.plist"), LinkMatch::product)};
     scan({Bundle("Alpha", "Acme"), Bundle("Beta", "Bolt")});
     hold("Alpha");
-    ProductDetail* alpha = select("Alpha");
+    QPointer<ProductDetail> alpha = select("Alpha");
     ASSERT_NE(alpha, nullptr);
     ASSERT_TRUE(test::spinUntil([&] { return askedFor("Alpha") == 1; }));
     EXPECT_TRUE(alpha->loadingRow()->isVisibleTo(alpha));
     EXPECT_FALSE(alpha->relatedTitle()->trailing().has_value());
 
     ProductDetail* beta = select("Beta");
-    ASSERT_NE(beta, alpha);
+    ASSERT_NE(beta, nullptr);
+    EXPECT_TRUE(alpha.isNull());
     ASSERT_TRUE(test::spinUntil([&] { return loaded(); }));
     release();
     QThreadPool::globalInstance()->waitForDone();
@@ -170,7 +168,8 @@ TEST_F(ProductDetailTest, ALinkerStillRunningForTheLastProductNeverReachesTheNex
     QApplication::processEvents();
 
     ASSERT_EQ(detail(), beta);
-    EXPECT_EQ(beta->model().linked(), answers["Beta"].items);
+    ASSERT_EQ(beta->model().linked().size(), 1u);
+    EXPECT_EQ(beta->model().linked()[0].path, answers["Beta"].items[0].path);
     EXPECT_TRUE(beta->model().receipts().empty());
     EXPECT_TRUE(beta->receiptsBlock()->isHidden());
     EXPECT_EQ(beta->relatedList()->model()->rowCount(), 1);
@@ -198,8 +197,8 @@ TEST_F(ProductDetailTest, TheRelatedListShowsEveryItemAndTicksThroughItsRows) {
     for (int r = 0; r < 3; ++r) {
         EXPECT_EQ(rows.index(r, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), ticks[r]) << r;
         EXPECT_TRUE(rows.flags(rows.index(r, 0)) & Qt::ItemIsUserCheckable);
-        EXPECT_EQ(rows.index(r, 0).data(ui::kLinkedItemRole).value<LinkedItem>(),
-                  answers["Sky Verb"].items[r]);
+        EXPECT_EQ(rows.index(r, 0).data(ui::kLinkedItemRole).value<LinkedItem>().path,
+                  answers["Sky Verb"].items[r].path);
     }
     // The list is as tall as its rows: the detail is what scrolls.
     EXPECT_EQ(d->relatedList()->height(),
@@ -223,9 +222,10 @@ TEST_F(ProductDetailTest, TheRelatedListShowsEveryItemAndTicksThroughItsRows) {
     EXPECT_FALSE(d->model().forgetReceipts());
 
     // A product without related files says so.
+    QPointer<ProductDetail> before = d;
     ProductDetail* lonely = select("Lonely");
     ASSERT_TRUE(test::spinUntil([&] { return loaded(); }));
-    EXPECT_NE(lonely, d);
+    EXPECT_TRUE(before.isNull());
     EXPECT_TRUE(lonely->noRelatedFiles()->isVisibleTo(lonely));
     EXPECT_EQ(lonely->noRelatedFiles()->text(), QStringLiteral("No related files found."));
     EXPECT_FALSE(lonely->relatedList()->isVisibleTo(lonely));
@@ -324,8 +324,8 @@ TEST_F(ProductDetailTest, EveryMagnifierShowsItsFileInTheFileManager) {
     const QRect row = list->visualRect(first).adjusted(0, 0, 0, -1);
     const QPoint at = ui::linkedRowLayout(row, answers["Sky Verb"].items[0], list->font()).reveal.center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(revealed, (std::vector<std::string>{productNamed("Sky Verb").bundles[0].url,
-                                                  answers["Sky Verb"].items[0].path}));
+    EXPECT_EQ(recorder.revealed, (std::vector<std::string>{productNamed("Sky Verb").bundles[0].url,
+                                                           answers["Sky Verb"].items[0].path}));
 }
 
 TEST(BundlePillsTest, EachStateHasItsPillInItsColour) {

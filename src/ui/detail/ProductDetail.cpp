@@ -190,7 +190,7 @@ QWidget* ProductDetail::makeBundles() {
     auto* lines = new QVBoxLayout(block);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(8);
-    bundlesTitle_ = new SectionTitle(qs(tr("File del plugin", "Plugin files", "Plug-in-Dateien")),
+    bundlesTitle_ = new SectionTitle(qs(sorvana::tr("File del plugin", "Plugin files", "Plug-in-Dateien")),
                                      QString::number(p.bundles.size()), block);
     lines->addWidget(bundlesTitle_);
     bundleRows_.clear();
@@ -213,7 +213,7 @@ QWidget* ProductDetail::makeRelated() {
     auto* lines = new QVBoxLayout(block);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(8);
-    relatedTitle_ = new SectionTitle(qs(tr("File collegati", "Related files", "Zugehörige Dateien")),
+    relatedTitle_ = new SectionTitle(qs(sorvana::tr("File collegati", "Related files", "Zugehörige Dateien")),
                                      std::nullopt, block);
     lines->addWidget(relatedTitle_);
 
@@ -223,24 +223,26 @@ QWidget* ProductDetail::makeRelated() {
     loading->setSpacing(8);
     loading->addWidget(new Spinner(14, loadingRow_));
     QLabel* looking = secondaryLabel(
-        qs(tr("Cerco preset, supporto, preferenze, cache e ricevute d'installazione…",
-              "Looking for presets, support files, preferences, caches and installation receipts…",
-              "Suche nach Presets, Support-Dateien, Einstellungen, Caches und Installationsbelegen…")),
+        qs(sorvana::tr(
+            "Cerco preset, supporto, preferenze, cache e ricevute d'installazione…",
+            "Looking for presets, support files, preferences, caches and installation receipts…",
+            "Suche nach Presets, Support-Dateien, Einstellungen, Caches und Installationsbelegen…")),
         kBodySize, loadingRow_);
     looking->setWordWrap(true);
     loading->addWidget(looking, 1);
     lines->addWidget(loadingRow_);
 
     explanation_ = secondaryLabel(
-        qs(tr("«Specifico» porta il nome del plugin ed è preselezionato. «Installer» viene dalla ricevuta "
-              "d'installazione. «Produttore» è una cartella del marchio che può servire anche ad altri suoi "
-              "plugin: lasciala, a meno che tu non stia togliendo tutto quel produttore.",
-              "«Specific» carries the plugin's name and is preselected. «Installer» comes from the "
-              "installation receipt. «Maker» is the brand's folder and may be needed by its other plugins "
-              "too: leave it, unless you are removing everything by that maker.",
-              "«Spezifisch» trägt den Namen des Plug-ins und ist vorausgewählt. «Installer» stammt aus dem "
-              "Installationsbeleg. «Hersteller» ist ein Ordner der Marke, den auch ihre anderen Plug-ins "
-              "brauchen können: Lass ihn, außer du entfernst alles von diesem Hersteller.")),
+        qs(sorvana::tr(
+            "«Specifico» porta il nome del plugin ed è preselezionato. «Installer» viene dalla ricevuta "
+            "d'installazione. «Produttore» è una cartella del marchio che può servire anche ad altri suoi "
+            "plugin: lasciala, a meno che tu non stia togliendo tutto quel produttore.",
+            "«Specific» carries the plugin's name and is preselected. «Installer» comes from the "
+            "installation receipt. «Maker» is the brand's folder and may be needed by its other plugins "
+            "too: leave it, unless you are removing everything by that maker.",
+            "«Spezifisch» trägt den Namen des Plug-ins und ist vorausgewählt. «Installer» stammt aus dem "
+            "Installationsbeleg. «Hersteller» ist ein Ordner der Marke, den auch ihre anderen Plug-ins "
+            "brauchen können: Lass ihn, außer du entfernst alles von diesem Hersteller.")),
         kSmallSize, block);
     explanation_->setWordWrap(true);
     lines->addWidget(explanation_);
@@ -251,8 +253,8 @@ QWidget* ProductDetail::makeRelated() {
     });
     lines->addWidget(related_);
 
-    empty_ = secondaryLabel(qs(tr("Nessun file collegato trovato.", "No related files found.",
-                                  "Keine zugehörigen Dateien gefunden.")),
+    empty_ = secondaryLabel(qs(sorvana::tr("Nessun file collegato trovato.", "No related files found.",
+                                           "Keine zugehörigen Dateien gefunden.")),
                             kBodySize, block);
     lines->addWidget(empty_);
 
@@ -260,16 +262,16 @@ QWidget* ProductDetail::makeRelated() {
     auto* receiptLines = new QVBoxLayout(receipts_);
     receiptLines->setContentsMargins(0, 6, 0, 0);
     receiptLines->setSpacing(4);
-    receiptLines->addWidget(
-        secondaryLabel(qs(tr("Ricevute d'installazione", "Installation receipts", "Installationsbelege")),
-                       kSmallSize, receipts_, QFont::DemiBold));
+    receiptLines->addWidget(secondaryLabel(
+        qs(sorvana::tr("Ricevute d'installazione", "Installation receipts", "Installationsbelege")),
+        kSmallSize, receipts_, QFont::DemiBold));
     receiptLines_ = new QVBoxLayout;
     receiptLines_->setContentsMargins(0, 0, 0, 0);
     receiptLines_->setSpacing(4);
     receiptLines->addLayout(receiptLines_);
-    forget_ = new TickBox(qs(tr("Dimentica le ricevute quando sposto nel Cestino tutti i formati",
-                                "Forget the receipts when all formats go to the Trash",
-                                "Belege vergessen, wenn alle Formate in den Papierkorb kommen")),
+    forget_ = new TickBox(qs(sorvana::tr("Dimentica le ricevute quando sposto nel Cestino tutti i formati",
+                                         "Forget the receipts when all formats go to the Trash",
+                                         "Belege vergessen, wenn alle Formate in den Papierkorb kommen")),
                           receipts_);
     forget_->setFont(fontOfSize(font(), kSmallSize));
     connect(forget_, &QAbstractButton::toggled, this, [this](bool on) { model_->setForgetReceipts(on); });
@@ -283,15 +285,15 @@ QWidget* ProductDetail::makeActionBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    disable_ = new QPushButton(qs(tr("Disattiva", "Disable", "Deaktivieren")), bar);
-    disable_->setToolTip(qs(tr(
+    disable_ = new QPushButton(qs(sorvana::tr("Disattiva", "Disable", "Deaktivieren")), bar);
+    disable_->setToolTip(qs(sorvana::tr(
         "Sposta i formati selezionati in «Plug-Ins Disabled»: i DAW non li vedono più, ma puoi riattivarli "
         "quando vuoi",
         "Moves the selected formats to «Plug-Ins Disabled»: DAWs no longer see them, but you can enable "
         "them again whenever you like",
         "Verschiebt die ausgewählten Formate nach «Plug-Ins Disabled»: DAWs sehen sie nicht mehr, aber du "
         "kannst sie jederzeit reaktivieren")));
-    enable_ = new QPushButton(qs(tr("Riattiva", "Enable", "Reaktivieren")), bar);
+    enable_ = new QPushButton(qs(sorvana::tr("Riattiva", "Enable", "Reaktivieren")), bar);
     status_ = new ElidedLabel({}, Qt::ElideRight, bar);
     status_->setFont(fontOfSize(font(), kSmallSize));
     status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -299,7 +301,8 @@ QWidget* ProductDetail::makeActionBar() {
     QPalette sp = status_->palette();
     sp.setColor(QPalette::WindowText, secondaryText(palette()));
     status_->setPalette(sp);
-    trash_ = new QPushButton(qs(tr("Sposta nel Cestino…", "Move to Trash…", "In den Papierkorb…")), bar);
+    trash_ =
+        new QPushButton(qs(sorvana::tr("Sposta nel Cestino…", "Move to Trash…", "In den Papierkorb…")), bar);
     // The Mac draws a destructive button's title in red.
     const QColor red = namedColor("red");
     QPalette tp = trash_->palette();
@@ -398,14 +401,16 @@ void ProductDetail::showConfirmation() {
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::NoIcon);
     box->setWindowTitle(QStringLiteral("Sorvana"));
-    box->setText(qs(tr("Spostare nel Cestino?", "Move to Trash?", "In den Papierkorb legen?")));
+    box->setText(qs(sorvana::tr("Spostare nel Cestino?", "Move to Trash?", "In den Papierkorb legen?")));
     box->setInformativeText(qs(model_->trashSummary()));
     // The title of an alert is bold on the Mac.
     if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         title->setFont(fontOfSize(title->font(), kBodySize, QFont::DemiBold));
-    QPushButton* confirm = box->addButton(qs(tr("Sposta nel Cestino", "Move to Trash", "In den Papierkorb")),
-                                          QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(qs(tr("Annulla", "Cancel", "Abbrechen")), QMessageBox::RejectRole);
+    QPushButton* confirm =
+        box->addButton(qs(sorvana::tr("Sposta nel Cestino", "Move to Trash", "In den Papierkorb")),
+                       QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        box->addButton(qs(sorvana::tr("Annulla", "Cancel", "Abbrechen")), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     alert_ = box;

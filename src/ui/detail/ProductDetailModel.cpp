@@ -156,43 +156,45 @@ std::string ProductDetailModel::trashSummary() const {
     std::vector<std::string> paragraphs;
     paragraphs.push_back(
         std::to_string(bundles.size()) +
-        tr(" file del plugin e ", " plugin files and ", " Plug-in-Dateien und ") +
-        std::to_string(items.size()) + tr(" file collegati (", " related files (", " zugehörige Dateien (") +
+        sorvana::tr(" file del plugin e ", " plugin files and ", " Plug-in-Dateien und ") +
+        std::to_string(items.size()) +
+        sorvana::tr(" file collegati (", " related files (", " zugehörige Dateien (") +
         formatBytes(selectedSize()) +
-        tr(") andranno nel Cestino.", ") will go to the Trash.", ") kommen in den Papierkorb."));
+        sorvana::tr(") andranno nel Cestino.", ") will go to the Trash.", ") kommen in den Papierkorb."));
     const bool system =
         std::any_of(bundles.begin(), bundles.end(),
                     [](const PluginBundle& b) { return b.scope == PluginScope::system; }) ||
         std::any_of(items.begin(), items.end(), [](const LinkedItem& i) { return i.requiresAdmin(); });
     if (system)
         paragraphs.push_back(
-            tr("Alcuni sono installati per tutto il sistema: macOS ti chiederà la password.",
-               "Some are installed system-wide: macOS will ask for your password.",
-               "Einige sind systemweit installiert: macOS wird nach deinem Passwort fragen."));
+            sorvana::tr("Alcuni sono installati per tutto il sistema: macOS ti chiederà la password.",
+                        "Some are installed system-wide: macOS will ask for your password.",
+                        "Einige sind systemweit installiert: macOS wird nach deinem Passwort fragen."));
     if (!all && !items.empty())
         paragraphs.push_back(
-            tr("Attenzione: alcuni formati restano installati, ma stai togliendo file collegati "
-               "che potrebbero servire anche a loro.",
-               "Careful: some formats stay installed, but you are removing related files they "
-               "may need too.",
-               "Achtung: Einige Formate bleiben installiert, aber du entfernst zugehörige "
-               "Dateien, die auch sie brauchen könnten."));
+            sorvana::tr("Attenzione: alcuni formati restano installati, ma stai togliendo file collegati "
+                        "che potrebbero servire anche a loro.",
+                        "Careful: some formats stay installed, but you are removing related files they "
+                        "may need too.",
+                        "Achtung: Einige Formate bleiben installiert, aber du entfernst zugehörige "
+                        "Dateien, die auch sie brauchen könnten."));
     if (std::any_of(items.begin(), items.end(),
                     [](const LinkedItem& i) { return i.match == LinkMatch::vendor; }))
         paragraphs.push_back(
-            tr("Hai incluso cartelle del produttore, che possono servire ad altri suoi plugin.",
-               "You have included maker folders, which its other plugins may need.",
-               "Du hast Herstellerordner einbezogen, die seine anderen Plug-ins brauchen "
-               "könnten."));
+            sorvana::tr("Hai incluso cartelle del produttore, che possono servire ad altri suoi plugin.",
+                        "You have included maker folders, which its other plugins may need.",
+                        "Du hast Herstellerordner einbezogen, die seine anderen Plug-ins brauchen "
+                        "könnten."));
     if (forgetReceipts_ && all && !receipts_.empty())
-        paragraphs.push_back(tr("Verranno dimenticate anche le ricevute d'installazione.",
-                                "The installation receipts will be forgotten as well.",
-                                "Auch die Installationsbelege werden vergessen."));
+        paragraphs.push_back(sorvana::tr("Verranno dimenticate anche le ricevute d'installazione.",
+                                         "The installation receipts will be forgotten as well.",
+                                         "Auch die Installationsbelege werden vergessen."));
     const std::vector<std::string>& daws = store_.runningDAWs();
     if (!daws.empty()) {
         std::string names;
         for (const std::string& name : daws) names += (names.empty() ? "" : ", ") + name;
-        paragraphs.push_back(names + tr(" è ancora aperto.", " is still open.", " ist noch geöffnet."));
+        paragraphs.push_back(names +
+                             sorvana::tr(" è ancora aperto.", " is still open.", " ist noch geöffnet."));
     }
     std::string text;
     for (const std::string& p : paragraphs) text += (text.empty() ? "" : "\n\n") + p;

@@ -111,9 +111,9 @@ RelatedList::RelatedList(ProductDetailModel& detail, QWidget* parent)
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    for (auto signal : {&QAbstractItemModel::modelReset, &QAbstractItemModel::rowsInserted,
-                        &QAbstractItemModel::rowsRemoved})
-        connect(model_, signal, this, &RelatedList::fit);
+    connect(model_, &QAbstractItemModel::modelReset, this, &RelatedList::fit);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &RelatedList::fit);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &RelatedList::fit);
     fit();
 }
 
