@@ -85,7 +85,7 @@ private:
 struct Timing {
     std::string name;
     std::size_t bundles = 0, related = 0;
-    double shownMs = 0, relatedMs = 0, sizedMs = 0, longestWaitMs = 0;
+    double shownMs = 0, relatedMs = 0, sizedMs = 0, longestWaitMs = 0, listPaintMs = 0, windowPaintMs = 0;
 };
 
 bool runUntil(const std::function<bool()>& done, int limitMs = 60000) {
@@ -123,6 +123,13 @@ Timing measure(ui::MainWindow& window, const PluginProduct& product, LoopWatch& 
     });
     t.sizedMs = double(clock.nsecsElapsed()) / 1e6;
     t.longestWaitMs = watch.stop();
+    QElapsedTimer paint;
+    paint.start();
+    d->relatedList()->viewport()->repaint();
+    t.listPaintMs = double(paint.nsecsElapsed()) / 1e6;
+    paint.start();
+    window.repaint();
+    t.windowPaintMs = double(paint.nsecsElapsed()) / 1e6;
     return t;
 }
 
@@ -133,12 +140,14 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void report(const char* title, const std::vector<Timing>& timings, bool each) {
-    std::vector<double> shown, related, sized, waits;
+    std::vector<double> shown, related, sized, waits, listPaint, windowPaint;
     for (const Timing& t : timings) {
         shown.push_back(t.shownMs);
         related.push_back(t.relatedMs);
         sized.push_back(t.sizedMs);
         waits.push_back(t.longestWaitMs);
+        listPaint.push_back(t.listPaintMs);
+        windowPaint.push_back(t.windowPaintMs);
         if (each)
             std::printf(
                 "  %-28s %2zu bundles %3zu related: bundles %6.2f ms, related %7.1f ms, sized %7.1f ms, "
@@ -154,6 +163,11 @@ void report(const char* title, const std::vector<Timing>& timings, bool each) {
                 percentile(sized, 1));
     std::printf("  longest event-loop wait meanwhile: max %5.1f ms (aim: 16 ms)%s\n", percentile(waits, 1),
                 percentile(waits, 1) > 16 ? "  MISSED" : "");
+    std::printf(
+        "  one paint of the related list: median %5.2f ms, max %5.2f ms; of the whole window: median "
+        "%5.2f ms, max %5.2f ms\n",
+        percentile(listPaint, 0.5), percentile(listPaint, 1), percentile(windowPaint, 0.5),
+        percentile(windowPaint, 1));
 }
 
 std::vector<Timing> run(std::size_t every, const std::function<void(demo::TreeBuilder&)>& build) {
@@ -166,7 +180,21 @@ std::vector<Timing> run(std::size_t every, const std::function<void(demo::TreeBu
     QObject::connect(store.get(), &Store::scanFinished, [&] { scanned = true; });
     store->start();
     runUntil([&] { return scanned; }, 600000);
+    {
+        QElapsedTimer copy;
+        copy.start();
+        auto links = store->linker();
+        const double first = double(copy.nsecsElapsed()) / 1e6;
+        copy.start();
+        links = store->linker();
+        std::printf("  the Store's linker for a product (%zu products): first %.2f ms, then %.3f ms\n",
+                    store->products().size(), first, double(copy.nsecsElapsed()) / 1e6);
+    }
     LoopWatch watch;
+    // The same loop with nothing to do: what the machine itself adds to every wait.
+    watch.start();
+    runUntil([] { return false; }, 2000);
+    std::printf("  longest event-loop wait with nothing selected (2 s): %5.1f ms\n", watch.stop());
     std::vector<Timing> timings;
     const std::vector<PluginProduct> products = store->products();
     for (std::size_t i = 0; i < products.size(); i += every)
@@ -188,6 +216,7 @@ int main(int argc, char** argv) {
     report("demo tree", run(1, [](demo::TreeBuilder& b) { demo::buildDemoInventory(b); }), each);
 
     const std::size_t bundles = envSize("SORVANA_BENCH_BUNDLES", 10000);
+    if (bundles == 0) return 0;
     const std::size_t files = envSize("SORVANA_BENCH_FILES", 8);
     const std::vector<Timing> large = run(envSize("SORVANA_BENCH_EVERY", 400), [&](demo::TreeBuilder& b) {
         demo::buildBenchInventory(b, bundles, files);

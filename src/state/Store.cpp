@@ -198,7 +198,10 @@ void Store::publish(ScanResult result) {
     // A failed scan leaves the inventory as it was rather than showing an empty one.
     if (!result.failed) {
         productsDiffer = assign(products_, std::move(result.products));
-        if (productsDiffer) sortRanks_.reset();
+        if (productsDiffer) {
+            sortRanks_.reset();
+            linkInventory_.reset();
+        }
         std::set<std::string> kept;
         for (const auto& id : marked_)
             if (std::any_of(products_.begin(), products_.end(),
@@ -303,8 +306,9 @@ void Store::trashProducts(std::vector<PluginProduct> products,
 }
 
 std::function<LinkResult(const PluginProduct&)> Store::linker() const {
-    return [links = services_.links, inventory = products_](const PluginProduct& p) {
-        return links(p, inventory);
+    if (!linkInventory_) linkInventory_ = std::make_shared<const std::vector<PluginProduct>>(products_);
+    return [links = services_.links, inventory = linkInventory_](const PluginProduct& p) {
+        return links(p, *inventory);
     };
 }
 

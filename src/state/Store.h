@@ -87,7 +87,7 @@ public:
     void trashProducts(std::vector<PluginProduct> products, std::function<bool(const PluginBundle&)> filter,
                        bool includeLinked, bool forgetReceipts);
     // The related files of one product by the Store's linker, against the inventory of now. The
-    // function holds copies of both, so it may run on any thread.
+    // function holds its own share of both, so it may run on any thread.
     std::function<LinkResult(const PluginProduct&)> linker() const;
     void unlockSystemFolders();
     void lockSystemFolders();
@@ -178,6 +178,9 @@ private:
     std::optional<OpReport> report_;
     std::vector<std::unique_ptr<platform::WorkspaceSubscription>> observers_;
     mutable std::unique_ptr<SortRanks> sortRanks_;  // of products_; dropped when they change
+    // A copy of products_ the linker's workers read, made on first use after each scan: with
+    // thousands of bundles a copy per selected product would cost the detail its first frame.
+    mutable std::shared_ptr<const std::vector<PluginProduct>> linkInventory_;
     std::unique_ptr<platform::FolderWatcher> watcher_;
     QTimer* quietTimer_ = nullptr;  // runs from a change until the folders were quiet long enough
     std::chrono::steady_clock::time_point burstStart_;

@@ -190,6 +190,17 @@ TEST_F(ProductDetailModelTest, TheTicksAtTheLinkersAnswerDecideTheRelatedOnes) {
     EXPECT_EQ(single.checkedLinked(), (std::set<std::string>{r.items[0].path, r.items[1].path}));
 }
 
+TEST_F(ProductDetailModelTest, ALinkerThatFailsFindsNothing) {
+    ProductDetailModel m(
+        *store, product(), {}, [](const PluginProduct&) -> LinkResult { throw std::runtime_error("gone"); },
+        [](const std::string&) -> std::int64_t { return 0; });
+    m.load();
+    ASSERT_TRUE(test::spinUntil([&] { return !m.loading(); }));
+    EXPECT_TRUE(m.linked().empty());
+    EXPECT_TRUE(m.receipts().empty());
+    EXPECT_EQ(m.checkedBundles().size(), 3u);
+}
+
 TEST_F(ProductDetailModelTest, SizesFillInOneByOneByIdentity) {
     holdSizes = true;
     measured = 500;

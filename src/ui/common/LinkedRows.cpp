@@ -91,7 +91,10 @@ LinkedRowLayout linkedRowLayout(const QRect& row, const LinkedItem& item, const 
     const int width = std::max(0, right - x);
     const int lockRoom = item.requiresAdmin() ? kLockIcon + 5 : 0;
     const QString name = qs(platform::path::lastComponent(item.path));
-    const int nameWidth = std::min(nameMetrics.horizontalAdvance(name), std::max(0, width - lockRoom));
+    // Whole pixels: a width rounded down would cut a name that fits.
+    const int nameWidth =
+        std::min(static_cast<int>(std::ceil(QFontMetricsF(nameFont(font)).horizontalAdvance(name))),
+                 std::max(0, width - lockRoom));
     l.name = QRect(x, top, nameWidth, nameMetrics.height());
     if (lockRoom)
         l.lock = QRect(x + nameWidth + 5, top + (nameMetrics.height() - kLockIcon) / 2, kLockIcon, kLockIcon);

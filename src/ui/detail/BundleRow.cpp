@@ -47,37 +47,57 @@ private:
     bool dimmed_;
 };
 
+// The pills in their order, going on to another line when the column is too narrow for all.
 class PillRow : public QWidget {
 public:
     PillRow(std::vector<BundlePill> pills, QWidget* parent) : QWidget(parent), pills_(std::move(pills)) {
-        qreal width = 0, height = 0;
-        for (const BundlePill& pill : pills_) {
-            const QSizeF size = pillSize(pill.text, font());
-            width += (width > 0 ? kPillGap : 0) + size.width();
-            height = std::max(height, size.height());
-        }
-        setFixedHeight(static_cast<int>(std::ceil(height)));
-        setMinimumWidth(0);
-        width_ = static_cast<int>(std::ceil(width));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
-    QSize sizeHint() const override { return {width_, height()}; }
-    QSize minimumSizeHint() const override { return {0, height()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return static_cast<int>(std::ceil(place(width).second)); }
+    QSize sizeHint() const override {
+        qreal width = 0;
+        for (const BundlePill& pill : pills_)
+            width += (width > 0 ? kPillGap : 0) + pillSize(pill.text, font()).width();
+        return {static_cast<int>(std::ceil(width)), heightForWidth(QWIDGETSIZE_MAX)};
+    }
+    QSize minimumSizeHint() const override {
+        qreal widest = 0;
+        for (const BundlePill& pill : pills_) widest = std::max(widest, pillSize(pill.text, font()).width());
+        return {static_cast<int>(std::ceil(widest)), heightForWidth(static_cast<int>(std::ceil(widest)))};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setClipRect(rect());
-        qreal x = 0;
-        for (const BundlePill& pill : pills_) {
-            paintPill(p, QPointF(x, 0), pill.text, pillColor(pill.color, palette()), font());
-            x += pillSize(pill.text, font()).width() + kPillGap;
-        }
+        const std::vector<QPointF> at = place(width()).first;
+        for (std::size_t i = 0; i < pills_.size(); ++i)
+            paintPill(p, at[i], pills_[i].text, pillColor(pills_[i].color, palette()), font());
     }
 
 private:
+    static constexpr qreal kLineGap = 4;
+    // Where each pill goes at this width, and the height they take.
+    std::pair<std::vector<QPointF>, qreal> place(int width) const {
+        std::vector<QPointF> at;
+        qreal x = 0, y = 0, line = 0;
+        for (const BundlePill& pill : pills_) {
+            const QSizeF size = pillSize(pill.text, font());
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += line + kLineGap;
+                line = 0;
+            }
+            at.emplace_back(x, y);
+            x += size.width() + kPillGap;
+            line = std::max(line, size.height());
+        }
+        return {at, y + line};
+    }
+
     std::vector<BundlePill> pills_;
-    int width_ = 0;
 };
 
 // Digits of equal width, at the trailing edge.
@@ -129,6 +149,7 @@ BundleRow::BundleRow(const PluginBundle& bundle, bool on, QWidget* parent)
     layout->setSpacing(10);
 
     tick_->setChecked(on);
+    tick_->setAccessibleName(qs(platform::path::lastComponent(bundle.url)));
     auto* badge = new BadgeBox(bundle.format, bundle.isDisabled, this);
 
     auto* lines = new QVBoxLayout;

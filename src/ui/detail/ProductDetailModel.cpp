@@ -37,7 +37,15 @@ void ProductDetailModel::load() {
     emit bundleTicksChanged();
 
     runInBackground(
-        this, [links = links_, product = product_] { return links(product); },
+        this,
+        [links = links_, product = product_] {
+            // A search that fails finds nothing; the detail must not wait for ever.
+            try {
+                return links(product);
+            } catch (...) {
+                return LinkResult{};
+            }
+        },
         [this](LinkResult result) { applyLinks(std::move(result)); });
 }
 

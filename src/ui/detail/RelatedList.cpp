@@ -106,10 +106,9 @@ RelatedList::RelatedList(ProductDetailModel& detail, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
-    // The detail's background shows through.
+    // The detail's background shows through; the palette stays, the boxes are drawn with it.
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(model_, &QAbstractItemModel::modelReset, this, &RelatedList::fit);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &RelatedList::fit);
