@@ -288,18 +288,45 @@ void Store::perform(std::vector<FileOp> ops, bool clearMarks) {
 void Store::trashProducts(std::vector<PluginProduct> products,
                           std::function<bool(const PluginBundle&)> filter, bool includeLinked,
                           bool forgetReceipts) {
+    FileActions::ProductBundleFilter byBundle;
+    if (filter)
+        byBundle = [filter = std::move(filter)](const PluginProduct&, const PluginBundle& b) {
+            return filter(b);
+        };
+    trashWith(std::move(products), std::move(byBundle), includeLinked, forgetReceipts, std::nullopt);
+}
+
+void Store::trashProducts(std::vector<PluginProduct> products, const SidebarItem& item, bool includeLinked,
+                          bool forgetReceipts, std::optional<std::map<std::string, LinkResult>> shown) {
+    trashWith(std::move(products), item.productBundleFilter(), includeLinked, forgetReceipts,
+              std::move(shown));
+}
+
+void Store::trashWith(std::vector<PluginProduct> products, FileActions::ProductBundleFilter filter,
+                      bool includeLinked, bool forgetReceipts,
+                      std::optional<std::map<std::string, LinkResult>> shown) {
     if (products.empty()) return;
     StoreServices services = services_;
-    std::vector<PluginProduct> inventory = products_;
+    std::function<LinkResult(const PluginProduct&)> find = linkFinder();
     runAction(
-        [services, inventory = std::move(inventory), products = std::move(products),
-         filter = std::move(filter), includeLinked, forgetReceipts] {
-            auto links = [&](const PluginProduct& p) { return services.links(p, inventory); };
+        [services, find = std::move(find), products = std::move(products), filter = std::move(filter),
+         includeLinked, forgetReceipts, shown = std::move(shown)] {
+            auto links = [&](const PluginProduct& p) {
+                if (!shown) return find(p);
+                auto known = shown->find(p.id);
+                return known == shown->end() ? LinkResult{} : known->second;
+            };
             return Undo::performAndRecord(
                 recorderOf(services),
                 FileActions::productTrashOps(products, filter, includeLinked, forgetReceipts, links));
         },
         true);
+}
+
+std::function<LinkResult(const PluginProduct&)> Store::linkFinder() const {
+    return [links = services_.links, inventory = products_](const PluginProduct& p) {
+        return links(p, inventory);
+    };
 }
 
 void Store::unlockSystemFolders() {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "fileops/Executor.h"
 #include "fileops/FileOp.h"
+#include "fileops/ProductPlans.h"
 #include "inventory/Model.h"
 #include "l10n/L10n.h"
 #include "related/Linker.h"
@@ -86,6 +88,12 @@ public:
     void perform(std::vector<FileOp> ops, bool clearMarks);
     void trashProducts(std::vector<PluginProduct> products, std::function<bool(const PluginBundle&)> filter,
                        bool includeLinked, bool forgetReceipts);
+    // The bulk trash of a sidebar entry: the bundles `item` acts on, knowing their product. With
+    // `shown`, the related items and receipts are the ones the confirmation listed, by product id
+    // (a product missing there loses none of them), not a second, possibly different, search.
+    void trashProducts(std::vector<PluginProduct> products, const SidebarItem& item, bool includeLinked,
+                       bool forgetReceipts,
+                       std::optional<std::map<std::string, LinkResult>> shown = std::nullopt);
     void unlockSystemFolders();
     void lockSystemFolders();
     void resetAUCache();
@@ -102,6 +110,10 @@ public:
     // the first call after a scan and kept until the next, so a keystroke sorts only numbers.
     std::vector<std::size_t> rowIndices(const std::optional<SidebarItem>& entry, std::string_view search,
                                         const SortOrder& order) const;
+
+    // The related items of a product among the current inventory, as the actions find them; the
+    // function keeps its own copy of the inventory, so it may run on any thread.
+    std::function<LinkResult(const PluginProduct&)> linkFinder() const;
 
     // Marks: independent of the entry, the search and the table's selection.
     bool isMarked(const std::string& id) const { return marked_.count(id) != 0; }
@@ -155,6 +167,9 @@ private:
     void startScan();
     void publish(ScanResult result);
     void runAction(std::function<OpReport()> work, bool clearMarks);
+    void trashWith(std::vector<PluginProduct> products, FileActions::ProductBundleFilter filter,
+                   bool includeLinked, bool forgetReceipts,
+                   std::optional<std::map<std::string, LinkResult>> shown);
     void foldersChanged();
     void quietTimeout();
 
