@@ -66,6 +66,7 @@ struct Recorder {
     std::vector<PluginBundle> bundles;
     std::vector<std::vector<FileOp>> batches;
     std::vector<std::string> opened;
+    std::vector<std::string> revealed;
     std::atomic<bool> unlocked{true};
     std::atomic<int> scans{0}, grants{0}, revokes{0};
     std::atomic<bool> holdScan{false};  // the scan waits while set: a window caught scanning
@@ -112,6 +113,7 @@ protected:
         ui::WindowServices services;
         services.openFolder = [this](const std::string& folder) { recorder.opened.push_back(folder); };
         services.chooseFile = [](const std::string&) { return std::optional<std::string>(); };
+        services.reveal = [this](const std::string& path) { recorder.revealed.push_back(path); };
         window = std::make_unique<ui::MainWindow>(*store, services);
     }
     void TearDown() override {

@@ -3,19 +3,16 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "ui/common/Controls.h"
 #include "ui/common/Palette.h"
 
 namespace sorvana::ui {
-
-namespace {
-constexpr int kSpokes = 12;
-}
 
 Spinner::Spinner(int pixels, QWidget* parent) : QWidget(parent), pixels_(pixels), timer_(new QTimer(this)) {
     setFixedSize(pixels, pixels);
     timer_->setInterval(80);
     connect(timer_, &QTimer::timeout, this, [this] {
-        step_ = (step_ + 1) % kSpokes;
+        step_ = (step_ + 1) % kSpinnerSpokes;
         update();
     });
 }
@@ -36,21 +33,7 @@ void Spinner::hideEvent(QHideEvent* event) {
 
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(width() / 2.0, height() / 2.0);
-    const qreal r = pixels_ / 2.0;
-    const QColor base = primaryText(palette());
-    for (int i = 0; i < kSpokes; ++i) {
-        // The newest spoke is the darkest; the ones behind it fade.
-        const int age = (step_ - i + kSpokes) % kSpokes;
-        QPen pen(withAlpha(base, 0.75 - 0.55 * age / (kSpokes - 1)), std::max(1.5, pixels_ / 11.0));
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.save();
-        p.rotate(360.0 * i / kSpokes);
-        p.drawLine(QPointF(0, -r * 0.45), QPointF(0, -r * 0.9));
-        p.restore();
-    }
+    paintSpinner(p, QPointF(width() / 2.0, height() / 2.0), pixels_, step_, primaryText(palette()));
 }
 
 }  // namespace sorvana::ui

@@ -135,6 +135,29 @@ void drawInfoCircle(QPainter& p, const QColor& c) {
     p.drawEllipse(QPointF(8, 4.8), 1, 1);
 }
 
+void drawArchiveBox(QPainter& p, const QColor& c) {
+    p.setPen(line(c));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(1.5, 2.5, 13, 3.5), 1, 1);
+    p.drawRoundedRect(QRectF(2.5, 6, 11, 8), 1, 1);
+    p.drawLine(QPointF(6.2, 8.8), QPointF(9.8, 8.8));
+}
+
+void drawDocument(QPainter& p, const QColor& c) {
+    p.setPen(line(c));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath page;
+    page.moveTo(3.5, 1.5);
+    page.lineTo(9.5, 1.5);
+    page.lineTo(12.5, 4.5);
+    page.lineTo(12.5, 14.5);
+    page.lineTo(3.5, 14.5);
+    page.closeSubpath();
+    p.drawPath(page);
+    p.drawLine(QPointF(9.5, 1.5), QPointF(9.5, 4.5));
+    p.drawLine(QPointF(9.5, 4.5), QPointF(12.5, 4.5));
+}
+
 // One row per symbol the window uses: the theme's icon names to try in order, else the drawing.
 struct Symbol {
     const char* name;
@@ -167,6 +190,15 @@ const Symbol kSymbols[] = {
     {"info.circle", "", &drawInfoCircle},  // the theme's information symbol is a light bulb
     {"magnifyingglass", "edit-find-symbolic,edit-find", nullptr},
     {"trash", "user-trash-symbolic,user-trash", nullptr},
+    {"folder", "folder-symbolic,folder", nullptr},
+    {"gearshape", "emblem-system-symbolic,preferences-system-symbolic", nullptr},
+    {"gearshape.2", "applications-system-symbolic,system-run-symbolic", nullptr},
+    {"archivebox", "", &drawArchiveBox},
+    {"shippingbox", "package-x-generic-symbolic,package-x-generic", nullptr},
+    {"doc.text", "text-x-generic-symbolic,text-x-generic", nullptr},
+    {"doc", "", &drawDocument},
+    {"app", "application-x-executable-symbolic,application-x-executable", nullptr},
+    {"checkmark.seal", "emblem-ok-symbolic,emblem-default-symbolic", nullptr},
 };
 
 const Symbol* find(std::string_view name) {

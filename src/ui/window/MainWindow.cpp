@@ -18,6 +18,7 @@
 #include "platform/SystemRoot.h"
 #include "state/Store.h"
 #include "ui/common/Palette.h"
+#include "ui/common/Reveal.h"
 #include "ui/common/Spinner.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
@@ -38,6 +39,7 @@ WindowServices withDefaults(WindowServices services, QWidget* window) {
         services.openFolder = [](const std::string& folder) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(qs(folder)));
         };
+    if (!services.reveal) services.reveal = &revealInFileManager;
     if (!services.chooseFile)
         services.chooseFile = [window](const std::string& proposed) -> std::optional<std::string> {
             const QString start = QDir(qs(platform::homeDirectory())).filePath(qs(proposed));
@@ -56,6 +58,7 @@ MainWindow::MainWindow(Store& store, WindowServices services, QWidget* parent)
       store_(store),
       services_(withDefaults(std::move(services), this)),
       state_(new WindowState(store, this)) {
+    state_->setReveal(services_.reveal);
     setWindowTitle(QStringLiteral("Sorvana"));
     setMinimumSize(1200, 640);
     resize(1520, 880);

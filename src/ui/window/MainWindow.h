@@ -37,6 +37,7 @@ class WorkingOverlay;
 struct WindowServices {
     std::function<void(const std::string& folder)> openFolder;  // default: the platform's file browser
     CsvExport::ChooseFile chooseFile;                           // default: the save dialog
+    std::function<void(const std::string& path)> reveal;        // default: the file manager shows it
 };
 
 class MainWindow : public QMainWindow {

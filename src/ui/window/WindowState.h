@@ -3,6 +3,7 @@
 // the search text and the sort order; the rows they give; what the content and detail columns show.
 // Lives as long as the window, on the main thread; a change of language keeps all of it.
 #include <QObject>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,6 +42,12 @@ public:
     Content content() const;
     bool showsUnlockBanner() const;
 
+    // Shows the file selected in the file manager; the window hands in how.
+    void reveal(const std::string& path) const {
+        if (reveal_) reveal_(path);
+    }
+    void setReveal(std::function<void(const std::string&)> reveal) { reveal_ = std::move(reveal); }
+
 signals:
     void entryChanged();
     void selectionChanged();
@@ -58,6 +65,7 @@ private:
     std::string search_;
     SortOrder sortOrder_ = defaultSortOrder();
     mutable std::optional<std::vector<std::size_t>> rows_;
+    std::function<void(const std::string&)> reveal_;
 };
 
 }  // namespace sorvana::ui
