@@ -55,7 +55,7 @@ protected:
         table().show();
         QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, table().cellRect(row, column).center());
     }
-    QString detailTitle() { return window->detail()->placeholder()->title(); }
+    QString detailTitle() { return window->detail()->title(); }
 };
 
 TEST_F(BrowsingTest, SidebarCountsAndHidesZeroBadges) {

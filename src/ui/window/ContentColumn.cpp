@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/L10n.h"
+#include "ui/bulk/MarkBarView.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Placeholder.h"
 #include "ui/common/Spinner.h"
@@ -57,7 +58,8 @@ ContentColumn::ContentColumn(WindowState& state, QWidget* parent)
       tablePage_(new QWidget(this)),
       banner_(new UnlockBanner(state.store(), tablePage_)),
       bannerLine_(separator(tablePage_)),
-      table_(new ProductTableView(state, tablePage_)) {
+      table_(new ProductTableView(state, tablePage_)),
+      markBar_(new MarkBarView(state, tablePage_)) {
     setMinimumWidth(520);
     auto* column = new QVBoxLayout(tablePage_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -65,6 +67,8 @@ ContentColumn::ContentColumn(WindowState& state, QWidget* parent)
     column->addWidget(banner_);
     column->addWidget(bannerLine_);
     column->addWidget(table_, 1);
+    column->addWidget(separator(tablePage_));
+    column->addWidget(markBar_);
     pages_->addWidget(leftovers_);
     pages_->addWidget(scanning_);
     pages_->addWidget(tablePage_);

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "ui/bulk/MultiDetailView.h"
 #include "ui/common/Placeholder.h"
 #include "ui/common/Text.h"
 #include "ui/window/DetailState.h"
@@ -20,14 +21,43 @@ DetailColumn::DetailColumn(WindowState& state, QWidget* parent) : QWidget(parent
     update();
 }
 
+QString DetailColumn::title() const {
+    if (multi_) return multi_->title();
+    return placeholder_ ? placeholder_->title() : QString();
+}
+
 void DetailColumn::update() {
     const DetailContent content = detailContent(state_);
+    if (showMulti(content)) return;
     if (placeholder_ && placeholder_->title() == qs(content.title) &&
         placeholder_->text() == qs(content.text))
         return;
     delete placeholder_;
     placeholder_ = new Placeholder(content.symbol, qs(content.title), qs(content.text), this);
     layout()->addWidget(placeholder_);
+}
+
+// Made anew when the products, the title or the entry change; a tick changed elsewhere only
+// changes the ticks in the list.
+bool DetailColumn::showMulti(const DetailContent& content) {
+    if (content.which != DetailContent::Case::selected && content.which != DetailContent::Case::marked) {
+        delete multi_;
+        multi_ = nullptr;
+        return false;
+    }
+    const SidebarItem item = state_.entryOrAll();
+    if (multi_ && multi_->detail().title() == content.title &&
+        multi_->detail().products() == content.products && multi_->detail().item() == item)
+        return true;
+    delete placeholder_;
+    placeholder_ = nullptr;
+    delete multi_;
+    Store& store = state_.store();
+    multi_ = new MultiDetailView(
+        store, MultiDetail(store, content.title, content.products, item),
+        [this](const std::string& path) { state_.reveal(path); }, this);
+    layout()->addWidget(multi_);
+    return true;
 }
 
 }  // namespace sorvana::ui

@@ -1,10 +1,12 @@
 #pragma once
-// The right column: for now the placeholder of each case of the detail (the leftovers explanation,
-// the selected or ticked products, the hint to select one). Made anew on a change of language.
+// The right column: the placeholder of the leftovers explanation and of the hint to select a
+// product, and the selected or ticked products together. Made anew on a change of language.
 #include <QWidget>
 
 namespace sorvana::ui {
 
+struct DetailContent;
+class MultiDetailView;
 class Placeholder;
 class WindowState;
 
@@ -13,12 +15,16 @@ class DetailColumn : public QWidget {
 public:
     explicit DetailColumn(WindowState& state, QWidget* parent = nullptr);
     Placeholder* placeholder() const { return placeholder_; }
+    MultiDetailView* multiDetail() const { return multi_; }
+    QString title() const;  // of whatever the column shows
 
 private:
     void update();
+    bool showMulti(const DetailContent& content);
 
     WindowState& state_;
     Placeholder* placeholder_ = nullptr;
+    MultiDetailView* multi_ = nullptr;
 };
 
 }  // namespace sorvana::ui
