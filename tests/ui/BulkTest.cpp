@@ -2,6 +2,7 @@
 // and the confirmation of the bulk trash, first as plain view state, then as the window draws them.
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -294,7 +295,7 @@ TEST_F(BulkTest, OpeningTheSheetListsTheRunningDAWsAndCancelChangesNothing) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(store->runningDAWs(), std::vector<std::string>{"Ableton Live"});
     EXPECT_TRUE(sheet->findChild<ui::DAWWarning*>() != nullptr);
-    EXPECT_TRUE(sheet->isWindowModal());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->width(), 540);
     EXPECT_EQ(sheet->heading(), QStringLiteral("Move 2 plugins to the Trash?"));
     found(sheet);
@@ -355,7 +356,7 @@ TEST_F(BulkTest, TheSheetListsWhatGoesAndTheTrashMovesExactlyThat) {
                                          tmp.user("Library/Audio/Presets/Acme/Beta"),
                                          tmp.user("Library/Preferences/com.acme.alpha.plist"),
                                          tmp.user("Library/Preferences/com.acme.beta.plist")};
-    for (const std::string& id : {"alpha", "beta"})
+    for (const char* id : {"alpha", "beta"})
         for (const PluginBundle& b : product(id).bundles) expected.push_back(b.url);
     std::sort(expected.begin(), expected.end());
     std::sort(trashed.begin(), trashed.end());

@@ -27,16 +27,9 @@ namespace {
 constexpr int kWidth = 540, kMargin = 20;
 constexpr int kListHeight = 200;
 
-QToolButton* disclosure(QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setCheckable(true);
-    button->setAutoRaise(true);
-    button->setArrowType(Qt::RightArrow);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+DisclosureButton* disclosure(QWidget* parent) {
+    auto* button = new DisclosureButton(parent);
     button->setFont(fontOfSize(parent->font(), kCalloutSize));
-    button->setIconSize(QSize(9, 9));
-    QObject::connect(button, &QToolButton::toggled, button,
-                     [button](bool open) { button->setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
     return button;
 }
 
@@ -164,8 +157,8 @@ BulkTrashDialog::BulkTrashDialog(BulkTrashSheet sheet, Reveal reveal, QWidget* p
         sheet_.setForgetReceipts(on);
         refresh();
     });
-    connect(relatedToggle_, &QToolButton::toggled, this, [this](bool) { refresh(); });
-    connect(receiptsToggle_, &QToolButton::toggled, this, [this](bool) { refresh(); });
+    connect(relatedToggle_, &DisclosureButton::openChanged, this, [this] { refresh(); });
+    connect(receiptsToggle_, &DisclosureButton::openChanged, this, [this] { refresh(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(trash_, &QPushButton::clicked, this, [this] {
         if (!sheet_.canTrash()) return;
@@ -215,7 +208,7 @@ void BulkTrashDialog::refresh() {
     relatedToggle_->setText(qs(sheet_.relatedTitle()));
     relatedToggle_->setVisible(showRelated && !items.empty());
     noRelated_->setVisible(showRelated && items.empty());
-    related_->setVisible(relatedToggle_->isVisible() && relatedToggle_->isChecked());
+    related_->setVisible(relatedToggle_->isVisible() && relatedToggle_->isOpen());
     if (related_->isVisible()) fitList(related_, relatedModel_->rowCount());
 
     const std::vector<std::string> ids = sheet_.receipts();
@@ -226,7 +219,7 @@ void BulkTrashDialog::refresh() {
     QStringList lines;
     for (const std::string& id : ids) lines << qs(id);
     receipts_->setText(lines.join(QLatin1Char('\n')));
-    receipts_->setVisible(receiptsToggle_->isVisible() && receiptsToggle_->isChecked());
+    receipts_->setVisible(receiptsToggle_->isVisible() && receiptsToggle_->isOpen());
 
     trash_->setEnabled(sheet_.canTrash());
     fit();

@@ -11,10 +11,10 @@
 class QLabel;
 class QListView;
 class QPushButton;
-class QToolButton;
 
 namespace sorvana::ui {
 
+class DisclosureButton;
 class LinkedItemsModel;
 class SizeQueue;
 class Spinner;
@@ -33,9 +33,9 @@ public:
     WrappingCheck* forgetReceiptsCheck() const { return forgetReceipts_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* trashButton() const { return trash_; }
-    QToolButton* relatedDisclosure() const { return relatedToggle_; }
+    DisclosureButton* relatedDisclosure() const { return relatedToggle_; }
     QListView* relatedList() const { return related_; }
-    QToolButton* receiptsDisclosure() const { return receiptsToggle_; }
+    DisclosureButton* receiptsDisclosure() const { return receiptsToggle_; }
     QLabel* receiptsList() const { return receipts_; }
     bool isSearching() const;
 
@@ -51,11 +51,11 @@ private:
     WrappingCheck* forgetReceipts_;
     QWidget* searching_;
     Spinner* spinner_;
-    QToolButton* relatedToggle_;
+    DisclosureButton* relatedToggle_;
     QLabel* noRelated_;
     LinkedItemsModel* relatedModel_;
     QListView* related_;
-    QToolButton* receiptsToggle_;
+    DisclosureButton* receiptsToggle_;
     QLabel* noReceipts_;
     QLabel* receipts_;
     QPushButton* cancel_;

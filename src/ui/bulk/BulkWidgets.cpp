@@ -118,4 +118,17 @@ WrappingCheck::WrappingCheck(const QString& text, bool checked, QWidget* parent)
     layout->addWidget(label_, 1, Qt::AlignTop);
 }
 
+DisclosureButton::DisclosureButton(QWidget* parent) : QToolButton(parent) {
+    setAutoRaise(true);
+    setArrowType(Qt::RightArrow);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIconSize(QSize(9, 9));
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QToolButton::clicked, this, [this] {
+        open_ = !open_;
+        setArrowType(open_ ? Qt::DownArrow : Qt::RightArrow);
+        emit openChanged(open_);
+    });
+}
+
 }  // namespace sorvana::ui

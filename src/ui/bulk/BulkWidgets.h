@@ -1,7 +1,8 @@
 #pragma once
 // Small pieces the bulk views share: labels in the Mac's sizes and colours, the thin divider, the
-// destructive button, a number with tabular digits, a check box whose text wraps.
+// destructive button, a number with tabular digits, a check box whose text wraps, a disclosure.
 #include <QLabel>
+#include <QToolButton>
 #include <QWidget>
 
 class QAbstractButton;
@@ -45,6 +46,20 @@ public:
 private:
     QCheckBox* box_;
     QLabel* label_;
+};
+
+// A Mac disclosure: a triangle that turns down when open, beside its title, without a frame.
+class DisclosureButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit DisclosureButton(QWidget* parent = nullptr);
+    bool isOpen() const { return open_; }
+
+signals:
+    void openChanged(bool open);
+
+private:
+    bool open_ = false;
 };
 
 }  // namespace sorvana::ui
