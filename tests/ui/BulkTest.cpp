@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include "UiSupport.h"
@@ -56,7 +57,9 @@ protected:
         window = std::make_unique<ui::MainWindow>(*store, services);
     }
     void TearDown() override {
+        // A search still running asks this fixture for its answer.
         holdLinks = false;
+        QThreadPool::globalInstance()->waitForDone();
         WindowTest::TearDown();
     }
 
