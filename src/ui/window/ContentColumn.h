@@ -7,6 +7,7 @@ class QStackedLayout;
 
 namespace sorvana::ui {
 
+class LeftoversView;
 class ProductTableView;
 class UnlockBanner;
 class WindowState;
@@ -18,6 +19,7 @@ public:
 
     ProductTableView* table() const { return table_; }
     UnlockBanner* banner() const { return banner_; }
+    LeftoversView* leftovers() const { return leftovers_; }
     QWidget* currentPage() const;
 
 private:
@@ -25,7 +27,7 @@ private:
 
     WindowState& state_;
     QStackedLayout* pages_;
-    QWidget* leftovers_;
+    LeftoversView* leftovers_;
     QWidget* scanning_;
     QWidget* tablePage_;
     UnlockBanner* banner_;
