@@ -2,9 +2,8 @@
 // met in two groups, sizes arriving one by one and never from an older scan, the rescan after every
 // new inventory, one scan at a time, and the clean-up handed to the Store.
 #include <QThreadPool>
-#include <condition_variable>
-#include <map>
 
+#include "LeftoversSupport.h"
 #include "UiSupport.h"
 #include "ui/common/LinkedRows.h"
 #include "ui/leftovers/LeftoversListModel.h"
@@ -14,97 +13,10 @@ namespace sorvana {
 namespace {
 
 using Kind = ui::LeftoversListModel::RowKind;
-
-LinkedItem item(std::string path, LinkMatch match = LinkMatch::receipt) {
-    LinkedItem i;
-    i.path = std::move(path);
-    i.match = match;
-    i.isDirectory = true;
-    return i;
-}
-
-LeftoverGroup package(std::string pkg, std::vector<LinkedItem> items) {
-    return {pkg, "Title of " + pkg, "VST3 · plugin no longer installed · " + pkg, std::move(items), pkg};
-}
-
-LeftoverGroup presets(std::vector<LinkedItem> items) {
-    return {"presets", "Presets of plugins not installed",
-            "Folders in Audio/Presets without a matching plugin", std::move(items), std::nullopt};
-}
-
-// The leftover scan and the size measure as the test sets them: each may be held until released,
-// and each counts its calls. Both run on worker threads.
-class FakeWork {
-public:
-    std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>&) {
-        std::unique_lock lock(mutex_);
-        ++scans_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return !holdScans_; });
-        return groups_;
-    }
-    std::int64_t measure(const std::string& path) {
-        std::unique_lock lock(mutex_);
-        measured_.push_back(path);
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return held_.count(path) == 0; });
-        ++returned_;
-        return sizes_.count(path) ? sizes_[path] : 0;
-    }
-
-    void setGroups(std::vector<LeftoverGroup> groups) {
-        std::lock_guard lock(mutex_);
-        groups_ = std::move(groups);
-    }
-    void setSize(const std::string& path, std::int64_t size) {
-        std::lock_guard lock(mutex_);
-        sizes_[path] = size;
-    }
-    void holdScans(bool hold) {
-        std::lock_guard lock(mutex_);
-        holdScans_ = hold;
-        changed_.notify_all();
-    }
-    void hold(const std::string& path) {
-        std::lock_guard lock(mutex_);
-        held_.insert(path);
-    }
-    void release(const std::string& path) {
-        std::lock_guard lock(mutex_);
-        held_.erase(path);
-        changed_.notify_all();
-    }
-    int scans() {
-        std::lock_guard lock(mutex_);
-        return scans_;
-    }
-    int returned() {
-        std::lock_guard lock(mutex_);
-        return returned_;
-    }
-    std::vector<std::string> measured() {
-        std::lock_guard lock(mutex_);
-        return measured_;
-    }
-    // Lets every held call go; a test that ends early must not leave a worker waiting.
-    void releaseAll() {
-        std::lock_guard lock(mutex_);
-        holdScans_ = false;
-        held_.clear();
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<LeftoverGroup> groups_;
-    std::map<std::string, std::int64_t> sizes_;
-    std::set<std::string> held_;
-    std::vector<std::string> measured_;
-    bool holdScans_ = false;
-    int scans_ = 0;
-    int returned_ = 0;
-};
+using test::FakeWork;
+using test::item;
+using test::package;
+using test::presets;
 
 class LeftoversModelTest : public ::testing::Test {
 protected:

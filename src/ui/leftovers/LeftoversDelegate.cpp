@@ -20,10 +20,9 @@ constexpr int kSectionGap = 10;    // above every section but the first
 constexpr int kHeaderPadding = 4;  // above and below a section's header
 constexpr int kReceiptHeight = 26;
 
-// An item row keeps the list's margins; its own drawing starts 2 points in.
 QStyleOptionViewItem inset(const QStyleOptionViewItem& option) {
     QStyleOptionViewItem o(option);
-    o.rect.adjust(kInset - 2, 0, -(kInset - 2), 0);
+    o.rect = LeftoversDelegate::itemRect(option.rect);
     return o;
 }
 
@@ -46,8 +45,12 @@ LeftoversDelegate::LeftoversDelegate(QObject* parent)
     connect(rows_, &LinkedRowDelegate::revealRequested, this, &LeftoversDelegate::revealRequested);
 }
 
-QRect LeftoversDelegate::receiptBox(const QStyleOptionViewItem& option) const {
-    const QRect r = option.rect;
+QRect LeftoversDelegate::itemRect(const QRect& row) {
+    // The linked row starts its drawing 2 points in; its box lines up with the headers' text.
+    return row.adjusted(kInset - 2, 0, -(kInset - 2), 0);
+}
+
+QRect LeftoversDelegate::receiptBox(const QRect& r) {
     const int box = static_cast<int>(kCheckBoxSize);
     return {r.left() + kInset, r.top() + (r.height() - box) / 2, box, box};
 }
@@ -94,7 +97,7 @@ void LeftoversDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                           cm.elidedText(index.data(LeftoversListModel::SubtitleRole).toString(),
                                         Qt::ElideMiddle, r.width()));
     } else {
-        const QRect box = receiptBox(option);
+        const QRect box = receiptBox(option.rect);
         paintCheckBox(*painter, QRectF(box),
                       index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked, option.palette);
         const QFont caption = captionFont(option.font);
@@ -116,7 +119,7 @@ bool LeftoversDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     if (kind != Kind::receipt) return false;
     // The box and its label toggle together, as a Mac check box does.
     const QFontMetrics cm(captionFont(option.font));
-    const QRect box = receiptBox(option);
+    const QRect box = receiptBox(option.rect);
     const QRect hit(box.left() - 2, option.rect.top(),
                     box.width() + 9 + cm.horizontalAdvance(index.data().toString()), option.rect.height());
     switch (event->type()) {

@@ -22,7 +22,9 @@ public:
                    const QModelIndex& index) override;
 
     // Where a receipt row's check box sits, for the clicks and the tests.
-    QRect receiptBox(const QStyleOptionViewItem& option) const;
+    static QRect receiptBox(const QRect& row);
+    // The part of an item row that the linked row draws in.
+    static QRect itemRect(const QRect& row);
 
 signals:
     void revealRequested(const QString& path);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 #include "demo/TreeBuilder.h"
@@ -16,7 +17,9 @@
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
+#include "ui/leftovers/LeftoversView.h"
 #include "ui/window/AppOptions.h"
+#include "ui/window/ContentColumn.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/WindowState.h"
 
@@ -45,7 +48,23 @@ void useSystemFont(QApplication& app) {
 #endif
 }
 
-// After the first scan: the asked entry and selection, then the window as a PNG, then quit.
+// The leftovers are shown as a user sees them after pressing the button and waiting for the sizes.
+void scanLeftoversThen(LeftoversView& view, std::function<void()> then) {
+    LeftoversModel& model = view.model();
+    model.scan();
+    auto* poll = new QTimer(&view);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, &view, [poll, &model, then = std::move(then)] {
+        if (model.scanning() || model.measuring()) return;
+        poll->deleteLater();
+        poll->stop();
+        then();
+    });
+    poll->start();
+}
+
+// After the first scan: the asked entry and selection (for the leftovers, their scan), then the
+// window as a PNG, then quit.
 void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& options) {
     QPointer<MainWindow> guard(&window);
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -54,16 +73,23 @@ void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& o
         if (!guard) return;
         if (options.entry) guard->state().setEntry(*options.entry);
         if (!options.select.empty()) guard->state().setSelection(options.select);
-        // Let the layout settle and the views paint once before the picture is taken.
-        QTimer::singleShot(150, guard, [guard, file = *options.screenshot] {
-            if (!guard) return;
-            const QImage image = guard->grab().toImage();
-            QImageWriter writer(qs(file), "png");
-            const bool written = writer.write(image);
-            if (!written)
-                std::cerr << "sorvana: cannot write " << file << ": " << utf8(writer.errorString()) << "\n";
-            QCoreApplication::exit(written ? 0 : 1);
-        });
+        auto shoot = [guard, file = *options.screenshot] {
+            // Let the layout settle and the views paint once before the picture is taken.
+            QTimer::singleShot(150, guard, [guard, file] {
+                if (!guard) return;
+                const QImage image = guard->grab().toImage();
+                QImageWriter writer(qs(file), "png");
+                const bool written = writer.write(image);
+                if (!written)
+                    std::cerr << "sorvana: cannot write " << file << ": " << utf8(writer.errorString())
+                              << "\n";
+                QCoreApplication::exit(written ? 0 : 1);
+            });
+        };
+        if (guard->state().content() == WindowState::Content::leftovers)
+            scanLeftoversThen(*guard->content()->leftovers(), shoot);
+        else
+            shoot();
     });
 }
 
