@@ -1,6 +1,5 @@
 #include "ui/leftovers/LeftoversModel.h"
 
-#include <algorithm>
 #include <unordered_set>
 
 #include "inventory/Sizes.h"
