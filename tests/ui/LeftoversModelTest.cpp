@@ -327,6 +327,23 @@ TEST_F(LeftoversModelTest, CleanUpTrashesTheTickedItemsThenForgetsTheReceiptsSor
     EXPECT_TRUE(store->isMarked(marked));
 }
 
+TEST_F(LeftoversModelTest, AFailedScanEndsTheScanningAndKeepsWhatWasShown) {
+    work.setSize("/x/a", 4000);
+    leftoverScan({package("com.a", {item("/x/a")})});
+    waitForSizes();
+    model->setChecked("/x/a", true);
+
+    work.failScans(true);
+    work.hold("/x/a");
+    leftoverScan({});
+    EXPECT_EQ(work.scans(), 2);
+    EXPECT_TRUE(model->canScan());
+    EXPECT_EQ(model->content(), ui::LeftoversModel::Content::groups);
+    EXPECT_EQ(model->checked(), (std::set<std::string>{"/x/a"}));
+    EXPECT_EQ(model->selectedSize(), 4000);
+    EXPECT_EQ(work.measured().size(), 1u) << "a measured item is not measured again";
+}
+
 TEST_F(LeftoversModelTest, NothingTickedAsksNothing) {
     leftoverScan({package("com.a", {item("/x/a")})});
     model->askCleanUp();

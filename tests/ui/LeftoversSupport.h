@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ public:
         ++scans_;
         changed_.notify_all();
         changed_.wait(lock, [&] { return !holdScans_; });
+        if (failScans_) throw std::runtime_error("no receipts");
         return groups_;
     }
     std::int64_t measure(const std::string& path) {
@@ -58,6 +60,10 @@ public:
     void setSize(const std::string& path, std::int64_t size) {
         std::lock_guard lock(mutex_);
         sizes_[path] = size;
+    }
+    void failScans(bool fail) {
+        std::lock_guard lock(mutex_);
+        failScans_ = fail;
     }
     void holdScans(bool hold) {
         std::lock_guard lock(mutex_);
@@ -101,6 +107,7 @@ private:
     std::set<std::string> held_;
     std::vector<std::string> measured_;
     bool holdScans_ = false;
+    bool failScans_ = false;
     int scans_ = 0;
     int returned_ = 0;
 };

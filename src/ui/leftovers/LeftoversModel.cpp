@@ -1,5 +1,6 @@
 #include "ui/leftovers/LeftoversModel.h"
 
+#include <optional>
 #include <unordered_set>
 
 #include "inventory/Sizes.h"
@@ -103,13 +104,30 @@ void LeftoversModel::scan() {
     scanning_ = true;
     emit contentChanged();
     runInBackground(
-        this, [scan = scan_, products = store_.products()] { return scan(products); },
-        [this, generation](std::vector<LeftoverGroup> groups) { finishScan(generation, std::move(groups)); });
+        this,
+        [scan = scan_, products = store_.products()]() -> std::optional<std::vector<LeftoverGroup>> {
+            // A scan that fails must still end the scanning state, or the button stays off for good.
+            try {
+                return scan(products);
+            } catch (...) {
+                return std::nullopt;
+            }
+        },
+        [this, generation](std::optional<std::vector<LeftoverGroup>> groups) {
+            finishScan(generation, std::move(groups));
+        });
 }
 
-void LeftoversModel::finishScan(std::uint64_t generation, std::vector<LeftoverGroup> groups) {
+void LeftoversModel::finishScan(std::uint64_t generation, std::optional<std::vector<LeftoverGroup>> groups) {
     if (generation != generation_) return;
-    groups_ = std::move(groups);
+    if (!groups) {
+        // What was shown stays, sizes included.
+        scanning_ = false;
+        emit contentChanged();
+        measureSizes();
+        return;
+    }
+    groups_ = std::move(*groups);
     checked_.clear();
     forget_.clear();
     scanning_ = false;
@@ -127,7 +145,7 @@ void LeftoversModel::measureSizes() {
     std::unordered_set<std::string> seen;
     for (const LeftoverGroup& group : groups_)
         for (const LinkedItem& item : group.items)
-            if (seen.insert(item.path).second) paths.push_back(item.path);
+            if (item.size < 0 && seen.insert(item.path).second) paths.push_back(item.path);
     if (paths.empty()) return;
     measuring_ = true;
     const std::uint64_t generation = generation_;

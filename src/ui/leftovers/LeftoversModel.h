@@ -5,6 +5,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,7 +82,7 @@ signals:
     void confirmChanged();
 
 private:
-    void finishScan(std::uint64_t generation, std::vector<LeftoverGroup> groups);
+    void finishScan(std::uint64_t generation, std::optional<std::vector<LeftoverGroup>> groups);
     void measureSizes();
     void applySize(std::uint64_t generation, const std::string& path, std::int64_t size);
     void setConfirm(bool value);
