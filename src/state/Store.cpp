@@ -61,6 +61,7 @@ struct Store::ScanResult {
     std::vector<PluginProduct> products;
     bool unlocked = true;
     bool hasSystem = false;
+    bool canUndo = false;
     bool failed = false;  // the scan threw: nothing above is known
 };
 
@@ -167,7 +168,8 @@ void Store::startScan() {
     QPointer<Store> guard(this);
     auto scan = services_.scan;
     auto isUnlocked = services_.isUnlocked;
-    QThreadPool::globalInstance()->start([guard, scan, isUnlocked] {
+    auto journalFile = services_.journalFile;
+    QThreadPool::globalInstance()->start([guard, scan, isUnlocked, journalFile] {
         // An exception leaving a pool task ends the process, and one left unanswered would keep
         // the Store scanning for ever: every outcome goes back to the main thread.
         ScanResult result;
@@ -178,6 +180,7 @@ void Store::startScan() {
             });
             result.products = Scanner::group(bundles);
             result.unlocked = isUnlocked();
+            result.canUndo = Journal::lastUndoable(Journal::read(journalFile())).has_value();
         } catch (...) {
             result = ScanResult{};
             result.failed = true;
@@ -194,7 +197,8 @@ void Store::publish(ScanResult result) {
     const bool again = std::exchange(rescanPending_, false);
     // Folders made or removed since the last look are watched, or waited for, from now on.
     if (watcher_) watcher_->watch(Paths::pluginRootPaths());
-    bool productsDiffer = false, marksDiffer = false, unlockedDiffers = false, systemDiffers = false;
+    bool productsDiffer = false, marksDiffer = false, unlockedDiffers = false, systemDiffers = false,
+         undoDiffers = false;
     // A failed scan leaves the inventory as it was rather than showing an empty one.
     if (!result.failed) {
         productsDiffer = assign(products_, std::move(result.products));
@@ -207,6 +211,7 @@ void Store::publish(ScanResult result) {
         marksDiffer = assign(marked_, std::move(kept));
         unlockedDiffers = assign(systemUnlocked_, result.unlocked);
         systemDiffers = assign(hasSystemPlugins_, result.hasSystem);
+        undoDiffers = assign(canUndo_, result.canUndo);
         scanDate_ = std::chrono::system_clock::now();
     }
     // With a scan still to come, scanning goes on without a break.
@@ -217,6 +222,7 @@ void Store::publish(ScanResult result) {
     if (marksDiffer) emit markedChanged();
     if (unlockedDiffers) emit systemUnlockedChanged();
     if (systemDiffers) emit hasSystemPluginsChanged();
+    if (undoDiffers) emit canUndoChanged();
     if (!again) emit isScanningChanged();
     if (!result.failed) emit scanDateChanged();
     emit scanFinished();

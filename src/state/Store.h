@@ -137,6 +137,9 @@ public:
     bool askLock() const { return askLock_; }
     AppLanguage language() const { return language_; }
     const std::optional<OpReport>& report() const { return report_; }
+    // The history holds a batch that is not put back yet; read by every scan, as every action
+    // ends with one.
+    bool canUndo() const { return canUndo_; }
 
     void setWorking(bool value);
     void setMarked(std::set<std::string> ids);
@@ -159,6 +162,7 @@ signals:
     void askLockChanged();
     void languageChanged();
     void reportChanged();
+    void canUndoChanged();
     // After a scan's results are all published, or after a scan that failed and changed nothing.
     void scanFinished();
 
@@ -188,6 +192,7 @@ private:
     bool askLock_ = false;
     AppLanguage language_;
     std::optional<OpReport> report_;
+    bool canUndo_ = false;
     std::vector<std::unique_ptr<platform::WorkspaceSubscription>> observers_;
     mutable std::unique_ptr<SortRanks> sortRanks_;  // of products_; dropped when they change
     std::unique_ptr<platform::FolderWatcher> watcher_;

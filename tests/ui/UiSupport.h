@@ -69,7 +69,8 @@ struct Recorder {
     std::vector<std::string> revealed;
     std::atomic<bool> unlocked{true};
     std::atomic<int> scans{0}, grants{0}, revokes{0};
-    std::atomic<bool> holdScan{false};  // the scan waits while set: a window caught scanning
+    std::atomic<bool> holdScan{false};   // the scan waits while set: a window caught scanning
+    std::atomic<bool> journaled{false};  // moves and trashes are told as done, so the history keeps them
 
     StoreServices services(const TempRoot& tmp) {
         StoreServices s;
@@ -84,7 +85,12 @@ struct Recorder {
             std::lock_guard lock(mutex);
             batches.push_back(ops);
             FileActions::BatchOutcome outcome;
-            for (const FileOp& op : ops) outcome.report.succeeded.push_back(op.label());
+            for (const FileOp& op : ops) {
+                outcome.report.succeeded.push_back(op.label());
+                if (journaled && (op.isMove() || op.kind == FileOp::Kind::trash))
+                    outcome.entries.push_back({op, JournalEntry::Result::succeeded,
+                                               op.isMove() ? op.destination : "/Trash/x"});
+            }
             return outcome;
         };
         s.grant = [this] {

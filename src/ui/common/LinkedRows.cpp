@@ -92,7 +92,7 @@ LinkedRowLayout linkedRowLayout(const QRect& row, const LinkedItem& item, const 
     const int width = std::max(0, right - x);
     const int lockRoom = item.requiresAdmin() ? kLockIcon + 5 : 0;
     const QString name = qs(platform::path::lastComponent(item.path));
-    // Rounded up: a width rounded down makes the eliding cut a name that fits.
+    // Whole pixels rounded down would elide a name that fits.
     const int advance = static_cast<int>(std::ceil(QFontMetricsF(nameFont(font)).horizontalAdvance(name)));
     const int nameWidth = std::min(advance, std::max(0, width - lockRoom));
     l.name = QRect(x, top, nameWidth, nameMetrics.height());

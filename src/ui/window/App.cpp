@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 #include "demo/TreeBuilder.h"
@@ -22,6 +23,7 @@
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
+#include "ui/leftovers/LeftoversView.h"
 #include "ui/window/AppOptions.h"
 #include "ui/window/ContentColumn.h"
 #include "ui/window/DetailColumn.h"
@@ -103,8 +105,23 @@ void whenSheetKnows(QPointer<MainWindow> guard, QPointer<BulkTrashDialog> sheet,
         50, guard, [guard, sheet, file, triesLeft] { whenSheetKnows(guard, sheet, file, triesLeft - 1); });
 }
 
-// After the first scan: the asked entry, selection and ticks, the sheet when asked, then the
-// window as a PNG, then quit.
+// The leftovers are shown as a user sees them after pressing the button and waiting for the sizes.
+void scanLeftoversThen(LeftoversView& view, std::function<void()> then) {
+    LeftoversModel& model = view.model();
+    model.scan();
+    auto* poll = new QTimer(&view);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, &view, [poll, &model, then = std::move(then)] {
+        if (model.scanning() || model.measuring()) return;
+        poll->deleteLater();
+        poll->stop();
+        then();
+    });
+    poll->start();
+}
+
+// After the first scan: the asked entry, selection and ticks (for the leftovers, their scan), the
+// sheet when asked, then the window as a PNG, then quit.
 void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& options) {
     QPointer<MainWindow> guard(&window);
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -114,12 +131,18 @@ void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& o
         if (options.entry) guard->state().setEntry(*options.entry);
         if (!options.select.empty()) guard->state().setSelection(options.select);
         if (!options.mark.empty()) guard->state().store().setMarked(options.mark);
-        // Let the layout settle and the views paint once before the picture is taken.
-        QTimer::singleShot(150, guard, [guard, file = *options.screenshot, sheet = options.sheet] {
-            if (!guard) return;
-            if (!sheet) return writePicture(guard, file);
-            whenSheetKnows(guard, openBulkSheet(*guard), file, 200);
-        });
+        auto shoot = [guard, file = *options.screenshot, sheet = options.sheet] {
+            // Let the layout settle and the views paint once before the picture is taken.
+            QTimer::singleShot(150, guard, [guard, file, sheet] {
+                if (!guard) return;
+                if (!sheet) return writePicture(guard, file);
+                whenSheetKnows(guard, openBulkSheet(*guard), file, 200);
+            });
+        };
+        if (guard->state().content() == WindowState::Content::leftovers)
+            scanLeftoversThen(*guard->content()->leftovers(), shoot);
+        else
+            shoot();
     });
 }
 

@@ -8,9 +8,9 @@
 #include "l10n/L10n.h"
 #include "ui/bulk/MarkBarView.h"
 #include "ui/common/Palette.h"
-#include "ui/common/Placeholder.h"
 #include "ui/common/Spinner.h"
 #include "ui/common/Text.h"
+#include "ui/leftovers/LeftoversView.h"
 #include "ui/table/ProductTableView.h"
 #include "ui/window/Commands.h"
 #include "ui/window/UnlockBanner.h"
@@ -52,8 +52,7 @@ ContentColumn::ContentColumn(WindowState& state, QWidget* parent)
     : QWidget(parent),
       state_(state),
       pages_(new QStackedLayout(this)),
-      leftovers_(new Placeholder(
-          "leaf", qs(sorvana::tr("Resti e orfani", "Leftovers and orphans", "Reste und Waisen")), {}, this)),
+      leftovers_(new LeftoversView(state, LeftoverScanner::scan, {}, this)),
       scanning_(scanningPage(this)),
       tablePage_(new QWidget(this)),
       banner_(new UnlockBanner(state.store(), tablePage_)),

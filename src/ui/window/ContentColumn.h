@@ -8,6 +8,7 @@ class QStackedLayout;
 
 namespace sorvana::ui {
 
+class LeftoversView;
 class MarkBarView;
 class ProductTableView;
 class UnlockBanner;
@@ -21,6 +22,7 @@ public:
     ProductTableView* table() const { return table_; }
     UnlockBanner* banner() const { return banner_; }
     MarkBarView* markBar() const { return markBar_; }
+    LeftoversView* leftovers() const { return leftovers_; }
     QWidget* currentPage() const;
 
 private:
@@ -28,7 +30,7 @@ private:
 
     WindowState& state_;
     QStackedLayout* pages_;
-    QWidget* leftovers_;
+    LeftoversView* leftovers_;
     QWidget* scanning_;
     QWidget* tablePage_;
     UnlockBanner* banner_;
