@@ -183,10 +183,10 @@ std::vector<Timing> run(std::size_t every, const std::function<void(demo::TreeBu
     {
         QElapsedTimer copy;
         copy.start();
-        auto links = store->linker();
+        auto links = store->linkFinder();
         const double first = double(copy.nsecsElapsed()) / 1e6;
         copy.start();
-        links = store->linker();
+        links = store->linkFinder();
         std::printf("  the Store's linker for a product (%zu products): first %.2f ms, then %.3f ms\n",
                     store->products().size(), first, double(copy.nsecsElapsed()) / 1e6);
     }

@@ -332,10 +332,13 @@ int trash(const Invocation& inv, const Services& services, std::ostream& out, st
     if (!selection) return 1;
     const std::vector<PluginProduct>& inventory = selection->inventory;
     auto links = [&](const PluginProduct& p) { return Linker::links(p, inventory); };
-    return apply(inv, services,
-                 FileActions::productTrashOps(selection->chosen, formatFilter(inv), inv.related,
-                                              inv.forgetReceipts, links),
-                 out, err);
+    FileActions::ProductBundleFilter filter;
+    if (auto keep = formatFilter(inv))
+        filter = [keep](const PluginProduct&, const PluginBundle& b) { return keep(b); };
+    return apply(
+        inv, services,
+        FileActions::productTrashOps(selection->chosen, filter, inv.related, inv.forgetReceipts, links), out,
+        err);
 }
 
 int resetAUCache(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err) {

@@ -4,25 +4,50 @@
 
 namespace sorvana::FileActions {
 
+std::vector<PluginBundle> takenBundles(const PluginProduct& product, const ProductBundleFilter& filter) {
+    std::vector<PluginBundle> taken;
+    for (const PluginBundle& b : product.bundles)
+        if (!filter || filter(product, b)) taken.push_back(b);
+    return taken;
+}
+
+bool goesWhole(const PluginProduct& product, const ProductBundleFilter& filter) {
+    const std::size_t taken = takenBundles(product, filter).size();
+    return taken != 0 && taken == product.bundles.size();
+}
+
+bool goesWithProduct(const LinkedItem& item) {
+    if (item.match != LinkMatch::product) return false;
+    switch (item.category) {
+        case LinkCategory::documents:
+        case LinkCategory::content:
+        case LinkCategory::application:
+            return false;
+        case LinkCategory::support:
+        case LinkCategory::preferences:
+        case LinkCategory::cache:
+        case LinkCategory::presets:
+        case LinkCategory::service:
+        case LinkCategory::other:
+            return true;
+    }
+    return false;
+}
+
 std::vector<FileOp> productTrashOps(const std::vector<PluginProduct>& products,
-                                    const std::function<bool(const PluginBundle&)>& filter,
-                                    bool includeLinked, bool forgetReceipts,
+                                    const ProductBundleFilter& filter, bool includeLinked,
+                                    bool forgetReceipts,
                                     const std::function<LinkResult(const PluginProduct&)>& links) {
     std::vector<std::string> paths;
     std::set<std::string> receipts;
     for (const PluginProduct& product : products) {
-        std::size_t taken = 0;
-        for (const PluginBundle& b : product.bundles) {
-            if (filter && !filter(b)) continue;
-            paths.push_back(b.url);
-            ++taken;
-        }
+        for (const PluginBundle& b : takenBundles(product, filter)) paths.push_back(b.url);
         // A product that keeps some of its bundles never loses its related files or receipts.
-        if (taken == 0 || taken != product.bundles.size() || !(includeLinked || forgetReceipts)) continue;
+        if (!goesWhole(product, filter) || !(includeLinked || forgetReceipts)) continue;
         const LinkResult found = links(product);
         if (includeLinked)
             for (const LinkedItem& item : found.items)
-                if (item.match == LinkMatch::product) paths.push_back(item.path);
+                if (goesWithProduct(item)) paths.push_back(item.path);
         if (forgetReceipts) receipts.insert(found.receipts.begin(), found.receipts.end());
     }
     return trashOps(paths, {receipts.begin(), receipts.end()});

@@ -10,12 +10,26 @@
 
 namespace sorvana::FileActions {
 
+// Which bundles of a product an action takes; knowing the product lets a filter spare a bundle
+// that is the product's only copy of something.
+using ProductBundleFilter = std::function<bool(const PluginProduct&, const PluginBundle&)>;
+
+// The bundles of `product` the filter lets through (all of them without a filter), in order.
+std::vector<PluginBundle> takenBundles(const PluginProduct& product, const ProductBundleFilter& filter);
+// Whether the product goes entirely: at least one bundle is taken, and none is left.
+bool goesWhole(const PluginProduct& product, const ProductBundleFilter& filter);
+// Whether trashing many products at once takes this related item along: only what is named after
+// the product itself, and never what holds the user's own work (documents, content, applications),
+// which goes only when ticked in the product's own detail.
+bool goesWithProduct(const LinkedItem& item);
+
 // Trashes the bundles `filter` lets through (all of them without a filter). Only a product whose
-// every bundle goes also loses its product-matched related items (`includeLinked`) and its receipts
-// (`forgetReceipts`); `links` is asked about those products only. Looks at nothing on disk itself.
+// every bundle goes also loses the related items `goesWithProduct` accepts (`includeLinked`) and its
+// receipts (`forgetReceipts`); `links` is asked about those products only. Looks at nothing on disk
+// itself.
 std::vector<FileOp> productTrashOps(const std::vector<PluginProduct>& products,
-                                    const std::function<bool(const PluginBundle&)>& filter,
-                                    bool includeLinked, bool forgetReceipts,
+                                    const ProductBundleFilter& filter, bool includeLinked,
+                                    bool forgetReceipts,
                                     const std::function<LinkResult(const PluginProduct&)>& links);
 
 // The user's Audio Unit cache and the Audio Unit helper's preferences, those of them that exist,

@@ -56,6 +56,24 @@ std::function<bool(const PluginBundle&)> SidebarItem::bundleFilter() const {
     return [item = *this](const PluginBundle& bundle) { return item.actsOn(bundle); };
 }
 
+bool SidebarItem::actsOn(const PluginProduct& product, const PluginBundle& bundle) const {
+    if (case_ == Case::vst2Redundant && !product.hasRedundantVST2()) return false;
+    return actsOn(bundle);
+}
+
+std::function<bool(const PluginProduct&, const PluginBundle&)> SidebarItem::productBundleFilter() const {
+    return [item = *this](const PluginProduct& product, const PluginBundle& bundle) {
+        return item.actsOn(product, bundle);
+    };
+}
+
+std::vector<PluginBundle> SidebarItem::bundlesActedOn(const PluginProduct& product) const {
+    std::vector<PluginBundle> out;
+    for (const PluginBundle& b : product.bundles)
+        if (actsOn(product, b)) out.push_back(b);
+    return out;
+}
+
 std::string SidebarItem::scopeNote() const {
     switch (case_) {
         case Case::format: {

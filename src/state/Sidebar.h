@@ -51,9 +51,17 @@ public:
 
     bool operator==(const SidebarItem&) const = default;
 
-    // Whether an action taken in this entry acts on the bundle (disable, enable, trash).
+    // Whether an action taken in this entry acts on the bundle (disable, enable, trash), judged by
+    // the bundle alone: what the product detail preselects.
     bool actsOn(const PluginBundle& bundle) const;
     std::function<bool(const PluginBundle&)> bundleFilter() const;
+    // The same, knowing the bundle's product: in the redundant-VST2 entry a VST2 counts only where
+    // the product really has a VST3 or CLAP beside it, or the action would take its only copy.
+    // Every action on many products filters this way.
+    bool actsOn(const PluginProduct& product, const PluginBundle& bundle) const;
+    std::function<bool(const PluginProduct&, const PluginBundle&)> productBundleFilter() const;
+    // The bundles of `product` an action here acts on, in their order.
+    std::vector<PluginBundle> bundlesActedOn(const PluginProduct& product) const;
     // The sentence that tells which files a multi-product action touches, in the current language.
     std::string scopeNote() const;
 

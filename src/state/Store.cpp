@@ -61,6 +61,7 @@ struct Store::ScanResult {
     std::vector<PluginProduct> products;
     bool unlocked = true;
     bool hasSystem = false;
+    bool canUndo = false;
     bool failed = false;  // the scan threw: nothing above is known
 };
 
@@ -167,7 +168,8 @@ void Store::startScan() {
     QPointer<Store> guard(this);
     auto scan = services_.scan;
     auto isUnlocked = services_.isUnlocked;
-    QThreadPool::globalInstance()->start([guard, scan, isUnlocked] {
+    auto journalFile = services_.journalFile;
+    QThreadPool::globalInstance()->start([guard, scan, isUnlocked, journalFile] {
         // An exception leaving a pool task ends the process, and one left unanswered would keep
         // the Store scanning for ever: every outcome goes back to the main thread.
         ScanResult result;
@@ -178,6 +180,7 @@ void Store::startScan() {
             });
             result.products = Scanner::group(bundles);
             result.unlocked = isUnlocked();
+            result.canUndo = Journal::lastUndoable(Journal::read(journalFile())).has_value();
         } catch (...) {
             result = ScanResult{};
             result.failed = true;
@@ -194,7 +197,8 @@ void Store::publish(ScanResult result) {
     const bool again = std::exchange(rescanPending_, false);
     // Folders made or removed since the last look are watched, or waited for, from now on.
     if (watcher_) watcher_->watch(Paths::pluginRootPaths());
-    bool productsDiffer = false, marksDiffer = false, unlockedDiffers = false, systemDiffers = false;
+    bool productsDiffer = false, marksDiffer = false, unlockedDiffers = false, systemDiffers = false,
+         undoDiffers = false;
     // A failed scan leaves the inventory as it was rather than showing an empty one.
     if (!result.failed) {
         productsDiffer = assign(products_, std::move(result.products));
@@ -210,6 +214,7 @@ void Store::publish(ScanResult result) {
         marksDiffer = assign(marked_, std::move(kept));
         unlockedDiffers = assign(systemUnlocked_, result.unlocked);
         systemDiffers = assign(hasSystemPlugins_, result.hasSystem);
+        undoDiffers = assign(canUndo_, result.canUndo);
         scanDate_ = std::chrono::system_clock::now();
     }
     // With a scan still to come, scanning goes on without a break.
@@ -220,6 +225,7 @@ void Store::publish(ScanResult result) {
     if (marksDiffer) emit markedChanged();
     if (unlockedDiffers) emit systemUnlockedChanged();
     if (systemDiffers) emit hasSystemPluginsChanged();
+    if (undoDiffers) emit canUndoChanged();
     if (!again) emit isScanningChanged();
     if (!result.failed) emit scanDateChanged();
     emit scanFinished();
@@ -291,13 +297,34 @@ void Store::perform(std::vector<FileOp> ops, bool clearMarks) {
 void Store::trashProducts(std::vector<PluginProduct> products,
                           std::function<bool(const PluginBundle&)> filter, bool includeLinked,
                           bool forgetReceipts) {
+    FileActions::ProductBundleFilter byBundle;
+    if (filter)
+        byBundle = [filter = std::move(filter)](const PluginProduct&, const PluginBundle& b) {
+            return filter(b);
+        };
+    trashWith(std::move(products), std::move(byBundle), includeLinked, forgetReceipts, std::nullopt);
+}
+
+void Store::trashProducts(std::vector<PluginProduct> products, const SidebarItem& item, bool includeLinked,
+                          bool forgetReceipts, std::optional<std::map<std::string, LinkResult>> shown) {
+    trashWith(std::move(products), item.productBundleFilter(), includeLinked, forgetReceipts,
+              std::move(shown));
+}
+
+void Store::trashWith(std::vector<PluginProduct> products, FileActions::ProductBundleFilter filter,
+                      bool includeLinked, bool forgetReceipts,
+                      std::optional<std::map<std::string, LinkResult>> shown) {
     if (products.empty()) return;
     StoreServices services = services_;
-    std::vector<PluginProduct> inventory = products_;
+    std::function<LinkResult(const PluginProduct&)> find = linkFinder();
     runAction(
-        [services, inventory = std::move(inventory), products = std::move(products),
-         filter = std::move(filter), includeLinked, forgetReceipts] {
-            auto links = [&](const PluginProduct& p) { return services.links(p, inventory); };
+        [services, find = std::move(find), products = std::move(products), filter = std::move(filter),
+         includeLinked, forgetReceipts, shown = std::move(shown)] {
+            auto links = [&](const PluginProduct& p) {
+                if (!shown) return find(p);
+                auto known = shown->find(p.id);
+                return known == shown->end() ? LinkResult{} : known->second;
+            };
             return Undo::performAndRecord(
                 recorderOf(services),
                 FileActions::productTrashOps(products, filter, includeLinked, forgetReceipts, links));
@@ -305,7 +332,7 @@ void Store::trashProducts(std::vector<PluginProduct> products,
         true);
 }
 
-std::function<LinkResult(const PluginProduct&)> Store::linker() const {
+std::function<LinkResult(const PluginProduct&)> Store::linkFinder() const {
     if (!linkInventory_) linkInventory_ = std::make_shared<const std::vector<PluginProduct>>(products_);
     return [links = services_.links, inventory = linkInventory_](const PluginProduct& p) {
         return links(p, *inventory);

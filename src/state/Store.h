@@ -4,6 +4,7 @@
 #include <QObject>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "fileops/Executor.h"
 #include "fileops/FileOp.h"
+#include "fileops/ProductPlans.h"
 #include "inventory/Model.h"
 #include "l10n/L10n.h"
 #include "related/Linker.h"
@@ -86,9 +88,12 @@ public:
     void perform(std::vector<FileOp> ops, bool clearMarks);
     void trashProducts(std::vector<PluginProduct> products, std::function<bool(const PluginBundle&)> filter,
                        bool includeLinked, bool forgetReceipts);
-    // The related files of one product by the Store's linker, against the inventory of now. The
-    // function holds its own share of both, so it may run on any thread.
-    std::function<LinkResult(const PluginProduct&)> linker() const;
+    // The bulk trash of a sidebar entry: the bundles `item` acts on, knowing their product. With
+    // `shown`, the related items and receipts are the ones the confirmation listed, by product id
+    // (a product missing there loses none of them), not a second, possibly different, search.
+    void trashProducts(std::vector<PluginProduct> products, const SidebarItem& item, bool includeLinked,
+                       bool forgetReceipts,
+                       std::optional<std::map<std::string, LinkResult>> shown = std::nullopt);
     void unlockSystemFolders();
     void lockSystemFolders();
     void resetAUCache();
@@ -105,6 +110,10 @@ public:
     // the first call after a scan and kept until the next, so a keystroke sorts only numbers.
     std::vector<std::size_t> rowIndices(const std::optional<SidebarItem>& entry, std::string_view search,
                                         const SortOrder& order) const;
+
+    // The related items of a product among the current inventory, as the actions find them; the
+    // function keeps its own share of the inventory, so it may run on any thread.
+    std::function<LinkResult(const PluginProduct&)> linkFinder() const;
 
     // Marks: independent of the entry, the search and the table's selection.
     bool isMarked(const std::string& id) const { return marked_.count(id) != 0; }
@@ -128,6 +137,9 @@ public:
     bool askLock() const { return askLock_; }
     AppLanguage language() const { return language_; }
     const std::optional<OpReport>& report() const { return report_; }
+    // The history holds a batch that is not put back yet; read by every scan, as every action
+    // ends with one.
+    bool canUndo() const { return canUndo_; }
 
     void setWorking(bool value);
     void setMarked(std::set<std::string> ids);
@@ -150,6 +162,7 @@ signals:
     void askLockChanged();
     void languageChanged();
     void reportChanged();
+    void canUndoChanged();
     // After a scan's results are all published, or after a scan that failed and changed nothing.
     void scanFinished();
 
@@ -158,6 +171,9 @@ private:
     void startScan();
     void publish(ScanResult result);
     void runAction(std::function<OpReport()> work, bool clearMarks);
+    void trashWith(std::vector<PluginProduct> products, FileActions::ProductBundleFilter filter,
+                   bool includeLinked, bool forgetReceipts,
+                   std::optional<std::map<std::string, LinkResult>> shown);
     void foldersChanged();
     void quietTimeout();
 
@@ -176,6 +192,7 @@ private:
     bool askLock_ = false;
     AppLanguage language_;
     std::optional<OpReport> report_;
+    bool canUndo_ = false;
     std::vector<std::unique_ptr<platform::WorkspaceSubscription>> observers_;
     mutable std::unique_ptr<SortRanks> sortRanks_;  // of products_; dropped when they change
     // A copy of products_ the linker's workers read, made on first use after each scan: with

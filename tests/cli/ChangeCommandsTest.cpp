@@ -242,6 +242,28 @@ TEST_F(ChangeCommands, TrashTakesRelatedItemsAndReceiptsOnlyWithTheWholeProduct)
     }
 }
 
+// Folders named after the product that hold the user's own work are found as the product's, and
+// still stay: only the product's detail in the window trashes them, one tick at a time.
+TEST_F(ChangeCommands, TrashWithRelatedLeavesTheUsersWorkInPlace) {
+    const std::string documents = t->tmp.user("Documents/Big Synth");
+    const std::string content = t->tmp.sys("/Users/Shared/Big Synth");
+    for (const std::string& folder : {documents, content}) t->tmp.write(folder + "/song.txt", "mine");
+    auto links = run({"links", "bigsynth", "--json"});
+    ASSERT_EQ(links.status, 0) << links.err;
+    for (const std::string& folder : {documents, content})
+        ASSERT_TRUE(contains(links.out, "\"path\": \"" + folder + "\"")) << links.out;
+
+    auto r = run({"trash", "bigsynth", "--related", "--dry-run"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "com.acme.bigsynth.plist")) << r.out;
+    EXPECT_FALSE(contains(r.out, "song") || contains(r.out, "Documents") || contains(r.out, "Shared"))
+        << r.out;
+    ASSERT_EQ(run({"trash", "bigsynth", "--related"}).status, 0);
+    EXPECT_FALSE(platform::fs::exists(t->prefs));
+    for (const std::string& folder : {documents, content})
+        EXPECT_TRUE(platform::fs::exists(folder + "/song.txt")) << folder;
+}
+
 TEST_F(ChangeCommands, UndoPutsBackTheLastBatchThenTheOneBefore) {
     ASSERT_EQ(run({"disable", "bigsynth", "--format", "vst3"}).status, 0);
     ASSERT_EQ(run({"trash", "echo"}).status, 0);

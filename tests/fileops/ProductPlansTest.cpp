@@ -48,10 +48,10 @@ protected:
 };
 
 TEST_F(ProductPlans, RelatedItemsAndReceiptsGoOnlyWithWholeProducts) {
-    auto onlyAU = [](const PluginBundle& b) { return b.format == PluginFormat::au; };
+    auto onlyAU = [](const PluginProduct&, const PluginBundle& b) { return b.format == PluginFormat::au; };
     struct Row {
         const char* name;
-        std::function<bool(const PluginBundle&)> filter;
+        FileActions::ProductBundleFilter filter;
         bool related, receipts;
         std::vector<FileOp> ops;
         std::set<std::string> asked;
@@ -88,6 +88,49 @@ TEST_F(ProductPlans, RelatedItemsAndReceiptsGoOnlyWithWholeProducts) {
             << row.name;
         EXPECT_EQ(asked, row.asked) << row.name;
     }
+}
+
+// Documents, content libraries and applications hold the user's work: named after the product or
+// not, a trash of whole products leaves them where they are.
+TEST_F(ProductPlans, TrashingWholeProductsNeverTakesTheUsersWork) {
+    const PluginProduct echo = products[1];
+    auto categorised = [](std::string path, LinkCategory category) {
+        LinkedItem i = item(std::move(path), LinkMatch::product);
+        i.category = category;
+        return i;
+    };
+    LinkResult found;
+    for (LinkCategory c : LinkCategories::allCases)
+        found.items.push_back(categorised("/U/" + LinkCategories::caseName(c) + "/Echo", c));
+    std::vector<FileOp> ops = FileActions::productTrashOps({echo}, nullptr, true, false,
+                                                           [&](const PluginProduct&) { return found; });
+    std::set<std::string> trashed;
+    for (const FileOp& op : ops) trashed.insert(op.path);
+    EXPECT_EQ(trashed, (std::set<std::string>{"/L/CLAP/Echo.clap", "/U/cache/Echo", "/U/other/Echo",
+                                              "/U/preferences/Echo", "/U/presets/Echo", "/U/service/Echo",
+                                              "/U/support/Echo"}));
+    for (const LinkedItem& i : found.items) {
+        const bool work = i.category == LinkCategory::documents || i.category == LinkCategory::content ||
+                          i.category == LinkCategory::application;
+        EXPECT_EQ(FileActions::goesWithProduct(i), !work) << i.path;
+    }
+}
+
+// The filter sees the product, so a rule about the product's other bundles decides what is whole.
+TEST_F(ProductPlans, AProductAwareFilterDecidesWhichProductsGoWhole) {
+    // Takes Synth's AU only while Synth has a VST3; Echo has no AU at all.
+    auto auBesideVST3 = [](const PluginProduct& p, const PluginBundle& b) {
+        bool vst3 = false;
+        for (const PluginBundle& o : p.bundles) vst3 |= o.format == PluginFormat::vst3;
+        return vst3 && b.format == PluginFormat::au;
+    };
+    EXPECT_EQ(FileActions::takenBundles(products[0], auBesideVST3).size(), 1u);
+    EXPECT_FALSE(FileActions::goesWhole(products[0], auBesideVST3));
+    EXPECT_FALSE(FileActions::goesWhole(products[1], auBesideVST3));  // nothing taken is not whole
+    EXPECT_TRUE(FileActions::goesWhole(products[1], nullptr));
+    EXPECT_EQ(FileActions::productTrashOps(products, auBesideVST3, true, true, links),
+              std::vector<FileOp>{FileOp::trash("/L/Components/Synth.component")});
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(ProductPlans, AudioUnitCacheResetTrashesWhatExistsThenRestarts) {

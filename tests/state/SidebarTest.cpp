@@ -130,6 +130,39 @@ TEST_F(SidebarTest, BundleFilterFollowsTheEntry) {
     }
 }
 
+// A ticked product can be acted on from an entry that does not show it: the redundant-VST2 entry
+// must not take a VST2 that is the product's only working copy.
+TEST_F(SidebarTest, ActionsOnManyProductsTakeAVST2OnlyWhereItIsRedundant) {
+    const auto products = inventory();  // Twin has a redundant VST2; Old Comp and Half do not
+    struct Case {
+        SidebarItem item;
+        std::vector<std::string> products;  // whose bundles are acted on
+        std::size_t bundles;
+    };
+    const Case cases[] = {
+        {SidebarItem::vst2Redundant(), {"Twin"}, 1},
+        {SidebarItem::format(PluginFormat::vst2), {"Old Comp", "Twin", "Half"}, 3},
+        {SidebarItem::all(), {"Big Synth", "Echo", "Old Comp", "Twin", "Half"}, 9},
+    };
+    for (const Case& c : cases) {
+        const auto filter = c.item.productBundleFilter();
+        std::vector<std::string> acted;
+        std::size_t bundles = 0;
+        for (const PluginProduct& p : products) {
+            const std::vector<PluginBundle> taken = c.item.bundlesActedOn(p);
+            std::size_t filtered = 0;
+            for (const PluginBundle& b : p.bundles) filtered += filter(p, b) ? 1 : 0;
+            EXPECT_EQ(filtered, taken.size()) << p.name;
+            if (!taken.empty()) acted.push_back(p.name);
+            bundles += taken.size();
+        }
+        EXPECT_EQ(acted, c.products) << c.item.scopeNote();
+        EXPECT_EQ(bundles, c.bundles) << c.item.scopeNote();
+    }
+    // The product detail still preselects by the bundle alone.
+    EXPECT_TRUE(SidebarItem::vst2Redundant().actsOn(products[2].bundles[0]));
+}
+
 TEST_F(SidebarTest, ScopeNoteNamesWhatActionsTouchInEachLanguage) {
     struct Case {
         const char* lang;

@@ -178,6 +178,45 @@ TEST_F(StoreActionsTest, BulkTrashTakesRelatedFilesAndReceiptsOnlyOfWholeProduct
     EXPECT_FALSE(store->isWorking());
 }
 
+// The confirmation lists what goes; the trash moves exactly that, even when a second search of the
+// disk would find more by now.
+TEST_F(StoreActionsTest, BulkTrashMovesTheRelatedFilesTheConfirmationShowed) {
+    const PluginProduct a = productOf("a", {bundleAt("/p/A.vst3")});
+    const PluginProduct b = productOf("b", {bundleAt("/p/B.vst3")});
+    LinkResult shownForA;
+    shownForA.items = {
+        LinkedItem{"/shown/a", LinkMatch::product, {}, -1, true, LinkCategory::presets},
+        LinkedItem{"/shown/a-docs", LinkMatch::product, {}, -1, true, LinkCategory::documents}};
+    shownForA.receipts = {"com.maker.pkg.a"};
+    const int scans = recorded.scans;
+    store->setMarked({"a"});
+    store->trashProducts({a, b}, SidebarItem::all(), true, true,
+                         std::map<std::string, LinkResult>{{"a", shownForA}});  // b: nothing was found
+    finish(scans);
+    EXPECT_EQ(recorded.linkCalls, 0);
+    EXPECT_TRUE(store->marked().empty());
+    std::lock_guard lock(recorded.mutex);
+    ASSERT_EQ(recorded.batches.size(), 1u);
+    EXPECT_EQ(recorded.batches[0],
+              (std::vector<FileOp>{FileOp::trash("/p/A.vst3"), FileOp::trash("/p/B.vst3"),
+                                   FileOp::trash("/shown/a"), FileOp::forgetReceipt("com.maker.pkg.a")}));
+}
+
+// Ticked products need not belong to the entry they are trashed from: in the redundant-VST2 entry
+// a product whose VST2 is its only copy keeps it.
+TEST_F(StoreActionsTest, BulkTrashInTheRedundantVST2EntryTakesOnlyRedundantCopies) {
+    const PluginProduct twin =
+        productOf("twin", {bundleAt("/p/Twin.vst3"), bundleAt("/p/Twin.vst", PluginFormat::vst2)});
+    const PluginProduct only = productOf("only", {bundleAt("/p/Only.vst", PluginFormat::vst2)});
+    const int scans = recorded.scans;
+    store->trashProducts({twin, only}, SidebarItem::vst2Redundant(), true, true);
+    finish(scans);
+    EXPECT_EQ(recorded.linkCalls, 0);  // neither goes whole
+    std::lock_guard lock(recorded.mutex);
+    ASSERT_EQ(recorded.batches.size(), 1u);
+    EXPECT_EQ(recorded.batches[0], std::vector<FileOp>{FileOp::trash("/p/Twin.vst")});
+}
+
 TEST_F(StoreActionsTest, AudioUnitCacheResetTrashesWhatExistsAndAlwaysRestarts) {
     int scans = recorded.scans;
     store->resetAUCache();

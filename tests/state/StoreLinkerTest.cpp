@@ -48,11 +48,11 @@ TEST(StoreLinkerTest, AnswersFromTheInventoryOfItsTimeOnAnyThread) {
     scan({bundleNamed("Alpha")});
     ASSERT_EQ(store.products().size(), 1u);
     const PluginProduct alpha = store.products().front();
-    const auto before = store.linker();
+    const auto before = store.linkFinder();
 
     scan({bundleNamed("Alpha"), bundleNamed("Beta")});
     ASSERT_EQ(store.products().size(), 2u);
-    const auto after = store.linker();
+    const auto after = store.linkFinder();
 
     const auto onWorker = [&](const std::function<LinkResult(const PluginProduct&)>& links) {
         return std::async(std::launch::async, [&] { return links(alpha); }).get().receipts;

@@ -25,6 +25,12 @@ TEST(AppOptionsTest, ReadsTheCommandLineAndRefusesWhatItCannotUse) {
     EXPECT_EQ(o->screenshot, "/tmp/x.png");
     EXPECT_EQ(o->entry, SidebarItem::vendor("Acme \"Pro\" Audio"));
     EXPECT_EQ(o->select, (std::set<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(o->mark.empty());
+    EXPECT_FALSE(o->sheet);
+    auto sheet = ui::parseAppOptions({"--screenshot", "f", "--mark", "a,b", "--sheet"}, error);
+    ASSERT_TRUE(sheet) << error;
+    EXPECT_EQ(sheet->mark, (std::set<std::string>{"a", "b"}));
+    EXPECT_TRUE(sheet->sheet);
     ASSERT_TRUE(ui::parseAppOptions({"--screenshot", "f", "--entry", "format:clap"}, error));
     EXPECT_EQ(ui::parseAppOptions({"--screenshot", "f", "--entry", "format:clap"}, error)->entry,
               SidebarItem::format(PluginFormat::clap));
@@ -33,7 +39,8 @@ TEST(AppOptionsTest, ReadsTheCommandLineAndRefusesWhatItCannotUse) {
         {"--lang", "fr"},     {"--demo", "--root", "/"},
         {"--entry", "all"},   {"--screenshot", "f", "--entry", "kind:drums"},
         {"--root"},           {"--bogus"},
-        {"--demo", "--demo"},
+        {"--demo", "--demo"}, {"--sheet"},
+        {"--mark", "a"},      {"--screenshot", "f", "--sheet", "--sheet"},
     };
     for (const auto& args : refused) {
         error.clear();

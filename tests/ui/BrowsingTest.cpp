@@ -9,7 +9,6 @@
 
 #include "UiSupport.h"
 #include "ui/common/Placeholder.h"
-#include "ui/detail/ProductDetail.h"
 #include "ui/sidebar/SidebarModel.h"
 #include "ui/sidebar/SidebarView.h"
 #include "ui/table/Columns.h"
@@ -56,10 +55,7 @@ protected:
         table().show();
         QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, table().cellRect(row, column).center());
     }
-    QString detailTitle() {
-        if (ui::ProductDetail* d = window->detail()->productDetail()) return d->title();
-        return window->detail()->placeholder()->title();
-    }
+    QString detailTitle() { return window->detail()->title(); }
 };
 
 TEST_F(BrowsingTest, SidebarCountsAndHidesZeroBadges) {

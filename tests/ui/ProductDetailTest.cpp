@@ -140,9 +140,11 @@ TEST_F(ProductDetailTest, TheDetailLivesAsLongAsTheProductsBundles) {
     EXPECT_EQ(detail()->bundlesTitle()->title(), QStringLiteral("Plug-in-Dateien"));
     EXPECT_EQ(detail()->trashButton()->text(), QStringLiteral("In den Papierkorb…"));
 
-    // No product selected: the placeholder again.
+    // No product selected: the placeholder again, the detail gone.
+    QPointer<ProductDetail> german = detail();
     state().setSelection({});
     EXPECT_EQ(detail(), nullptr);
+    EXPECT_TRUE(german.isNull());
     ASSERT_NE(window->detail()->placeholder(), nullptr);
 }
 

@@ -130,6 +130,7 @@ protected:
         return ui::linkedRowLayout(view.visualRect(index),
                                    index.data(ui::kLinkedItemRole).value<LinkedItem>(), option.font);
     }
+    QApplication& app = test::widgetsApplication();  // before any widget
     QStandardItemModel model;
     QListView view;
     ui::LinkedRowDelegate delegate;

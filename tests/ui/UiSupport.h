@@ -71,7 +71,8 @@ struct Recorder {
     std::vector<std::string> revealed;
     std::atomic<bool> unlocked{true};
     std::atomic<int> scans{0}, grants{0}, revokes{0};
-    std::atomic<bool> holdScan{false};  // the scan waits while set: a window caught scanning
+    std::atomic<bool> holdScan{false};   // the scan waits while set: a window caught scanning
+    std::atomic<bool> journaled{false};  // moves and trashes are told as done, so the history keeps them
     // What the linker finds, asked on a worker thread; none: nothing (the disk is never read).
     std::function<LinkResult(const PluginProduct&)> links;
     std::shared_ptr<platform::Workspace> workspace;  // none: no DAW ever runs
@@ -89,7 +90,12 @@ struct Recorder {
             std::lock_guard lock(mutex);
             batches.push_back(ops);
             FileActions::BatchOutcome outcome;
-            for (const FileOp& op : ops) outcome.report.succeeded.push_back(op.label());
+            for (const FileOp& op : ops) {
+                outcome.report.succeeded.push_back(op.label());
+                if (journaled && (op.isMove() || op.kind == FileOp::Kind::trash))
+                    outcome.entries.push_back({op, JournalEntry::Result::succeeded,
+                                               op.isMove() ? op.destination : "/Trash/x"});
+            }
             return outcome;
         };
         s.grant = [this] {

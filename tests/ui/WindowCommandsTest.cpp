@@ -7,7 +7,9 @@
 
 #include "UiSupport.h"
 #include "platform/SystemRoot.h"
+#include "ui/table/ProductTableView.h"
 #include "ui/window/Commands.h"
+#include "ui/window/ContentColumn.h"
 
 namespace sorvana {
 namespace {
@@ -122,6 +124,37 @@ TEST_F(WindowCommandsTest, ToolbarRescanWaitsForTheScanAndTheMenuEntriesAct) {
     window->toolbarAction(ToolbarButton::rescan)->trigger();
     settle();
     EXPECT_EQ(recorder.scans, scans + 1);
+}
+
+TEST_F(WindowCommandsTest, UndoPutsBackTheLastBatchOnlyWhenThereIsOne) {
+    recorder.journaled = true;
+    scan({Bundle("Alpha", "Acme")});
+    QAction* undo = window->action(CommandId::undo);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo"));
+    EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(window->editMenu()->title(), QStringLiteral("Edit"));
+    EXPECT_FALSE(undo->isEnabled());
+
+    const std::string from = tmp.user("Library/Audio/Plug-Ins/VST3/Alpha.vst3");
+    const std::string to = tmp.user("Library/Audio/Plug-Ins Disabled/VST3/Alpha.vst3");
+    store->perform({FileOp::move(from, to)}, false);
+    settle();
+    EXPECT_TRUE(undo->isEnabled());
+    store->setReport(std::nullopt);
+
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    // The search field keeps Command-Z for its own text.
+    window->content()->table()->setFocus();
+    QTest::keyClick(window->content()->table(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(recorder.batches.size(), 2u);
+    EXPECT_EQ(recorder.batches.back(), std::vector<FileOp>{FileOp::restore(to, from)});
+    ASSERT_TRUE(store->report().has_value());
+    EXPECT_EQ(store->report()->succeeded, std::vector<std::string>{FileOp::restore(to, from).label()});
+    // The batch is put back: nothing is left to undo.
+    EXPECT_FALSE(undo->isEnabled());
 }
 
 }  // namespace

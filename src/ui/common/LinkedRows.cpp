@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QToolTip>
+#include <cmath>
 
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
@@ -91,10 +92,9 @@ LinkedRowLayout linkedRowLayout(const QRect& row, const LinkedItem& item, const 
     const int width = std::max(0, right - x);
     const int lockRoom = item.requiresAdmin() ? kLockIcon + 5 : 0;
     const QString name = qs(platform::path::lastComponent(item.path));
-    // Whole pixels: a width rounded down would cut a name that fits.
-    const int nameWidth =
-        std::min(static_cast<int>(std::ceil(QFontMetricsF(nameFont(font)).horizontalAdvance(name))),
-                 std::max(0, width - lockRoom));
+    // Whole pixels rounded down would elide a name that fits.
+    const int advance = static_cast<int>(std::ceil(QFontMetricsF(nameFont(font)).horizontalAdvance(name)));
+    const int nameWidth = std::min(advance, std::max(0, width - lockRoom));
     l.name = QRect(x, top, nameWidth, nameMetrics.height());
     if (lockRoom)
         l.lock = QRect(x + nameWidth + 5, top + (nameMetrics.height() - kLockIcon) / 2, kLockIcon, kLockIcon);

@@ -18,7 +18,7 @@ ProductDetailModel::ProductDetailModel(Store& store, PluginProduct product, Bund
       store_(store),
       product_(std::move(product)),
       bundleFilter_(std::move(bundleFilter)),
-      links_(links ? std::move(links) : store.linker()),
+      links_(links ? std::move(links) : store.linkFinder()),
       sizes_(new SizeQueue(std::move(measure), this)) {}
 
 // The size queue is a child: going with the model, it drops whatever it was still measuring.

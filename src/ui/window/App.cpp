@@ -1,11 +1,15 @@
 #include "ui/window/App.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QImageWriter>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 #include "demo/TreeBuilder.h"
@@ -13,10 +17,16 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemRoot.h"
 #include "state/Store.h"
+#include "ui/bulk/BulkTrashDialog.h"
+#include "ui/bulk/MarkBarView.h"
+#include "ui/bulk/MultiDetailView.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
+#include "ui/leftovers/LeftoversView.h"
 #include "ui/window/AppOptions.h"
+#include "ui/window/ContentColumn.h"
+#include "ui/window/DetailColumn.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/WindowState.h"
 
@@ -45,7 +55,73 @@ void useSystemFont(QApplication& app) {
 #endif
 }
 
-// After the first scan: the asked entry and selection, then the window as a PNG, then quit.
+// The confirmation of trashing what the detail shows, else the ticked products; none when nothing
+// could be trashed.
+BulkTrashDialog* openBulkSheet(MainWindow& window) {
+    QPushButton* trash = window.detail()->multiDetail() ? window.detail()->multiDetail()->trashButton()
+                                                        : window.content()->markBar()->trashButton();
+    if (trash->isEnabled() && trash->isVisibleTo(&window)) trash->click();
+    return window.findChild<BulkTrashDialog*>();
+}
+
+// The window, with an open sheet hanging from the bottom of its toolbar, centred, as on a Mac.
+QImage picture(MainWindow& window) {
+    QImage image = window.grab().toImage();
+    for (QDialog* sheet : window.findChildren<QDialog*>()) {
+        if (!sheet->isVisible()) continue;
+        sheet->adjustSize();
+        const QPixmap drawn = sheet->grab();
+        const int top = window.centralWidget() ? window.centralWidget()->y() : 0;
+        const QRect at(QPoint((window.width() - sheet->width()) / 2, top), sheet->size());
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int spread = 12; spread > 0; spread -= 3)
+            p.fillRect(at.adjusted(-spread, 0, spread, spread), QColor(0, 0, 0, 10));
+        p.drawPixmap(at.topLeft(), drawn);
+        p.setPen(QColor(0, 0, 0, 60));
+        p.drawRect(at.adjusted(0, -1, -1, -1));
+    }
+    return image;
+}
+
+void writePicture(QPointer<MainWindow> guard, const std::string& file) {
+    if (!guard) return;
+    const QImage image = picture(*guard);
+    QImageWriter writer(qs(file), "png");
+    const bool written = writer.write(image);
+    if (!written) std::cerr << "sorvana: cannot write " << file << ": " << utf8(writer.errorString()) << "\n";
+    QCoreApplication::exit(written ? 0 : 1);
+}
+
+// Takes the picture once the sheet knows what goes with the products, or after ten seconds.
+void whenSheetKnows(QPointer<MainWindow> guard, QPointer<BulkTrashDialog> sheet, const std::string& file,
+                    int triesLeft) {
+    if (!guard) return;
+    if (!sheet || !sheet->isSearching() || triesLeft == 0) {
+        QTimer::singleShot(150, guard, [guard, file] { writePicture(guard, file); });
+        return;
+    }
+    QTimer::singleShot(
+        50, guard, [guard, sheet, file, triesLeft] { whenSheetKnows(guard, sheet, file, triesLeft - 1); });
+}
+
+// The leftovers are shown as a user sees them after pressing the button and waiting for the sizes.
+void scanLeftoversThen(LeftoversView& view, std::function<void()> then) {
+    LeftoversModel& model = view.model();
+    model.scan();
+    auto* poll = new QTimer(&view);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, &view, [poll, &model, then = std::move(then)] {
+        if (model.scanning() || model.measuring()) return;
+        poll->deleteLater();
+        poll->stop();
+        then();
+    });
+    poll->start();
+}
+
+// After the first scan: the asked entry, selection and ticks (for the leftovers, their scan), the
+// sheet when asked, then the window as a PNG, then quit.
 void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& options) {
     QPointer<MainWindow> guard(&window);
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -54,16 +130,19 @@ void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& o
         if (!guard) return;
         if (options.entry) guard->state().setEntry(*options.entry);
         if (!options.select.empty()) guard->state().setSelection(options.select);
-        // Let the layout settle and the views paint once before the picture is taken.
-        QTimer::singleShot(150, guard, [guard, file = *options.screenshot] {
-            if (!guard) return;
-            const QImage image = guard->grab().toImage();
-            QImageWriter writer(qs(file), "png");
-            const bool written = writer.write(image);
-            if (!written)
-                std::cerr << "sorvana: cannot write " << file << ": " << utf8(writer.errorString()) << "\n";
-            QCoreApplication::exit(written ? 0 : 1);
-        });
+        if (!options.mark.empty()) guard->state().store().setMarked(options.mark);
+        auto shoot = [guard, file = *options.screenshot, sheet = options.sheet] {
+            // Let the layout settle and the views paint once before the picture is taken.
+            QTimer::singleShot(150, guard, [guard, file, sheet] {
+                if (!guard) return;
+                if (!sheet) return writePicture(guard, file);
+                whenSheetKnows(guard, openBulkSheet(*guard), file, 200);
+            });
+        };
+        if (guard->state().content() == WindowState::Content::leftovers)
+            scanLeftoversThen(*guard->content()->leftovers(), shoot);
+        else
+            shoot();
     });
 }
 

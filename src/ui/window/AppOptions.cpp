@@ -6,7 +6,8 @@ namespace sorvana::ui {
 
 const char* const kAppUsage =
     "usage: sorvana [--root DIR] [--home DIR] [--lang it|en|de] [--demo]\n"
-    "               [--screenshot FILE [--entry ENTRY] [--select ID[,ID...]]]\n"
+    "               [--screenshot FILE [--entry ENTRY] [--select ID[,ID...]] [--mark ID[,ID...]]\n"
+    "                [--sheet]]\n"
     "\n"
     "  --root DIR         folder that stands for the Mac's / (default: $SORVANA_ROOT, else /)\n"
     "  --home DIR         the user's home folder (default: $HOME)\n"
@@ -14,7 +15,10 @@ const char* const kAppUsage =
     "  --demo             open the demo tree (built once in the cache folder)\n"
     "  --screenshot FILE  render the window after the first scan into FILE (PNG) and quit\n"
     "  --entry ENTRY      the sidebar entry shown, spelled as sorvana-cli sidebar prints it\n"
-    "  --select IDS       the products selected in the table, comma-separated ids\n";
+    "  --select IDS       the products selected in the table, comma-separated ids\n"
+    "  --mark IDS         the products ticked, comma-separated ids\n"
+    "  --sheet            open the confirmation of trashing the selected products (or else the\n"
+    "                     ticked ones) and show it over the window\n";
 
 namespace {
 
@@ -34,18 +38,18 @@ std::set<std::string> splitIds(const std::string& text) {
 
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error) {
     AppOptions o;
-    std::optional<std::string> entry, select;
+    std::optional<std::string> entry, select, mark;
     struct Value {
         const char* name;
         std::optional<std::string>* field;
     };
-    const Value values[] = {{"--root", &o.root}, {"--home", &o.home},
-                            {"--lang", &o.lang}, {"--screenshot", &o.screenshot},
-                            {"--entry", &entry}, {"--select", &select}};
+    const Value values[] = {
+        {"--root", &o.root}, {"--home", &o.home},   {"--lang", &o.lang}, {"--screenshot", &o.screenshot},
+        {"--entry", &entry}, {"--select", &select}, {"--mark", &mark}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--demo" || a == "--help" || a == "-h") {
-            bool& flag = a == "--demo" ? o.demo : o.help;
+        if (a == "--demo" || a == "--help" || a == "-h" || a == "--sheet") {
+            bool& flag = a == "--demo" ? o.demo : a == "--sheet" ? o.sheet : o.help;
             if (flag) return error = a + " given more than once", std::nullopt;
             flag = true;
             continue;
@@ -72,13 +76,14 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
     if (o.lang && *o.lang != "it" && *o.lang != "en" && *o.lang != "de")
         return error = "--lang takes it, en or de, not '" + *o.lang + "'", std::nullopt;
     if (o.demo && o.root) return error = "--demo and --root exclude each other", std::nullopt;
-    if ((entry || select) && !o.screenshot)
-        return error = "--entry and --select belong to --screenshot", std::nullopt;
+    if ((entry || select || mark || o.sheet) && !o.screenshot)
+        return error = "--entry, --select, --mark and --sheet belong to --screenshot", std::nullopt;
     if (entry) {
         o.entry = EntryText::parse(*entry, error);
         if (!o.entry) return std::nullopt;
     }
     if (select) o.select = splitIds(*select);
+    if (mark) o.mark = splitIds(*mark);
     return o;
 }
 

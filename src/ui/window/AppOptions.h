@@ -19,6 +19,8 @@ struct AppOptions {
     std::optional<std::string> screenshot;  // the PNG to write
     std::optional<SidebarItem> entry;
     std::set<std::string> select;
+    std::set<std::string> mark;  // the products ticked
+    bool sheet = false;          // the bulk trash confirmation open over the window
 };
 
 // Reads the arguments without the program name (and without what Qt took for itself). No value on a

@@ -24,6 +24,14 @@ std::vector<Command> fileCommands() {
     };
 }
 
+std::string editMenuTitle() {
+    return tr("Composizione", "Edit", "Bearbeiten");
+}
+
+std::vector<Command> editCommands() {
+    return {{CommandId::undo, tr("Annulla", "Undo", "Widerrufen"), "Ctrl+Z"}};
+}
+
 bool isEnabled(CommandId id, const Store& store) {
     const bool free = !store.isWorking();
     switch (id) {
@@ -37,6 +45,9 @@ bool isEnabled(CommandId id, const Store& store) {
             return free && store.systemUnlocked();
         case CommandId::openPluginFolder:
             return true;
+        case CommandId::undo:
+            // What the history says is known again once the rescan after an action is over.
+            return free && !store.isScanning() && store.canUndo();
     }
     return false;
 }

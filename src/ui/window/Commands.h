@@ -14,7 +14,7 @@ class Store;
 
 namespace sorvana::ui {
 
-enum class CommandId { rescan, exportCSV, resetAUCache, authorise, revoke, openPluginFolder };
+enum class CommandId { rescan, exportCSV, resetAUCache, authorise, revoke, openPluginFolder, undo };
 
 struct Command {
     CommandId id;
@@ -25,6 +25,9 @@ struct Command {
 
 // The File menu group, in its order.
 std::vector<Command> fileCommands();
+// The Edit menu: putting back the last batch.
+std::string editMenuTitle();
+std::vector<Command> editCommands();
 bool isEnabled(CommandId id, const Store& store);
 
 enum class ToolbarButton { rescan, exportCSV };

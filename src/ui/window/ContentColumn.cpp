@@ -6,10 +6,11 @@
 #include <QVBoxLayout>
 
 #include "l10n/L10n.h"
+#include "ui/bulk/MarkBarView.h"
 #include "ui/common/Palette.h"
-#include "ui/common/Placeholder.h"
 #include "ui/common/Spinner.h"
 #include "ui/common/Text.h"
+#include "ui/leftovers/LeftoversView.h"
 #include "ui/table/ProductTableView.h"
 #include "ui/window/Commands.h"
 #include "ui/window/UnlockBanner.h"
@@ -51,13 +52,13 @@ ContentColumn::ContentColumn(WindowState& state, QWidget* parent)
     : QWidget(parent),
       state_(state),
       pages_(new QStackedLayout(this)),
-      leftovers_(new Placeholder(
-          "leaf", qs(sorvana::tr("Resti e orfani", "Leftovers and orphans", "Reste und Waisen")), {}, this)),
+      leftovers_(new LeftoversView(state, LeftoverScanner::scan, {}, this)),
       scanning_(scanningPage(this)),
       tablePage_(new QWidget(this)),
       banner_(new UnlockBanner(state.store(), tablePage_)),
       bannerLine_(separator(tablePage_)),
-      table_(new ProductTableView(state, tablePage_)) {
+      table_(new ProductTableView(state, tablePage_)),
+      markBar_(new MarkBarView(state, tablePage_)) {
     setMinimumWidth(520);
     auto* column = new QVBoxLayout(tablePage_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -65,6 +66,8 @@ ContentColumn::ContentColumn(WindowState& state, QWidget* parent)
     column->addWidget(banner_);
     column->addWidget(bannerLine_);
     column->addWidget(table_, 1);
+    column->addWidget(separator(tablePage_));
+    column->addWidget(markBar_);
     pages_->addWidget(leftovers_);
     pages_->addWidget(scanning_);
     pages_->addWidget(tablePage_);

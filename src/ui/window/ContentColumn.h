@@ -1,12 +1,15 @@
 #pragma once
 // The middle column: the leftovers, the scanning state before the first products arrive, or the
-// unlock banner over the product table. Made anew on a change of language.
+// unlock banner over the product table with the mark bar under it. Made anew on a change of
+// language.
 #include <QWidget>
 
 class QStackedLayout;
 
 namespace sorvana::ui {
 
+class LeftoversView;
+class MarkBarView;
 class ProductTableView;
 class UnlockBanner;
 class WindowState;
@@ -18,6 +21,8 @@ public:
 
     ProductTableView* table() const { return table_; }
     UnlockBanner* banner() const { return banner_; }
+    MarkBarView* markBar() const { return markBar_; }
+    LeftoversView* leftovers() const { return leftovers_; }
     QWidget* currentPage() const;
 
 private:
@@ -25,12 +30,13 @@ private:
 
     WindowState& state_;
     QStackedLayout* pages_;
-    QWidget* leftovers_;
+    LeftoversView* leftovers_;
     QWidget* scanning_;
     QWidget* tablePage_;
     UnlockBanner* banner_;
     QWidget* bannerLine_;
     ProductTableView* table_;
+    MarkBarView* markBar_;
 };
 
 }  // namespace sorvana::ui

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "ui/bulk/MultiDetailView.h"
 #include "ui/common/Placeholder.h"
 #include "ui/common/Text.h"
 #include "ui/detail/ProductDetail.h"
@@ -11,10 +12,14 @@
 
 namespace sorvana::ui {
 
+namespace {
+constexpr int kMargin = 20;  // around the placeholder and the several products; the detail pads itself
+}
+
 DetailColumn::DetailColumn(WindowState& state, QWidget* parent) : QWidget(parent), state_(state) {
     setMinimumWidth(440);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     for (auto signal : {&WindowState::selectionChanged, &WindowState::entryChanged})
         connect(&state_, signal, this, &DetailColumn::update);
     for (auto signal : {&Store::productsChanged, &Store::markedChanged})
@@ -22,38 +27,72 @@ DetailColumn::DetailColumn(WindowState& state, QWidget* parent) : QWidget(parent
     update();
 }
 
-void DetailColumn::update() {
-    const DetailContent content = detailContent(state_);
-    if (content.which != DetailContent::Case::product) {
-        delete std::exchange(productDetail_, nullptr);
-        showPlaceholder(content);
-        return;
-    }
-    const PluginProduct& product = content.products.front();
-    // Kept while the product's bundles are the same ones, so a rescan does not undo the ticks;
-    // other bundles, or another product, start a new detail from scratch.
-    if (productDetail_ && productDetail_->model().product().signature() == product.signature()) {
-        productDetail_->model().updateProduct(product);
-        return;
-    }
-    delete std::exchange(placeholder_, nullptr);
-    delete std::exchange(productDetail_, nullptr);
-    Store& store = state_.store();
-    auto model = std::make_unique<ProductDetailModel>(store, product, state_.entryOrAll().bundleFilter());
-    productDetail_ = new ProductDetail(
-        std::move(model), [this](const std::string& path) { state_.reveal(path); }, this);
-    layout()->addWidget(productDetail_);
+QString DetailColumn::title() const {
+    if (productDetail_) return productDetail_->title();
+    if (multi_) return multi_->title();
+    return placeholder_ ? placeholder_->title() : QString();
 }
 
-void DetailColumn::showPlaceholder(const DetailContent& content) {
+void DetailColumn::update() {
+    const DetailContent content = detailContent(state_);
+    if (showProduct(content)) return;
+    if (showMulti(content)) return;
     if (placeholder_ && placeholder_->title() == qs(content.title) &&
         placeholder_->text() == qs(content.text))
         return;
     delete placeholder_;
     placeholder_ = new Placeholder(content.symbol, qs(content.title), qs(content.text), this);
-    // The placeholder keeps its distance from the column's edges.
-    placeholder_->setContentsMargins(20, 20, 20, 20);
     layout()->addWidget(placeholder_);
+}
+
+// Kept while the product's bundles are the same ones, so a rescan does not undo the ticks; other
+// bundles, or another product, start a new detail from scratch.
+bool DetailColumn::showProduct(const DetailContent& content) {
+    if (content.which != DetailContent::Case::product) {
+        if (productDetail_) {
+            delete std::exchange(productDetail_, nullptr);
+            layout()->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+        }
+        return false;
+    }
+    const PluginProduct& product = content.products.front();
+    if (productDetail_ && productDetail_->model().product().signature() == product.signature()) {
+        productDetail_->model().updateProduct(product);
+        return true;
+    }
+    delete std::exchange(placeholder_, nullptr);
+    delete std::exchange(multi_, nullptr);
+    delete std::exchange(productDetail_, nullptr);
+    Store& store = state_.store();
+    auto model = std::make_unique<ProductDetailModel>(store, product, state_.entryOrAll().bundleFilter());
+    productDetail_ = new ProductDetail(
+        std::move(model), [this](const std::string& path) { state_.reveal(path); }, this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    layout()->addWidget(productDetail_);
+    return true;
+}
+
+// Made anew when the products, the title or the entry change; a tick changed elsewhere only
+// changes the ticks in the list.
+bool DetailColumn::showMulti(const DetailContent& content) {
+    if (content.which != DetailContent::Case::selected && content.which != DetailContent::Case::marked) {
+        delete multi_;
+        multi_ = nullptr;
+        return false;
+    }
+    const SidebarItem item = state_.entryOrAll();
+    if (multi_ && multi_->detail().title() == content.title &&
+        multi_->detail().products() == content.products && multi_->detail().item() == item)
+        return true;
+    delete placeholder_;
+    placeholder_ = nullptr;
+    delete multi_;
+    Store& store = state_.store();
+    multi_ = new MultiDetailView(
+        store, MultiDetail(store, content.title, content.products, item),
+        [this](const std::string& path) { state_.reveal(path); }, this);
+    layout()->addWidget(multi_);
+    return true;
 }
 
 }  // namespace sorvana::ui

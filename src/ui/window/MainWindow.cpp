@@ -69,7 +69,8 @@ MainWindow::MainWindow(Store& store, WindowServices services, QWidget* parent)
     overlay_ = new WorkingOverlay(this);
     overlay_->hide();
 
-    for (auto signal : {&Store::isWorkingChanged, &Store::isScanningChanged, &Store::systemUnlockedChanged})
+    for (auto signal : {&Store::isWorkingChanged, &Store::isScanningChanged, &Store::systemUnlockedChanged,
+                        &Store::canUndoChanged})
         connect(&store_, signal, this, &MainWindow::updateCommands);
     connect(&store_, &Store::isWorkingChanged, this, &MainWindow::showWorking);
     connect(&store_, &Store::languageChanged, this, &MainWindow::retranslate);
@@ -112,6 +113,16 @@ void MainWindow::buildMenus() {
     fileMenu_->addSeparator();
     quit_ = fileMenu_->addAction(QString(), QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
     quit_->setMenuRole(QAction::QuitRole);
+
+    editMenu_ = menuBar()->addMenu(QString());
+    for (const Command& c : editCommands()) {
+        QAction* a = editMenu_->addAction(QString());
+        a->setShortcut(QKeySequence(qs(c.shortcut)));
+        // The search field keeps its own undo while it has the focus.
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, id = c.id] { trigger(id); });
+        actions_[c.id] = a;
+    }
 
     languageMenu_ = menuBar()->addMenu(QString());
     languages_ = new QActionGroup(this);
@@ -176,7 +187,9 @@ void MainWindow::buildColumns() {
 void MainWindow::retranslate() {
     const std::vector<Command> commands = fileCommands();
     for (const Command& c : commands) actions_[c.id]->setText(qs(c.text));
+    for (const Command& c : editCommands()) actions_[c.id]->setText(qs(c.text));
     fileMenu_->setTitle(qs(sorvana::tr("Archivio", "File", "Ablage")));
+    editMenu_->setTitle(qs(editMenuTitle()));
     quit_->setText(qs(sorvana::tr("Esci da Sorvana", "Quit Sorvana", "Sorvana beenden")));
     languageMenu_->setTitle(qs(languageMenuTitle()));
     for (std::size_t i = 0; i < languageActions_.size(); ++i) {
@@ -236,6 +249,9 @@ void MainWindow::trigger(CommandId id) {
             break;
         case CommandId::openPluginFolder:
             services_.openFolder(platform::systemPath("/Library/Audio/Plug-Ins"));
+            break;
+        case CommandId::undo:
+            store_.undoLast();
             break;
     }
 }

@@ -51,6 +51,7 @@ public:
     QAction* toolbarAction(ToolbarButton id) const;
     const std::vector<QAction*>& languageActions() const { return languageActions_; }
     QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* editMenu() const { return editMenu_; }
     QMenu* languageMenu() const { return languageMenu_; }
     QLineEdit* searchField() const { return search_; }
     SidebarView* sidebar() const { return sidebar_; }
@@ -75,6 +76,7 @@ private:
     WindowServices services_;
     WindowState* state_;
     QMenu* fileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     std::map<CommandId, QAction*> actions_;
     std::map<ToolbarButton, QAction*> toolbarActions_;

@@ -1,0 +1,170 @@
+#include "ui/bulk/BulkTrashSheet.h"
+
+#include <set>
+
+#include "fileops/ProductPlans.h"
+#include "inventory/Sizes.h"
+#include "l10n/L10n.h"
+#include "platform/PathText.h"
+#include "state/Store.h"
+
+namespace sorvana::ui {
+
+BulkTrashSheet::BulkTrashSheet(Store& store, std::vector<PluginProduct> products, SidebarItem item)
+    : store_(store),
+      products_(std::move(products)),
+      item_(std::move(item)),
+      bundles_(bulkBundles(products_, item_)) {}
+
+const std::vector<std::string>& BulkTrashSheet::runningDAWs() const {
+    return store_.runningDAWs();
+}
+
+std::string BulkTrashSheet::heading() const {
+    const std::string n = std::to_string(products_.size());
+    return tr("Spostare nel Cestino " + n + " plugin?", "Move " + n + " plugins to the Trash?",
+              n + " Plug-ins in den Papierkorb legen?");
+}
+
+std::string BulkTrashSheet::summary() const {
+    const std::string n = std::to_string(bundles_.all.size());
+    const std::string size = formatBytes(bundles_.size);
+    const std::string note = item_.scopeNote();
+    return tr(n + " file di plugin, " + size + ". " + note, n + " plugin files, " + size + ". " + note,
+              n + " Plug-in-Dateien, " + size + ". " + note);
+}
+
+std::string BulkTrashSheet::includeLinkedText() const {
+    return tr("Togli anche i file collegati specifici (preset, supporto, preferenze col nome del plugin)",
+              "Also remove the specific related files (presets, support, preferences named after the plugin)",
+              "Auch die spezifischen zugehörigen Dateien entfernen (Presets, Support, Einstellungen mit dem "
+              "Namen des Plug-ins)");
+}
+
+std::string BulkTrashSheet::forgetReceiptsText() const {
+    return tr("Dimentica le ricevute d'installazione che non servono ad altri plugin",
+              "Forget installation receipts no other plugin needs",
+              "Installationsbelege vergessen, die kein anderes Plug-in braucht");
+}
+
+std::string BulkTrashSheet::optionsNote() const {
+    const std::string w = std::to_string(wholeCount()), n = std::to_string(products_.size());
+    return tr("Valgono solo per i plugin tolti per intero (" + w + " su " + n +
+                  "). Le cartelle generali del produttore non vengono toccate: per quelle apri il singolo "
+                  "plugin.",
+              "These apply only to plugins removed entirely (" + w + " of " + n +
+                  "). The maker's general folders are left untouched: for those, open the single plugin.",
+              "Gilt nur für vollständig entfernte Plug-ins (" + w + " von " + n +
+                  "). Die allgemeinen Herstellerordner bleiben unberührt: Öffne dafür das einzelne Plug-in.");
+}
+
+std::vector<PluginProduct> BulkTrashSheet::wholeProducts() const {
+    const FileActions::ProductBundleFilter filter = item_.productBundleFilter();
+    std::vector<PluginProduct> whole;
+    for (const PluginProduct& p : products_)
+        if (FileActions::goesWhole(p, filter)) whole.push_back(p);
+    return whole;
+}
+
+BulkTrashSheet::Links BulkTrashSheet::findLinks(const std::vector<PluginProduct>& whole,
+                                                const std::function<LinkResult(const PluginProduct&)>& find) {
+    Links links;
+    for (const PluginProduct& p : whole) links.emplace(p.id, find(p));
+    return links;
+}
+
+std::function<BulkTrashSheet::Links()> BulkTrashSheet::linkSearch() const {
+    return [whole = wholeProducts(), find = store_.linkFinder()] { return findLinks(whole, find); };
+}
+
+void BulkTrashSheet::setLinks(Links links) {
+    links_ = std::move(links);
+}
+
+bool BulkTrashSheet::waitsForLinks() const {
+    return (includeLinked_ || forgetReceipts_) && !linksKnown() && wholeCount() > 0;
+}
+
+std::vector<LinkedItem> BulkTrashSheet::relatedItems() const {
+    if (!includeLinked_) return {};
+    return foundItems();
+}
+
+std::vector<LinkedItem> BulkTrashSheet::foundItems() const {
+    std::vector<LinkedItem> goes;
+    if (!links_) return goes;
+    for (const PluginProduct& p : wholeProducts()) {
+        auto found = links_->find(p.id);
+        if (found == links_->end()) continue;
+        for (const LinkedItem& item : found->second.items)
+            if (FileActions::goesWithProduct(item)) goes.push_back(item);
+    }
+    std::vector<LinkedItem> listed;
+    for (const LinkedItem& item : goes) {
+        bool within = false;
+        for (const LinkedItem& other : goes)
+            within |= &other != &item && platform::path::isSameOrInside(item.path, other.path) &&
+                      (item.path != other.path || &other < &item);
+        if (!within) listed.push_back(item);
+    }
+    return listed;
+}
+
+std::vector<std::string> BulkTrashSheet::receipts() const {
+    std::set<std::string> ids;
+    if (!forgetReceipts_ || !links_) return {};
+    for (const PluginProduct& p : wholeProducts()) {
+        auto found = links_->find(p.id);
+        if (found != links_->end()) ids.insert(found->second.receipts.begin(), found->second.receipts.end());
+    }
+    return {ids.begin(), ids.end()};
+}
+
+std::string BulkTrashSheet::searchingText() const {
+    return tr("Cerco i file collegati…", "Looking for the related files…",
+              "Zugehörige Dateien werden gesucht…");
+}
+
+std::string BulkTrashSheet::relatedTitle() const {
+    const std::size_t count = relatedItems().size();
+    if (count == 1)
+        return tr("Mostra il file collegato", "Show the related file", "Die zugehörige Datei zeigen");
+    const std::string n = std::to_string(count);
+    return tr("Mostra i " + n + " file collegati", "Show the " + n + " related files",
+              "Die " + n + " zugehörigen Dateien zeigen");
+}
+
+std::string BulkTrashSheet::receiptsTitle() const {
+    const std::size_t count = receipts().size();
+    if (count == 1)
+        return tr("Mostra la ricevuta da dimenticare", "Show the receipt to forget",
+                  "Den zu vergessenden Beleg zeigen");
+    const std::string n = std::to_string(count);
+    return tr("Mostra le " + n + " ricevute da dimenticare", "Show the " + n + " receipts to forget",
+              "Die " + n + " zu vergessenden Belege zeigen");
+}
+
+std::string BulkTrashSheet::noRelatedText() const {
+    return tr("Nessun file collegato specifico.", "No specific related files.",
+              "Keine spezifischen zugehörigen Dateien.");
+}
+
+std::string BulkTrashSheet::noReceiptsText() const {
+    return tr("Nessuna ricevuta da dimenticare.", "No receipts to forget.", "Keine Belege zu vergessen.");
+}
+
+std::string BulkTrashSheet::cancelText() const {
+    return ui::cancelText();
+}
+
+std::string BulkTrashSheet::trashText() const {
+    return tr("Sposta nel Cestino", "Move to Trash", "In den Papierkorb");
+}
+
+void BulkTrashSheet::trash() {
+    if (!canTrash()) return;
+    // Always the list as shown, empty when nothing was searched: the options then take nothing.
+    store_.trashProducts(products_, item_, includeLinked_, forgetReceipts_, links_.value_or(Links{}));
+}
+
+}  // namespace sorvana::ui

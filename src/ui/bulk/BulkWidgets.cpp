@@ -1,0 +1,134 @@
+#include "ui/bulk/BulkWidgets.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <cmath>
+
+#include "ui/common/Palette.h"
+#include "ui/common/Symbols.h"
+#include "ui/common/TabularText.h"
+
+namespace sorvana::ui {
+
+namespace {
+
+// Forwards a click on the text to its box, as a Mac check box's title does.
+class ClickableLabel : public QLabel {
+public:
+    ClickableLabel(const QString& text, QCheckBox* box, QWidget* parent) : QLabel(text, parent), box_(box) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            box_->isEnabled())
+            box_->toggle();
+        QLabel::mouseReleaseEvent(event);
+    }
+
+private:
+    QCheckBox* box_;
+};
+
+}  // namespace
+
+QLabel* textLabel(const QString& text, int pixels, QWidget* parent, bool secondary, QFont::Weight weight) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(fontOfSize(parent->font(), pixels, weight));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    if (secondary) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, secondaryText(p));
+        label->setPalette(p);
+    }
+    return label;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette p = line->palette();
+    p.setColor(QPalette::WindowText, withAlpha(primaryText(p), 0.12));
+    line->setPalette(p);
+    return line;
+}
+
+QPushButton* destructiveButton(const QString& text, bool icon, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    const QColor red = namedColor("red");
+    QPalette p = button->palette();
+    p.setColor(QPalette::Active, QPalette::ButtonText, red);
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, red);
+    button->setPalette(p);
+    if (icon) {
+        QIcon trash;
+        trash.addPixmap(symbolPixmap("trash", 14, red, button->devicePixelRatioF()), QIcon::Normal);
+        trash.addPixmap(symbolPixmap("trash", 14, withAlpha(red, 0.4), button->devicePixelRatioF()),
+                        QIcon::Disabled);
+        button->setIcon(trash);
+        button->setIconSize(QSize(14, 14));
+    }
+    return button;
+}
+
+void setButtonEnabled(QAbstractButton* button, const QString& text, bool enabled) {
+    button->setText(text);
+    button->setEnabled(enabled);
+}
+
+TabularLabel::TabularLabel(const QString& text, const QFont& font, QWidget* parent)
+    : QWidget(parent), text_(text) {
+    setFont(font);
+}
+
+void TabularLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+QSize TabularLabel::sizeHint() const {
+    return {int(std::ceil(tabularWidth(text_, font()))) + 1, fontMetrics().height()};
+}
+
+void TabularLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(primaryText(palette()));
+    paintTabular(p, QRectF(rect()), text_, font());
+}
+
+WrappingCheck::WrappingCheck(const QString& text, bool checked, QWidget* parent)
+    : QWidget(parent), box_(new QCheckBox(this)), label_(nullptr) {
+    label_ = new ClickableLabel(text, box_, this);
+    label_->setWordWrap(true);
+    label_->setTextFormat(Qt::PlainText);
+    box_->setChecked(checked);
+    box_->setAccessibleName(text);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(box_, 0, Qt::AlignTop);
+    layout->addWidget(label_, 1, Qt::AlignTop);
+}
+
+DisclosureButton::DisclosureButton(QWidget* parent) : QToolButton(parent) {
+    setAutoRaise(true);
+    setArrowType(Qt::RightArrow);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIconSize(QSize(9, 9));
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QToolButton::clicked, this, [this] {
+        open_ = !open_;
+        setArrowType(open_ ? Qt::DownArrow : Qt::RightArrow);
+        emit openChanged(open_);
+    });
+}
+
+}  // namespace sorvana::ui

@@ -1,0 +1,86 @@
+#include "ui/bulk/MarkBar.h"
+
+#include <set>
+
+#include "fileops/FileOp.h"
+#include "l10n/L10n.h"
+#include "state/Store.h"
+
+namespace sorvana::ui {
+
+MarkBar::MarkBar(Store& store, std::vector<std::size_t> visible, SidebarItem item)
+    : store_(store), visible_(std::move(visible)), item_(std::move(item)) {}
+
+std::string MarkBar::tickAllText() const {
+    const std::string n = std::to_string(visible_.size());
+    return tr("Spunta i " + n + " visibili", "Tick the " + n + " visible",
+              "Die " + n + " sichtbaren abhaken");
+}
+
+void MarkBar::tickAll() {
+    const std::vector<PluginProduct>& products = store_.products();
+    std::set<std::string> marked = store_.marked();
+    for (std::size_t i : visible_)
+        if (i < products.size()) marked.insert(products[i].id);
+    store_.setMarked(std::move(marked));
+}
+
+std::string MarkBar::clearText() const {
+    return tr("Togli spunte", "Clear ticks", "Haken entfernen");
+}
+
+void MarkBar::clear() {
+    store_.setMarked(std::set<std::string>{});
+}
+
+bool MarkBar::hasMarks() const {
+    return !store_.marked().empty();
+}
+
+std::string MarkBar::countText() const {
+    return trCount(static_cast<long long>(store_.marked().size()), {"spuntato", "spuntati"},
+                   {"ticked", "ticked"}, {"abgehakt", "abgehakt"});
+}
+
+std::string MarkBar::hint() const {
+    return tr("Spunta i plugin per agire su più d'uno insieme", "Tick plugins to act on several at once",
+              "Hake Plug-ins ab, um mehrere zugleich zu bearbeiten");
+}
+
+std::vector<PluginProduct> MarkBar::products() const {
+    return store_.markedProducts();
+}
+
+BulkBundles MarkBar::bundles() const {
+    return bulkBundles(products(), item_);
+}
+
+std::string MarkBar::disableText() const {
+    return tr("Disattiva", "Disable", "Deaktivieren");
+}
+
+void MarkBar::disable() {
+    const BulkBundles b = bundles();
+    if (!b.active.empty()) store_.perform(FileActions::disableOps(b.active), true);
+}
+
+std::string MarkBar::enableText() const {
+    return tr("Riattiva", "Enable", "Reaktivieren");
+}
+
+void MarkBar::enable() {
+    const BulkBundles b = bundles();
+    if (!b.inactive.empty()) store_.perform(FileActions::enableOps(b.inactive), true);
+}
+
+std::string MarkBar::trashText() const {
+    return tr("Cestino…", "Trash…", "Papierkorb…");
+}
+
+void MarkBar::requestTrash() {
+    if (!canTrash()) return;
+    store_.refreshDAWs();
+    confirmTrash_ = true;
+}
+
+}  // namespace sorvana::ui

@@ -1,0 +1,76 @@
+#include "ui/bulk/MultiDetail.h"
+
+#include "fileops/FileOp.h"
+#include "inventory/Sizes.h"
+#include "l10n/L10n.h"
+#include "state/Store.h"
+
+namespace sorvana::ui {
+
+MultiDetail::MultiDetail(Store& store, std::string title, std::vector<PluginProduct> products,
+                         SidebarItem item)
+    : store_(store),
+      title_(std::move(title)),
+      products_(std::move(products)),
+      item_(std::move(item)),
+      bundles_(bulkBundles(products_, item_)) {}
+
+const std::vector<std::string>& MultiDetail::runningDAWs() const {
+    return store_.runningDAWs();
+}
+
+std::array<MultiDetail::Figure, 4> MultiDetail::figures() const {
+    return {{
+        {std::to_string(bundles_.all.size()), tr("File", "Files", "Dateien")},
+        {std::to_string(bundles_.active.size()), tr("Attivi", "Active", "Aktiv")},
+        {std::to_string(bundles_.inactive.size()), tr("Disattivati", "Disabled", "Deaktiviert")},
+        {formatBytes(bundles_.size), tr("Spazio", "Space", "Speicher")},
+    }};
+}
+
+bool MultiDetail::isMarked(const std::string& id) const {
+    return store_.isMarked(id);
+}
+
+void MultiDetail::setMarked(const std::string& id, bool marked) {
+    store_.setMarked(id, marked);
+}
+
+std::string MultiDetail::disableText() const {
+    const std::string n = std::to_string(bundles_.active.size());
+    return tr("Disattiva " + n, "Disable " + n, n + " deaktivieren");
+}
+
+void MultiDetail::disable() {
+    if (canDisable()) store_.perform(FileActions::disableOps(bundles_.active), true);
+}
+
+std::string MultiDetail::enableText() const {
+    const std::string n = std::to_string(bundles_.inactive.size());
+    return tr("Riattiva " + n, "Enable " + n, n + " reaktivieren");
+}
+
+void MultiDetail::enable() {
+    if (canEnable()) store_.perform(FileActions::enableOps(bundles_.inactive), true);
+}
+
+std::string MultiDetail::trashText() const {
+    return trashButtonText();
+}
+
+void MultiDetail::requestTrash() {
+    if (!canTrash()) return;
+    store_.refreshDAWs();
+    confirmTrash_ = true;
+}
+
+std::string MultiDetail::footnote() const {
+    return tr(
+        "Tutto avviene in un solo passaggio: se serve la password, la chiedo una volta per l'intero "
+        "gruppo.",
+        "Everything happens in a single pass: if the password is needed, I ask once for the whole group.",
+        "Alles geschieht in einem Durchgang: Wenn ein Passwort nötig ist, frage ich einmal für die ganze "
+        "Gruppe.");
+}
+
+}  // namespace sorvana::ui

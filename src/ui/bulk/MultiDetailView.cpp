@@ -1,0 +1,126 @@
+#include "ui/bulk/MultiDetailView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "state/Store.h"
+#include "ui/bulk/BulkProducts.h"
+#include "ui/bulk/BulkTrashDialog.h"
+#include "ui/bulk/BulkWidgets.h"
+#include "ui/common/Palette.h"
+#include "ui/common/Text.h"
+#include "ui/window/DAWWarning.h"
+
+namespace sorvana::ui {
+
+namespace {
+
+QWidget* figure(const MultiDetail::Figure& f, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* value = new TabularLabel(qs(f.value), fontOfSize(parent->font(), 17, QFont::DemiBold), box);
+    value->setObjectName(QStringLiteral("value"));
+    auto* caption = textLabel(qs(f.caption), kSmallSize, box, true);
+    caption->setWordWrap(false);
+    layout->addWidget(value);
+    layout->addWidget(caption);
+    return box;
+}
+
+}  // namespace
+
+MultiDetailView::MultiDetailView(Store& store, MultiDetail detail, Reveal reveal, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      detail_(std::move(detail)),
+      reveal_(std::move(reveal)),
+      layout_(new QVBoxLayout(this)),
+      title_(textLabel(qs(detail_.title()), 22, this, false, QFont::DemiBold)),
+      model_(new BulkProductsModel(detail_.products(), &store, this)),
+      list_(new QListView(this)),
+      disable_(new QPushButton(this)),
+      enable_(new QPushButton(this)),
+      trash_(destructiveButton(qs(detail_.trashText()), true, this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);  // the column gives the margin
+    layout_->setSpacing(16);
+    layout_->addWidget(title_);
+    layout_->addWidget(textLabel(qs(detail_.scopeNote()), kBodySize, this, true));
+
+    auto* figures = new QHBoxLayout;
+    figures->setSpacing(28);
+    for (const MultiDetail::Figure& f : detail_.figures()) figures->addWidget(figure(f, this));
+    figures->addStretch(1);
+    layout_->addLayout(figures);
+
+    // The list scrolls; the divider above and below belong to it.
+    auto* products = new QVBoxLayout;
+    products->setSpacing(8);
+    products->addWidget(divider(this));
+    list_->setModel(model_);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSpacing(3);  // 6 between rows
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setUniformItemSizes(true);
+    list_->setAutoFillBackground(false);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setTextElideMode(Qt::ElideRight);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    products->addWidget(list_, 1);
+    products->addWidget(divider(this));
+    layout_->addLayout(products, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    setButtonEnabled(disable_, qs(detail_.disableText()), detail_.canDisable());
+    setButtonEnabled(enable_, qs(detail_.enableText()), detail_.canEnable());
+    trash_->setEnabled(detail_.canTrash());
+    for (QPushButton* b : {disable_, enable_, trash_}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    layout_->addLayout(buttons);
+    layout_->addWidget(textLabel(qs(detail_.footnote()), kSmallSize, this, true));
+
+    connect(disable_, &QPushButton::clicked, this, [this] { detail_.disable(); });
+    connect(enable_, &QPushButton::clicked, this, [this] { detail_.enable(); });
+    connect(trash_, &QPushButton::clicked, this, &MultiDetailView::askToTrash);
+    connect(&store_, &Store::markedChanged, model_, &BulkProductsModel::marksChanged);
+    connect(&store_, &Store::runningDAWsChanged, this, &MultiDetailView::showDAWs);
+    showDAWs();
+}
+
+MultiDetailView::~MultiDetailView() = default;
+
+QString MultiDetailView::title() const {
+    return title_->text();
+}
+
+void MultiDetailView::showDAWs() {
+    delete daws_;
+    daws_ = nullptr;
+    if (detail_.runningDAWs().empty()) return;
+    daws_ = new DAWWarning(detail_.runningDAWs(), this);
+    layout_->insertWidget(2, daws_);
+}
+
+BulkTrashDialog* MultiDetailView::sheet() const {
+    return sheet_.data();
+}
+
+void MultiDetailView::askToTrash() {
+    detail_.requestTrash();
+    if (!detail_.confirmTrash() || sheet_) return;
+    sheet_ =
+        new BulkTrashDialog(BulkTrashSheet(store_, detail_.products(), detail_.item()), reveal_, window());
+    connect(sheet_.data(), &QDialog::finished, this, [this] { detail_.endConfirmation(); });
+    sheet_->open();
+}
+
+}  // namespace sorvana::ui

@@ -1,0 +1,101 @@
+#include "ui/leftovers/LeftoversListModel.h"
+
+#include "l10n/L10n.h"
+#include "ui/common/LinkedRows.h"
+#include "ui/common/Text.h"
+#include "ui/leftovers/LeftoversModel.h"
+
+namespace sorvana::ui {
+
+LeftoversListModel::LeftoversListModel(LeftoversModel& model, QObject* parent)
+    : QAbstractListModel(parent), model_(model) {
+    connect(&model_, &LeftoversModel::groupsChanged, this, &LeftoversListModel::rebuild);
+    connect(&model_, &LeftoversModel::sizeMeasured, this, &LeftoversListModel::sizeMeasured);
+    connect(&model_, &LeftoversModel::ticksChanged, this, &LeftoversListModel::ticksChanged);
+    rebuild();
+}
+
+std::string LeftoversListModel::forgetLabel(const std::string& pkg) {
+    return sorvana::tr("Dimentica la ricevuta ", "Forget the receipt ", "Beleg ") + pkg +
+           sorvana::tr("", "", " vergessen");
+}
+
+int LeftoversListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant LeftoversListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const LeftoverGroup& group = model_.groups()[row.group];
+    if (role == KindRole) return static_cast<int>(row.kind);
+    switch (row.kind) {
+        case RowKind::header:
+            if (role == Qt::DisplayRole) return qs(group.title);
+            if (role == SubtitleRole) return qs(group.subtitle);
+            break;
+        case RowKind::item: {
+            const LinkedItem& item = group.items[row.item];
+            if (role == kLinkedItemRole) return QVariant::fromValue(item);
+            if (role == Qt::CheckStateRole)
+                return model_.checked().count(item.id()) ? Qt::Checked : Qt::Unchecked;
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return qs(item.path);
+            break;
+        }
+        case RowKind::receipt:
+            if (role == Qt::DisplayRole) return qs(forgetLabel(*group.pkgID));
+            if (role == Qt::CheckStateRole)
+                return model_.forget().count(*group.pkgID) ? Qt::Checked : Qt::Unchecked;
+            break;
+    }
+    return {};
+}
+
+bool LeftoversListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rowCount()) return false;
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const LeftoverGroup& group = model_.groups()[row.group];
+    const bool on = value.value<Qt::CheckState>() == Qt::Checked;
+    if (row.kind == RowKind::item)
+        model_.setChecked(group.items[row.item].id(), on);
+    else if (row.kind == RowKind::receipt)
+        model_.setForget(*group.pkgID, on);
+    else
+        return false;
+    return true;
+}
+
+Qt::ItemFlags LeftoversListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= rowCount()) return Qt::NoItemFlags;
+    if (kind(index.row()) == RowKind::header) return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+}
+
+void LeftoversListModel::rebuild() {
+    beginResetModel();
+    rows_.clear();
+    const std::vector<LeftoverGroup>& groups = model_.groups();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        rows_.push_back({RowKind::header, g, 0});
+        for (std::size_t i = 0; i < groups[g].items.size(); ++i) rows_.push_back({RowKind::item, g, i});
+        if (groups[g].pkgID) rows_.push_back({RowKind::receipt, g, 0});
+    }
+    endResetModel();
+}
+
+void LeftoversListModel::sizeMeasured(const std::string& path) {
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        const Row& row = rows_[r];
+        if (row.kind == RowKind::item && model_.groups()[row.group].items[row.item].path == path) {
+            const QModelIndex at = index(static_cast<int>(r));
+            emit dataChanged(at, at, {kLinkedItemRole});
+        }
+    }
+}
+
+void LeftoversListModel::ticksChanged() {
+    if (rows_.empty()) return;
+    emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+}
+
+}  // namespace sorvana::ui

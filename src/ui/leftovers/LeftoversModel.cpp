@@ -1,0 +1,196 @@
+#include "ui/leftovers/LeftoversModel.h"
+
+#include <optional>
+#include <unordered_set>
+
+#include "inventory/Sizes.h"
+#include "l10n/L10n.h"
+#include "state/Store.h"
+#include "ui/common/Background.h"
+#include "ui/common/SizeQueue.h"
+
+namespace sorvana::ui {
+
+LeftoversModel::LeftoversModel(Store& store, Scan scan, Measure measure, QObject* parent)
+    : QObject(parent),
+      store_(store),
+      scan_(std::move(scan)),
+      sizes_(new SizeQueue(std::move(measure), this)) {
+    connect(&store_, &Store::isScanningChanged, this, &LeftoversModel::contentChanged);
+    // Every new inventory may have made or taken leftovers; before the first scan nobody asked.
+    connect(&store_, &Store::scanDateChanged, this, [this] {
+        if (scanned_) this->scan();
+    });
+}
+
+LeftoversModel::~LeftoversModel() = default;
+
+LeftoversModel::Content LeftoversModel::content() const {
+    if (scanning_) return Content::scanning;
+    if (!scanned_) return Content::fresh;
+    return groups_.empty() ? Content::nothing : Content::groups;
+}
+
+void LeftoversModel::setChecked(const std::string& id, bool on) {
+    if (on ? !checked_.insert(id).second : checked_.erase(id) == 0) return;
+    emit ticksChanged();
+}
+
+void LeftoversModel::setForget(const std::string& pkg, bool on) {
+    if (on ? !forget_.insert(pkg).second : forget_.erase(pkg) == 0) return;
+    emit ticksChanged();
+}
+
+std::vector<LinkedItem> LeftoversModel::selectedItems() const {
+    std::vector<LinkedItem> out;
+    std::unordered_set<std::string> taken;
+    for (const LeftoverGroup& group : groups_)
+        for (const LinkedItem& item : group.items)
+            if (checked_.count(item.id()) != 0 && taken.insert(item.id()).second) out.push_back(item);
+    return out;
+}
+
+std::int64_t LeftoversModel::selectedSize() const {
+    std::int64_t total = 0;
+    for (const LinkedItem& item : selectedItems())
+        if (item.size > 0) total += item.size;
+    return total;
+}
+
+bool LeftoversModel::canScan() const {
+    return !scanning_ && !store_.isScanning();
+}
+
+bool LeftoversModel::canCleanUp() const {
+    return !forget_.empty() || !selectedItems().empty();
+}
+
+std::string LeftoversModel::scanButtonText() const {
+    return scanned_ ? sorvana::tr("Cerca di nuovo", "Search again", "Erneut suchen")
+                    : sorvana::tr("Cerca resti", "Find leftovers", "Reste suchen");
+}
+
+std::string LeftoversModel::summary() const {
+    const auto items = static_cast<long long>(selectedItems().size());
+    const auto receipts = static_cast<long long>(forget_.size());
+    return sorvana::trCount(items, {"elemento", "elementi"}, {"item", "items"}, {"Objekt", "Objekte"}) +
+           " · " + formatBytes(selectedSize()) + " · " +
+           sorvana::trCount(receipts, {"ricevuta", "ricevute"}, {"receipt", "receipts"}, {"Beleg", "Belege"});
+}
+
+LeftoversModel::Confirmation LeftoversModel::confirmation() const {
+    const std::string n = std::to_string(selectedItems().size());
+    const std::string s = formatBytes(selectedSize());
+    const std::string r = std::to_string(forget_.size());
+    return {sorvana::tr("Pulire i resti selezionati?", "Clean up the selected leftovers?",
+                        "Ausgewählte Reste aufräumen?"),
+            sorvana::tr(
+                n + " elementi (" + s + ") andranno nel Cestino e " + r +
+                    " ricevute verranno dimenticate. Per i file di sistema macOS ti chiederà la password.",
+                n + " items (" + s + ") will go to the Trash and " + r +
+                    " receipts will be forgotten. For system files macOS will ask for your password.",
+                n + " Objekte (" + s + ") kommen in den Papierkorb, und " + r +
+                    " Belege werden vergessen. Für Systemdateien fragt macOS nach deinem Passwort."),
+            sorvana::tr("Sposta nel Cestino", "Move to Trash", "In den Papierkorb"),
+            sorvana::tr("Annulla", "Cancel", "Abbrechen")};
+}
+
+void LeftoversModel::scan() {
+    if (scanning_) return;
+    // Sizes still coming belong to the groups about to be replaced.
+    sizes_->cancel();
+    measuring_ = false;
+    const std::uint64_t generation = ++generation_;
+    scanning_ = true;
+    emit contentChanged();
+    runInBackground(
+        this,
+        [scan = scan_, products = store_.products()]() -> std::optional<std::vector<LeftoverGroup>> {
+            // A scan that fails must still end the scanning state, or the button stays off for good.
+            try {
+                return scan(products);
+            } catch (...) {
+                return std::nullopt;
+            }
+        },
+        [this, generation](std::optional<std::vector<LeftoverGroup>> groups) {
+            finishScan(generation, std::move(groups));
+        });
+}
+
+void LeftoversModel::finishScan(std::uint64_t generation, std::optional<std::vector<LeftoverGroup>> groups) {
+    if (generation != generation_) return;
+    if (!groups) {
+        // What was shown stays, sizes included.
+        scanning_ = false;
+        emit contentChanged();
+        measureSizes();
+        return;
+    }
+    groups_ = std::move(*groups);
+    checked_.clear();
+    forget_.clear();
+    scanning_ = false;
+    scanned_ = true;
+    // A question about ticks that are gone would clean up nothing.
+    setConfirm(false);
+    emit groupsChanged();
+    emit ticksChanged();
+    emit contentChanged();
+    measureSizes();
+}
+
+void LeftoversModel::measureSizes() {
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> seen;
+    for (const LeftoverGroup& group : groups_)
+        for (const LinkedItem& item : group.items)
+            if (item.size < 0 && seen.insert(item.path).second) paths.push_back(item.path);
+    if (paths.empty()) return;
+    measuring_ = true;
+    const std::uint64_t generation = generation_;
+    sizes_->start(
+        std::move(paths),
+        [this, generation](const std::string& path, std::int64_t size) { applySize(generation, path, size); },
+        [this, generation] {
+            if (generation == generation_) measuring_ = false;
+        });
+}
+
+void LeftoversModel::applySize(std::uint64_t generation, const std::string& path, std::int64_t size) {
+    // Positions mean nothing across scans: the size goes by path, and only into its own scan's groups.
+    if (generation != generation_ || scanning_) return;
+    bool found = false;
+    for (LeftoverGroup& group : groups_)
+        for (LinkedItem& item : group.items)
+            if (item.path == path) {
+                item.size = size;
+                found = true;
+            }
+    if (found) emit sizeMeasured(path);
+}
+
+void LeftoversModel::askCleanUp() {
+    if (canCleanUp()) setConfirm(true);
+}
+
+void LeftoversModel::answer(bool confirmed) {
+    if (!confirm_) return;
+    setConfirm(false);
+    if (confirmed) store_.perform(cleanUpOps(), false);
+}
+
+std::vector<FileOp> LeftoversModel::cleanUpOps() const {
+    std::vector<std::string> paths;
+    for (const LinkedItem& item : selectedItems()) paths.push_back(item.path);
+    // The set keeps them sorted.
+    return FileActions::trashOps(paths, {forget_.begin(), forget_.end()});
+}
+
+void LeftoversModel::setConfirm(bool value) {
+    if (confirm_ == value) return;
+    confirm_ = value;
+    emit confirmChanged();
+}
+
+}  // namespace sorvana::ui

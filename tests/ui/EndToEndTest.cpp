@@ -1,0 +1,186 @@
+// The window over a demo tree, with the real scanner, linker, executor, package tool stand-in and
+// history. Only the administrator route is a test's: it runs the script with /bin/sh, and what lies
+// outside the home folder can only move through it, as on a Mac without the authorisation.
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThreadPool>
+#include <filesystem>
+
+#include "UiSupport.h"
+#include "demo/Receipts.h"
+#include "demo/TreeBuilder.h"
+#include "fileops/ExecutorSupport.h"
+#include "fileops/FileSteps.h"
+#include "fileops/Privileged.h"
+#include "support/FakeWorkspace.h"
+#include "ui/bulk/MarkBarView.h"
+#include "ui/leftovers/LeftoversListModel.h"
+#include "ui/leftovers/LeftoversView.h"
+#include "ui/window/Commands.h"
+#include "ui/window/ContentColumn.h"
+
+namespace sorvana {
+namespace {
+
+namespace stdfs = std::filesystem;
+using test::spinUntil;
+
+bool inside(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::widgetsApplication();
+        L10n::useEnvironment(
+            {platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
+        L10n::useLanguage("en");
+        demo::TreeBuilder builder(tmp.root(), "tester");
+        demo::buildDemoInventory(builder);
+        stdfs::create_directories(tmp.user(".local/share"));
+
+        FileSteps steps = FileSteps::system();
+        const std::string home = tmp.home();
+        auto refused = [] { return Failure{EACCES, "Permission denied"}; };
+        const FileSteps real = steps;
+        steps.move = [real, home, refused](const std::string& from, const std::string& to) {
+            if (!inside(from, home) || !inside(to, home)) return Outcome<void>(refused());
+            return real.move(from, to);
+        };
+        steps.moveToTrash = [real, home, refused](const std::string& path) {
+            if (!inside(path, home)) return Outcome<std::string>(refused());
+            return real.moveToTrash(path);
+        };
+        steps.runPrivileged = [this](const std::string& script) {
+            ++privilegedRuns;
+            return Privileged::run(script, true);
+        };
+        steps.restartRegistrar = [] {};
+
+        StoreServices services;
+        services.workspace = std::make_shared<test::FakeWorkspace>();
+        services.perform = [steps](const std::vector<FileOp>& ops) {
+            return FileActions::performRecorded(ops, steps);
+        };
+        const std::string journal = tmp.user("Library/Application Support/Sorvana/history.jsonl");
+        services.journalFile = [journal] { return journal; };
+        store = std::make_unique<Store>(services);
+        ui::WindowServices windowServices;
+        windowServices.openFolder = [](const std::string&) {};
+        windowServices.reveal = [](const std::string&) {};
+        window = std::make_unique<ui::MainWindow>(*store, windowServices);
+        window->show();
+        store->start();
+        settle();
+    }
+    void TearDown() override {
+        window.reset();
+        store.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void settle() {
+        ASSERT_TRUE(spinUntil([&] { return !store->isWorking() && !store->isScanning(); }));
+        QApplication::processEvents();
+    }
+    // The action's report is read, then closed as the user does.
+    OpReport finish() {
+        settle();
+        EXPECT_TRUE(store->report().has_value());
+        OpReport report = store->report().value_or(OpReport());
+        store->setReport(std::nullopt);
+        QApplication::processEvents();
+        return report;
+    }
+    const PluginProduct* product(const std::string& id) const {
+        for (const PluginProduct& p : store->products())
+            if (p.id == id) return &p;
+        return nullptr;
+    }
+    static QPushButton* button(QMessageBox* box, const QString& text) {
+        if (box)
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == text) return qobject_cast<QPushButton*>(b);
+        return nullptr;
+    }
+    std::string receipt(const std::string& pkg) const {
+        return demo::receiptsFolder(tmp.root()) + "/" + pkg + ".info";
+    }
+
+    test::TempRoot tmp;
+    std::shared_ptr<test::ShellScriptRoute> shell = std::make_shared<test::ShellScriptRoute>();
+    Privileged::ScopedRoute route{shell};
+    int privilegedRuns = 0;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ui::MainWindow> window;
+};
+
+TEST_F(EndToEndTest, TheMarkBarDisablesAndEnablesTickedProducts) {
+    const PluginProduct* eclipse = product("eclipse");
+    ASSERT_NE(eclipse, nullptr);
+    const std::vector<PluginBundle> before = eclipse->bundles;
+    ASSERT_GE(before.size(), 2u);
+    ui::MarkBarView* bar = window->content()->markBar();
+
+    store->setMarked("eclipse", true);
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->disableButton()->isEnabled());
+    bar->disableButton()->click();
+    const OpReport disabled = finish();
+    EXPECT_TRUE(disabled.failed.empty());
+    // The system copies went through one authorisation for the whole batch.
+    const bool system = std::any_of(before.begin(), before.end(),
+                                    [](const PluginBundle& b) { return b.scope == PluginScope::system; });
+    EXPECT_EQ(privilegedRuns, system ? 1 : 0);
+    EXPECT_TRUE(store->marked().empty());
+    ASSERT_NE(product("eclipse"), nullptr);
+    for (const PluginBundle& b : product("eclipse")->bundles) EXPECT_TRUE(b.isDisabled) << b.url;
+    for (const PluginBundle& b : before) EXPECT_FALSE(stdfs::exists(b.url)) << b.url;
+
+    store->setMarked("eclipse", true);
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->enableButton()->isEnabled());
+    bar->enableButton()->click();
+    const OpReport enabled = finish();
+    EXPECT_TRUE(enabled.failed.empty());
+    for (const PluginBundle& b : before) EXPECT_TRUE(stdfs::exists(b.url)) << b.url;
+    EXPECT_EQ(product("eclipse")->bundles, before);
+}
+
+TEST_F(EndToEndTest, CleaningALeftoverGroupTrashesItsFilesAndForgetsItsReceipt) {
+    window->state().setEntry(SidebarItem::leftovers());
+    QApplication::processEvents();
+    ui::LeftoversView* view = window->content()->leftovers();
+    view->scanButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return view->model().scanned() && !view->model().measuring(); }));
+
+    const LeftoverGroup* group = nullptr;
+    for (const LeftoverGroup& g : view->model().groups())
+        if (g.pkgID && !g.items.empty()) group = &g;
+    ASSERT_NE(group, nullptr);
+    const std::string pkg = *group->pkgID;
+    const std::vector<LinkedItem> items = group->items;
+    ASSERT_TRUE(stdfs::exists(receipt(pkg))) << receipt(pkg);
+    for (const LinkedItem& item : items) view->model().setChecked(item.id(), true);
+    view->model().setForget(pkg, true);
+    QApplication::processEvents();
+
+    view->cleanUpButton()->click();
+    QPushButton* trash = button(view->confirmationBox(), QStringLiteral("Move to Trash"));
+    ASSERT_NE(trash, nullptr);
+    trash->click();
+    const OpReport report = finish();
+    ASSERT_TRUE(report.failed.empty()) << report.failed.front().reason;
+    EXPECT_LE(privilegedRuns, 1);
+    for (const LinkedItem& item : items) EXPECT_FALSE(stdfs::exists(item.path)) << item.path;
+    EXPECT_FALSE(stdfs::exists(receipt(pkg)));
+    // The next leftover scan no longer finds the package.
+    ASSERT_TRUE(spinUntil([&] { return !view->model().scanning() && !view->model().measuring(); }));
+    for (const LeftoverGroup& g : view->model().groups()) EXPECT_NE(g.pkgID, std::optional<std::string>(pkg));
+}
+
+}  // namespace
+}  // namespace sorvana
