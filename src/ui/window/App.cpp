@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QFontDatabase>
 #include <QImageWriter>
 #include <QPainter>
@@ -23,6 +24,8 @@
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
+#include "ui/detail/ProductDetail.h"
+#include "ui/detail/ProductDetailModel.h"
 #include "ui/leftovers/LeftoversView.h"
 #include "ui/window/AppOptions.h"
 #include "ui/window/ContentColumn.h"
@@ -57,11 +60,13 @@ void useSystemFont(QApplication& app) {
 
 // The confirmation of trashing what the detail shows, else the ticked products; none when nothing
 // could be trashed.
-BulkTrashDialog* openBulkSheet(MainWindow& window) {
-    QPushButton* trash = window.detail()->multiDetail() ? window.detail()->multiDetail()->trashButton()
-                                                        : window.content()->markBar()->trashButton();
+QDialog* openBulkSheet(MainWindow& window) {
+    QPushButton* trash = window.detail()->productDetail() ? window.detail()->productDetail()->trashButton()
+                         : window.detail()->multiDetail() ? window.detail()->multiDetail()->trashButton()
+                                                          : window.content()->markBar()->trashButton();
     if (trash->isEnabled() && trash->isVisibleTo(&window)) trash->click();
-    return window.findChild<BulkTrashDialog*>();
+    if (auto* sheet = window.findChild<BulkTrashDialog*>()) return sheet;
+    return window.detail()->productDetail() ? window.detail()->productDetail()->confirmation() : nullptr;
 }
 
 // The window, with an open sheet hanging from the bottom of its toolbar, centred, as on a Mac.
@@ -94,10 +99,11 @@ void writePicture(QPointer<MainWindow> guard, const std::string& file) {
 }
 
 // Takes the picture once the sheet knows what goes with the products, or after ten seconds.
-void whenSheetKnows(QPointer<MainWindow> guard, QPointer<BulkTrashDialog> sheet, const std::string& file,
+void whenSheetKnows(QPointer<MainWindow> guard, QPointer<QDialog> sheet, const std::string& file,
                     int triesLeft) {
     if (!guard) return;
-    if (!sheet || !sheet->isSearching() || triesLeft == 0) {
+    auto* bulk = qobject_cast<BulkTrashDialog*>(sheet.data());
+    if (!bulk || !bulk->isSearching() || triesLeft == 0) {
         QTimer::singleShot(150, guard, [guard, file] { writePicture(guard, file); });
         return;
     }
@@ -118,6 +124,19 @@ void scanLeftoversThen(LeftoversView& view, std::function<void()> then) {
         then();
     });
     poll->start();
+}
+
+// A product's detail is shown once its related files are found and measured, or after ten seconds.
+void whenDetailKnows(QPointer<MainWindow> guard, std::function<void()> then, int triesLeft = 200) {
+    if (!guard) return;
+    const ProductDetail* detail = guard->detail()->productDetail();
+    const bool busy = detail && (detail->model().loading() ||
+                                 std::any_of(detail->model().linked().begin(), detail->model().linked().end(),
+                                             [](const LinkedItem& item) { return item.size < 0; }));
+    if (!busy || triesLeft == 0) return then();
+    QTimer::singleShot(50, guard, [guard, then = std::move(then), triesLeft] {
+        whenDetailKnows(guard, then, triesLeft - 1);
+    });
 }
 
 // After the first scan: the asked entry, selection and ticks (for the leftovers, their scan), the
@@ -142,7 +161,7 @@ void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& o
         if (guard->state().content() == WindowState::Content::leftovers)
             scanLeftoversThen(*guard->content()->leftovers(), shoot);
         else
-            shoot();
+            whenDetailKnows(guard, shoot);
     });
 }
 

@@ -216,7 +216,7 @@ void MainWindow::retranslate() {
     // Room goes to the table first: its columns need about 800 points before they squeeze.
     panes_->setStretchFactor(0, 3);
     panes_->setStretchFactor(1, 1);
-    panes_->setSizes(sizes.size() == 2 && sizes[0] > 0 ? sizes : QList<int>{840, 440});
+    panes_->setSizes(sizes.size() == 2 && sizes[0] > 0 ? sizes : QList<int>{790, 490});
     if (overlay_) overlay_->retranslate();
     updateCommands();
 }
