@@ -15,10 +15,13 @@
 #include "fileops/Privileged.h"
 #include "support/FakeWorkspace.h"
 #include "ui/bulk/MarkBarView.h"
+#include "ui/detail/ProductDetail.h"
+#include "ui/detail/ProductDetailModel.h"
 #include "ui/leftovers/LeftoversListModel.h"
 #include "ui/leftovers/LeftoversView.h"
 #include "ui/window/Commands.h"
 #include "ui/window/ContentColumn.h"
+#include "ui/window/DetailColumn.h"
 
 namespace sorvana {
 namespace {
@@ -117,6 +120,59 @@ protected:
     std::unique_ptr<Store> store;
     std::unique_ptr<ui::MainWindow> window;
 };
+
+TEST_F(EndToEndTest, TrashingAProductFromItsDetailThenUndoingPutsItBack) {
+    const PluginProduct* eclipse = product("eclipse");
+    ASSERT_NE(eclipse, nullptr);
+    const std::vector<PluginBundle> bundles = eclipse->bundles;
+    window->state().setSelection({"eclipse"});
+    QApplication::processEvents();
+    ui::ProductDetail* detail = window->detail()->productDetail();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !detail->model().loading(); }));
+
+    // Every format and exactly the «Specific» files are ticked; the receipt goes with them.
+    ui::ProductDetailModel& model = detail->model();
+    EXPECT_EQ(model.selectedBundles().size(), bundles.size());
+    std::vector<std::string> specific, kept;
+    for (const LinkedItem& item : model.linked())
+        (item.match == LinkMatch::product ? specific : kept).push_back(item.path);
+    ASSERT_FALSE(specific.empty());
+    ASSERT_FALSE(kept.empty());
+    std::vector<std::string> ticked;
+    for (const LinkedItem& item : model.selectedLinked()) ticked.push_back(item.path);
+    EXPECT_EQ(ticked, specific);
+    const std::vector<std::string> receipts = model.receipts();
+    ASSERT_EQ(receipts, std::vector<std::string>{"nl.orbitalinstruments.pkg.eclipse"});
+    ASSERT_TRUE(model.forgetReceipts());
+
+    detail->trashButton()->click();
+    QPushButton* trash = button(detail->confirmation(), QStringLiteral("Move to Trash"));
+    ASSERT_NE(trash, nullptr);
+    trash->click();
+    const OpReport trashed = finish();
+    ASSERT_TRUE(trashed.failed.empty()) << trashed.failed.front().reason;
+    EXPECT_EQ(privilegedRuns, 1);  // the system bundles and folders, in one authorisation
+    for (const PluginBundle& b : bundles) EXPECT_FALSE(stdfs::exists(b.url)) << b.url;
+    for (const std::string& path : specific) EXPECT_FALSE(stdfs::exists(path)) << path;
+    for (const std::string& path : kept) EXPECT_TRUE(stdfs::exists(path)) << path;
+    EXPECT_FALSE(stdfs::exists(receipt(receipts.front())));
+    EXPECT_EQ(product("eclipse"), nullptr);
+
+    QAction* undo = window->action(ui::CommandId::undo);
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    const OpReport undone = finish();
+    EXPECT_EQ(undone.succeeded.size(), bundles.size() + specific.size());
+    for (const PluginBundle& b : bundles) EXPECT_TRUE(stdfs::exists(b.url)) << b.url;
+    for (const std::string& path : specific) EXPECT_TRUE(stdfs::exists(path)) << path;
+    // A forgotten receipt cannot come back, and the report says so.
+    EXPECT_FALSE(stdfs::exists(receipt(receipts.front())));
+    EXPECT_FALSE(undone.failed.empty() && undone.notes.empty());
+    ASSERT_NE(product("eclipse"), nullptr);
+    EXPECT_EQ(product("eclipse")->bundles, bundles);
+    EXPECT_FALSE(undo->isEnabled());
+}
 
 TEST_F(EndToEndTest, TheMarkBarDisablesAndEnablesTickedProducts) {
     const PluginProduct* eclipse = product("eclipse");
