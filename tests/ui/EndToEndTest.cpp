@@ -37,10 +37,7 @@ bool inside(const std::string& path, const std::string& folder) {
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::widgetsApplication();
-        L10n::useEnvironment(
-            {platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
-        L10n::useLanguage("en");
+        test::startWidgetsInEnglish();
         demo::TreeBuilder builder(tmp.root(), "tester");
         demo::buildDemoInventory(builder);
         stdfs::create_directories(tmp.user(".local/share"));

@@ -21,10 +21,7 @@ using test::presets;
 class LeftoversModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::widgetsApplication();
-        L10n::useEnvironment(
-            {platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
-        L10n::useLanguage("en");
+        test::startWidgetsInEnglish();
         store = std::make_unique<Store>(recorder.services(tmp));
         model = std::make_unique<ui::LeftoversModel>(
             *store, [this](const std::vector<PluginProduct>& p) { return work.scan(p); },

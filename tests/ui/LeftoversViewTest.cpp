@@ -27,10 +27,7 @@ using test::presets;
 class LeftoversViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::widgetsApplication();
-        L10n::useEnvironment(
-            {platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
-        L10n::useLanguage("en");
+        test::startWidgetsInEnglish();
         store = std::make_unique<Store>(recorder.services(tmp));
         state = std::make_unique<ui::WindowState>(*store);
         state->setReveal([this](const std::string& path) { revealed.push_back(path); });

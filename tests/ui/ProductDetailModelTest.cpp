@@ -36,10 +36,7 @@ private:
 class ProductDetailModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::widgetsApplication();
-        L10n::useEnvironment(
-            {platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
-        L10n::useLanguage("en");
+        test::startWidgetsInEnglish();
         auto services = recorder.services(tmp);
         services.workspace = workspace;
         store = std::make_unique<Store>(services);

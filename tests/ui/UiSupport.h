@@ -37,6 +37,13 @@ inline QApplication& widgetsApplication() {
     return *app;
 }
 
+// The application object, and English texts chosen from a preference store of the test's own.
+inline void startWidgetsInEnglish() {
+    widgetsApplication();
+    L10n::useEnvironment({platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
+    L10n::useLanguage("en");
+}
+
 // A bundle as the scanner would give it: the product is its name, the maker its Audio Unit maker.
 struct Bundle {
     PluginBundle b;
@@ -93,8 +100,8 @@ struct Recorder {
             for (const FileOp& op : ops) {
                 outcome.report.succeeded.push_back(op.label());
                 if (journaled && (op.isMove() || op.kind == FileOp::Kind::trash))
-                    outcome.entries.push_back({op, JournalEntry::Result::succeeded,
-                                               op.isMove() ? op.destination : "/Trash/x"});
+                    outcome.entries.push_back(
+                        {op, JournalEntry::Result::succeeded, op.isMove() ? op.destination : "/Trash/x"});
             }
             return outcome;
         };
@@ -120,10 +127,7 @@ struct Recorder {
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        widgetsApplication();
-        L10n::useEnvironment(
-            {platform::memoryPreferences(), [] { return std::vector<std::string>{"en-US"}; }});
-        L10n::useLanguage("en");
+        startWidgetsInEnglish();
         store = std::make_unique<Store>(recorder.services(tmp));
         ui::WindowServices services;
         services.openFolder = [this](const std::string& folder) { recorder.opened.push_back(folder); };

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "ui/bulk/BulkProducts.h"
-#include "ui/bulk/BulkWidgets.h"
 #include "ui/bulk/LinkedItemsModel.h"
 #include "ui/common/Background.h"
 #include "ui/common/LinkedRows.h"
@@ -18,6 +17,7 @@
 #include "ui/common/SizeQueue.h"
 #include "ui/common/Spinner.h"
 #include "ui/common/Text.h"
+#include "ui/common/Widgets.h"
 #include "ui/window/DAWWarning.h"
 
 namespace sorvana::ui {

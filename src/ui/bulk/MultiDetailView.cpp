@@ -9,9 +9,9 @@
 #include "state/Store.h"
 #include "ui/bulk/BulkProducts.h"
 #include "ui/bulk/BulkTrashDialog.h"
-#include "ui/bulk/BulkWidgets.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Text.h"
+#include "ui/common/Widgets.h"
 #include "ui/window/DAWWarning.h"
 
 namespace sorvana::ui {

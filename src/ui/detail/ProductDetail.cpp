@@ -18,6 +18,7 @@
 #include "ui/common/Spinner.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
+#include "ui/common/Widgets.h"
 #include "ui/detail/BundleRow.h"
 #include "ui/detail/DetailControls.h"
 #include "ui/detail/RelatedList.h"
@@ -59,16 +60,6 @@ protected:
 private:
     PluginProduct product_;
 };
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, withAlpha(primaryText(parent->palette()), 0.12));
-    line->setPalette(p);
-    return line;
-}
 
 }  // namespace
 
@@ -397,32 +388,17 @@ void ProductDetail::showConfirmation() {
         return;
     }
     if (alert_) return;
-    auto* box = new QMessageBox(this);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::NoIcon);
-    box->setWindowTitle(QStringLiteral("Sorvana"));
-    box->setText(qs(sorvana::tr("Spostare nel Cestino?", "Move to Trash?", "In den Papierkorb legen?")));
-    box->setInformativeText(qs(model_->trashSummary()));
-    // The title of an alert is bold on the Mac.
-    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-        title->setFont(fontOfSize(title->font(), kBodySize, QFont::DemiBold));
-    QPushButton* confirm =
-        box->addButton(qs(sorvana::tr("Sposta nel Cestino", "Move to Trash", "In den Papierkorb")),
-                       QMessageBox::DestructiveRole);
-    QPushButton* cancel =
-        box->addButton(qs(sorvana::tr("Annulla", "Cancel", "Abbrechen")), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    alert_ = box;
-    connect(box, &QMessageBox::finished, this, [this, box, confirm] {
-        alert_ = nullptr;
-        box->deleteLater();
-        if (box->clickedButton() == confirm)
-            model_->trash();
-        else
-            model_->cancelTrash();
-    });
-    box->open();
+    alert_ = openAlert(this,
+                       qs(sorvana::tr("Spostare nel Cestino?", "Move to Trash?", "In den Papierkorb legen?")),
+                       qs(model_->trashSummary()),
+                       qs(sorvana::tr("Sposta nel Cestino", "Move to Trash", "In den Papierkorb")),
+                       qs(sorvana::tr("Annulla", "Cancel", "Abbrechen")), true, [this](bool confirmed) {
+                           alert_ = nullptr;
+                           if (confirmed)
+                               model_->trash();
+                           else
+                               model_->cancelTrash();
+                       });
 }
 
 }  // namespace sorvana::ui

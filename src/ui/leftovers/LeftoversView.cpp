@@ -16,6 +16,7 @@
 #include "ui/common/Spinner.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
+#include "ui/common/Widgets.h"
 #include "ui/leftovers/LeftoversDelegate.h"
 #include "ui/leftovers/LeftoversListModel.h"
 #include "ui/window/WindowState.h"
@@ -23,17 +24,6 @@
 namespace sorvana::ui {
 
 namespace {
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette p = line->palette();
-    p.setColor(QPalette::WindowText, withAlpha(primaryText(p), 0.12));
-    line->setPalette(p);
-    return line;
-}
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -195,35 +185,17 @@ void LeftoversView::updateFooter() {
 
 void LeftoversView::updateConfirmation() {
     if (!model_->confirm()) {
-        if (QMessageBox* open = std::exchange(box_, nullptr)) {
-            open->disconnect(this);
-            open->reject();
-            open->deleteLater();
-        }
+        // Its answer, a cancel, changes nothing more.
+        if (box_) box_->reject();
         return;
     }
     if (box_) return;
     const LeftoversModel::Confirmation c = model_->confirmation();
-    box_ = new QMessageBox(this);
-    box_->setWindowModality(Qt::WindowModal);
-    box_->setIcon(QMessageBox::NoIcon);
-    box_->setWindowTitle(QStringLiteral("Sorvana"));
-    box_->setText(qs(c.title));
-    box_->setInformativeText(qs(c.message));
-    // The title of an alert is bold on the Mac.
-    if (auto* label = box_->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-        label->setFont(fontOfSize(label->font(), kBodySize, QFont::DemiBold));
-    QPushButton* confirm = box_->addButton(qs(c.confirm), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box_->addButton(qs(c.cancel), QMessageBox::RejectRole);
-    box_->setDefaultButton(cancel);
-    box_->setEscapeButton(cancel);
-    QMessageBox* box = box_;
-    connect(box, &QMessageBox::finished, this, [this, box, confirm] {
-        if (box_ == box) box_ = nullptr;
-        box->deleteLater();
-        model_->answer(box->clickedButton() == confirm);
-    });
-    box_->open();
+    box_ = openAlert(this, qs(c.title), qs(c.message), qs(c.confirm), qs(c.cancel), true,
+                     [this](bool confirmed) {
+                         box_ = nullptr;
+                         model_->answer(confirmed);
+                     });
 }
 
 }  // namespace sorvana::ui

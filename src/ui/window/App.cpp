@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QMessageBox>
 #include <QFontDatabase>
 #include <QImageWriter>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>

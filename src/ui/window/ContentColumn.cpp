@@ -10,6 +10,7 @@
 #include "ui/common/Palette.h"
 #include "ui/common/Spinner.h"
 #include "ui/common/Text.h"
+#include "ui/common/Widgets.h"
 #include "ui/leftovers/LeftoversView.h"
 #include "ui/table/ProductTableView.h"
 #include "ui/window/Commands.h"
@@ -19,17 +20,6 @@
 namespace sorvana::ui {
 
 namespace {
-
-QFrame* separator(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette p = line->palette();
-    p.setColor(QPalette::WindowText, withAlpha(primaryText(p), 0.12));
-    line->setPalette(p);
-    return line;
-}
 
 QWidget* scanningPage(QWidget* parent) {
     auto* page = new QWidget(parent);
@@ -56,7 +46,7 @@ ContentColumn::ContentColumn(WindowState& state, QWidget* parent)
       scanning_(scanningPage(this)),
       tablePage_(new QWidget(this)),
       banner_(new UnlockBanner(state.store(), tablePage_)),
-      bannerLine_(separator(tablePage_)),
+      bannerLine_(divider(tablePage_)),
       table_(new ProductTableView(state, tablePage_)),
       markBar_(new MarkBarView(state, tablePage_)) {
     setMinimumWidth(520);
@@ -66,7 +56,7 @@ ContentColumn::ContentColumn(WindowState& state, QWidget* parent)
     column->addWidget(banner_);
     column->addWidget(bannerLine_);
     column->addWidget(table_, 1);
-    column->addWidget(separator(tablePage_));
+    column->addWidget(divider(tablePage_));
     column->addWidget(markBar_);
     pages_->addWidget(leftovers_);
     pages_->addWidget(scanning_);

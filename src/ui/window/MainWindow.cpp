@@ -22,6 +22,7 @@
 #include "ui/common/Spinner.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
+#include "ui/common/Widgets.h"
 #include "ui/sidebar/SidebarView.h"
 #include "ui/table/ProductTableView.h"
 #include "ui/window/ContentColumn.h"
@@ -264,27 +265,11 @@ void MainWindow::showQuestion(Question question) {
     }
     if (open) return;
     const Confirmation c = confirmationOf(question);
-    auto* box = new QMessageBox(this);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::NoIcon);
-    box->setWindowTitle(QStringLiteral("Sorvana"));
-    box->setText(qs(c.title));
-    box->setInformativeText(qs(c.message));
-    // The title of an alert is bold on the Mac.
-    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-        title->setFont(fontOfSize(title->font(), kBodySize, QFont::DemiBold));
-    QPushButton* confirm =
-        box->addButton(qs(c.confirm), c.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(qs(c.cancel), QMessageBox::RejectRole);
-    box->setDefaultButton(c.destructive ? cancel : confirm);
-    box->setEscapeButton(cancel);
-    questions_[question] = box;
-    connect(box, &QMessageBox::finished, this, [this, box, question, confirm] {
-        questions_.erase(question);
-        box->deleteLater();
-        answer(question, store_, box->clickedButton() == confirm);
-    });
-    box->open();
+    questions_[question] = openAlert(this, qs(c.title), qs(c.message), qs(c.confirm), qs(c.cancel),
+                                     c.destructive, [this, question](bool confirmed) {
+                                         questions_.erase(question);
+                                         answer(question, store_, confirmed);
+                                     });
 }
 
 void MainWindow::showReport() {

@@ -1,13 +1,15 @@
 #pragma once
-// Small pieces the bulk views share: labels in the Mac's sizes and colours, the thin divider, the
+// Small pieces the views share: labels in the Mac's sizes and colours, the thin divider, the
 // destructive button, a number with tabular digits, a check box whose text wraps, a disclosure.
 #include <QLabel>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 
 class QAbstractButton;
 class QCheckBox;
 class QFrame;
+class QMessageBox;
 class QPushButton;
 
 namespace sorvana::ui {
@@ -18,6 +20,12 @@ QFrame* divider(QWidget* parent);
 // Red text, with the trash symbol when `icon`.
 QPushButton* destructiveButton(const QString& text, bool icon, QWidget* parent);
 void setButtonEnabled(QAbstractButton* button, const QString& text, bool enabled);
+
+// Opens a window-modal alert in the Mac's manner: a bold title, the message, the confirming button
+// (never the default when it destroys something) and Cancel, which Escape presses. `answered` runs
+// once, when the alert closes; the alert then deletes itself.
+QMessageBox* openAlert(QWidget* parent, const QString& title, const QString& message, const QString& confirm,
+                       const QString& cancel, bool destructive, std::function<void(bool confirmed)> answered);
 
 // A number whose digits line up with the numbers beside it.
 class TabularLabel : public QWidget {

@@ -1,8 +1,9 @@
-#include "ui/bulk/BulkWidgets.h"
+#include "ui/common/Widgets.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -80,6 +81,31 @@ QPushButton* destructiveButton(const QString& text, bool icon, QWidget* parent) 
 void setButtonEnabled(QAbstractButton* button, const QString& text, bool enabled) {
     button->setText(text);
     button->setEnabled(enabled);
+}
+
+QMessageBox* openAlert(QWidget* parent, const QString& title, const QString& message, const QString& confirm,
+                       const QString& cancel, bool destructive,
+                       std::function<void(bool confirmed)> answered) {
+    auto* box = new QMessageBox(parent);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setWindowTitle(QStringLiteral("Sorvana"));
+    box->setText(title);
+    box->setInformativeText(message);
+    // The title of an alert is bold on the Mac.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setFont(fontOfSize(label->font(), kBodySize, QFont::DemiBold));
+    QPushButton* yes =
+        box->addButton(confirm, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* no = box->addButton(cancel, QMessageBox::RejectRole);
+    box->setDefaultButton(destructive ? no : yes);
+    box->setEscapeButton(no);
+    QObject::connect(box, &QMessageBox::finished, box, [box, yes, answered = std::move(answered)] {
+        box->deleteLater();
+        if (answered) answered(box->clickedButton() == yes);
+    });
+    box->open();
+    return box;
 }
 
 TabularLabel::TabularLabel(const QString& text, const QFont& font, QWidget* parent)
