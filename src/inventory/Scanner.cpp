@@ -14,6 +14,7 @@
 #include "platform/PathText.h"
 #include "platform/Plist.h"
 #include "platform/Text.h"
+#include "platform/Xattr.h"
 
 namespace sorvana::Scanner {
 
@@ -167,6 +168,8 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     b.kind = au.kind;
     if (b.kind == PluginKind::unknown && root.format == PluginFormat::vst3) b.kind = vst3Kind(url);
 
+    // Two look-ups, never a walk: what an archive tool marks, it marks all through.
+    b.isQuarantined = platform::xattr::has(url, platform::xattr::kQuarantine);
     if (const auto* exe = stringValue(info, "CFBundleExecutable")) {
         const std::string exePath = url + "/Contents/MacOS/" + *exe;
         // An executable name that climbs out of the bundle names nothing inside it.
@@ -174,7 +177,10 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
             exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
         // A link counts only when it leads somewhere, as in the Finder's existence test.
         if (inside && fs::existsFollowingLinks(exePath)) {
-            b.archs = MachO::architectures(exePath);
+            MachO::Summary summary = MachO::inspect(exePath);
+            b.archs = std::move(summary.archs);
+            b.isArmUnsigned = summary.armUnsigned;
+            b.isQuarantined = b.isQuarantined || platform::xattr::has(exePath, platform::xattr::kQuarantine);
         } else {
             b.isDamaged = true;
         }
