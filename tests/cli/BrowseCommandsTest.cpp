@@ -203,7 +203,7 @@ TEST_F(BrowseTreeTest, SidebarListsEverySectionWithCounts) {
                 EXPECT_TRUE(entries[r].find("count")->isNull());
         }
     }
-    EXPECT_EQ(rows, 6u + 4u + 5u + 2u);
+    EXPECT_EQ(rows, 9u + 4u + 5u + 2u);
     EXPECT_EQ(*sections[0].find("entries")->array()->at(0).find("count")->number(), 2);
     EXPECT_EQ(*sections[3].find("entries")->array()->at(0).find("entry")->string(),
               "vendor:\"Acme \"\"Audio\"\"\"");

@@ -56,6 +56,7 @@ protected:
         // An Audio Unit built without a signature.
         demo::BundleRecipe bare = recipe("Bare", demo::Format::au, "3.0");
         bare.archs = {demo::Arch::arm64};
+        bare.signerName.clear();
         builder.addBundle(bare);
         // The VST3 updated, the AU left behind.
         builder.addBundle(recipe("Split", demo::Format::vst3, "2.0"));

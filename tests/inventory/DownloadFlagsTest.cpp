@@ -188,10 +188,11 @@ TEST_F(DownloadFlagsScan, QuarantineIsReadFromTheFolderAndTheExecutableOnly) {
         if (std::string(row.marked) == "*") r.quarantine = demo::quarantineValue("Safari", 1);
         const std::string bundle = builder.addBundle(r);
         const std::string marked = row.marked;
-        if (marked == ".")
+        if (marked == ".") {
             ASSERT_TRUE(xattr::set(bundle, xattr::kQuarantine, "0083;1;Safari;"));
-        else if (!marked.empty() && marked != "*")
+        } else if (!marked.empty() && marked != "*") {
             ASSERT_TRUE(xattr::set(bundle + "/" + marked, xattr::kQuarantine, "0083;1;Safari;"));
+        }
     }
     // Another attribute is no download mark.
     const std::string other = builder.addBundle(recipe("OtherAttribute"));

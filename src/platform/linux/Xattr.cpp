@@ -1,5 +1,6 @@
 #include "platform/Xattr.h"
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -56,9 +57,13 @@ Outcome<void> set(const std::string& path, const std::string& name, const std::s
 }
 
 Outcome<void> remove(const std::string& path, const std::string& name) {
-    if (::lremovexattr(path.c_str(), systemName(name).c_str()) != 0 && errno != ENODATA)
-        return failureOf(errno, "Cannot unmark", path);
-    return {};
+    if (::lremovexattr(path.c_str(), systemName(name).c_str()) == 0) return {};
+    const int err = errno;
+    if (err == ENODATA) return {};
+    // A link holds no user attributes here, and asking it to drop one is refused.
+    struct stat st {};
+    if (err == EPERM && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return {};
+    return failureOf(err, "Cannot unmark", path);
 }
 
 Outcome<std::vector<std::string>> list(const std::string& path) {
