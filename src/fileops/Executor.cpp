@@ -368,7 +368,7 @@ BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& 
     const FileSteps steps = complete(givenSteps);
     BatchOutcome outcome;
     OpReport& report = outcome.report;
-    for (const FileOp& op : given) outcome.entries.push_back({op, JournalEntry::Result::failed, {}, {}});
+    for (const FileOp& op : given) outcome.entries.push_back({op, JournalEntry::Result::failed, {}});
 
     std::vector<std::string> trashed;
     for (const FileOp& op : given)
@@ -406,7 +406,7 @@ BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& 
                 const std::string parent(platform::path::parent(op.to()));
                 if (steps.createDirectory(parent) && steps.move(op.from(), op.to())) {
                     report.succeeded.push_back(op.label());
-                    record = {op, JournalEntry::Result::succeeded, op.to(), {}};
+                    record = {op, JournalEntry::Result::succeeded, op.to()};
                 } else {
                     privileged.push_back(op);
                     privilegedRecords.push_back(&record);
@@ -416,7 +416,7 @@ BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& 
             case Kind::trash:
                 if (Outcome<std::string> trashedTo = steps.moveToTrash(op.path)) {
                     report.succeeded.push_back(op.label());
-                    record = {op, JournalEntry::Result::succeeded, *trashedTo, {}};
+                    record = {op, JournalEntry::Result::succeeded, *trashedTo};
                 } else {
                     privileged.push_back(op);
                     privilegedRecords.push_back(&record);

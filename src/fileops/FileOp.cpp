@@ -12,27 +12,27 @@
 namespace sorvana {
 
 FileOp FileOp::move(std::string from, std::string to) {
-    return {Kind::move, std::move(from), std::move(to), {}};
+    return {Kind::move, std::move(from), std::move(to)};
 }
 
 FileOp FileOp::trash(std::string path) {
-    return {Kind::trash, std::move(path), {}, {}};
+    return {Kind::trash, std::move(path), {}};
 }
 
 FileOp FileOp::forgetReceipt(std::string id) {
-    return {Kind::forgetReceipt, std::move(id), {}, {}};
+    return {Kind::forgetReceipt, std::move(id), {}};
 }
 
 FileOp FileOp::restartAURegistrar() {
-    return {Kind::restartAURegistrar, {}, {}, {}};
+    return {Kind::restartAURegistrar, {}, {}};
 }
 
 FileOp FileOp::restore(std::string from, std::string to) {
-    return {Kind::restore, std::move(from), std::move(to), {}};
+    return {Kind::restore, std::move(from), std::move(to)};
 }
 
 FileOp FileOp::releaseQuarantine(std::string bundle) {
-    return {Kind::releaseQuarantine, std::move(bundle), {}, {}};
+    return {Kind::releaseQuarantine, std::move(bundle), {}};
 }
 
 FileOp FileOp::restoreQuarantine(std::string bundle, std::vector<SavedAttribute> values) {

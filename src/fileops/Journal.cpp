@@ -84,7 +84,7 @@ std::optional<FileOp::Kind> kindFrom(std::string_view name) {
     for (auto k : {FileOp::Kind::move, FileOp::Kind::trash, FileOp::Kind::forgetReceipt,
                    FileOp::Kind::restartAURegistrar, FileOp::Kind::restore, FileOp::Kind::releaseQuarantine,
                    FileOp::Kind::restoreQuarantine})
-        if (FileOp{k, {}, {}, {}}.caseName() == name) return k;
+        if (FileOp{k, {}, {}}.caseName() == name) return k;
     return std::nullopt;
 }
 
