@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "platform/Bytes.h"
 
@@ -53,9 +55,15 @@ public:
     // Reads exactly `length` bytes at `offset`; no value when they are not all there, or when
     // they would overrun the budget.
     std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length) {
-        if (offset > size() || length > size() - offset || length > budget_) return std::nullopt;
+        if (offset > size() || length > size() - offset) return std::nullopt;
+        // One slice's commands are asked for twice, for its signature and for its architecture.
+        const auto key = std::pair(offset, length);
+        if (auto known = kept_.find(key); known != kept_.end()) return known->second;
+        if (length > budget_) return std::nullopt;
         budget_ -= length;
-        return readAt(offset, length);
+        auto bytes = readAt(offset, length);
+        if (bytes && length <= kKeptRead) kept_.emplace(key, *bytes);
+        return bytes;
     }
 
 protected:
@@ -63,7 +71,9 @@ protected:
                                                             std::uint64_t length) const = 0;
 
 private:
+    static constexpr std::uint64_t kKeptRead = 64u << 10;
     std::uint64_t budget_ = kReadBudget;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::uint8_t>> kept_;
 };
 
 class MemorySource final : public Source {
@@ -156,14 +166,13 @@ struct Commands {
 
 // The load commands of a thin little-endian slice; no value when it is none or they overrun it.
 std::optional<Commands> loadCommands(Source& src, Slice slice) {
-    auto magicBytes = src.read(slice.offset, 4);
-    if (!magicBytes) return std::nullopt;
-    const std::uint32_t magic = be32(*magicBytes, 0);
+    // The larger header in one read: the magic tells which one it is.
+    auto header = src.read(slice.offset, std::min<std::uint64_t>(slice.size, 32));
+    if (!header || header->size() < 28) return std::nullopt;
+    const std::uint32_t magic = be32(*header, 0);
     if (magic != kThin32Bytes && magic != kThin64Bytes) return std::nullopt;
     const std::uint64_t headerSize = magic == kThin64Bytes ? 32 : 28;
-    if (slice.size < headerSize) return std::nullopt;
-    auto header = src.read(slice.offset, headerSize);
-    if (!header) return std::nullopt;
+    if (header->size() < headerSize) return std::nullopt;
     const std::uint32_t ncmds = le32(*header, 16);
     const std::uint32_t sizeofcmds = le32(*header, 20);
     if (sizeofcmds > kMaxLoadCommands || sizeofcmds > slice.size - headerSize) return std::nullopt;
@@ -233,7 +242,7 @@ std::vector<Slice> fatSlices(Source& src, std::uint32_t magic) {
     return slices;
 }
 
-std::optional<std::vector<std::uint8_t>> findSignature(Source&& src) {
+std::optional<std::vector<std::uint8_t>> findSignature(Source& src) {
     auto magicBytes = src.read(0, 4);
     if (!magicBytes) return std::nullopt;
     const std::uint32_t magic = be32(*magicBytes, 0);
@@ -306,7 +315,7 @@ std::vector<std::string> architectures(const std::string& path) {
     return architecturesFromHeader(*head);
 }
 
-Summary inspect(const std::string& path) {
+Summary inspect(const std::string& path, bool withSignature) {
     Fd fd(path);
     if (!fd.ok()) return {};
     struct stat st {};
@@ -315,25 +324,24 @@ Summary inspect(const std::string& path) {
     if (!head) return {};
     Summary summary;
     summary.archs = architecturesFromHeader(*head);
-    if (namesArm(summary.archs)) {
-        FileSource src(fd.get(), std::uint64_t(st.st_size), std::move(*head));
-        summary.armUnsigned = armUnsigned(src);
-    }
+    FileSource src(fd.get(), std::uint64_t(st.st_size), std::move(*head));
+    if (namesArm(summary.archs)) summary.armUnsigned = armUnsigned(src);
+    if (withSignature) summary.signature = findSignature(src);
     return summary;
 }
 
-Summary inspectImage(std::span<const std::uint8_t> image) {
+Summary inspectImage(std::span<const std::uint8_t> image, bool withSignature) {
     Summary summary;
     summary.archs = architecturesFromHeader(image.first(std::min(image.size(), kHeaderBlock)));
-    if (namesArm(summary.archs)) {
-        MemorySource src(image);
-        summary.armUnsigned = armUnsigned(src);
-    }
+    MemorySource src(image);
+    if (namesArm(summary.archs)) summary.armUnsigned = armUnsigned(src);
+    if (withSignature) summary.signature = findSignature(src);
     return summary;
 }
 
 std::optional<std::vector<std::uint8_t>> codeSignatureFromImage(std::span<const std::uint8_t> image) {
-    return findSignature(MemorySource(image));
+    MemorySource src(image);
+    return findSignature(src);
 }
 
 std::optional<std::vector<std::uint8_t>> codeSignature(const std::string& path) {
@@ -341,7 +349,8 @@ std::optional<std::vector<std::uint8_t>> codeSignature(const std::string& path) 
     if (!fd.ok()) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
-    return findSignature(FileSource(fd.get(), std::uint64_t(st.st_size)));
+    FileSource src(fd.get(), std::uint64_t(st.st_size));
+    return findSignature(src);
 }
 
 }  // namespace sorvana::MachO

@@ -24,15 +24,17 @@ std::string cpuName(std::uint32_t cpuType);
 struct Summary {
     std::vector<std::string> archs;  // as architectures()
     bool armUnsigned = false;
+    std::optional<std::vector<std::uint8_t>> signature;  // as codeSignature(), when asked for
     bool operator==(const Summary&) const = default;
 };
 
-// Reads the first block, as architectures() does, and only for a universal file with an Arm slice
-// also that slice's header and load commands.
-Summary inspect(const std::string& path);
+// One opening of the file for all of it: the first block, as architectures() reads it, then only
+// the headers and load commands of the Arm slices, and with `withSignature` what codeSignature()
+// reads. Nothing is read twice.
+Summary inspect(const std::string& path, bool withSignature = false);
 
 // The same on a whole file already in memory (fuzzing, tests).
-Summary inspectImage(std::span<const std::uint8_t> image);
+Summary inspectImage(std::span<const std::uint8_t> image, bool withSignature = false);
 
 // The code-signature super-blob of the executable: the LC_CODE_SIGNATURE data of the first slice
 // (thin file, or first slice of a universal file) that carries one, as long as its own header

@@ -170,6 +170,7 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
 
     // Two look-ups, never a walk: what an archive tool marks, it marks all through.
     b.isQuarantined = platform::xattr::has(url, platform::xattr::kQuarantine);
+    std::optional<std::vector<std::uint8_t>> signature;
     if (const auto* exe = stringValue(info, "CFBundleExecutable")) {
         const std::string exePath = url + "/Contents/MacOS/" + *exe;
         // An executable name that climbs out of the bundle names nothing inside it.
@@ -177,9 +178,10 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
             exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
         // A link counts only when it leads somewhere, as in the Finder's existence test.
         if (inside && fs::existsFollowingLinks(exePath)) {
-            MachO::Summary summary = MachO::inspect(exePath);
+            MachO::Summary summary = MachO::inspect(exePath, true);
             b.archs = std::move(summary.archs);
             b.isArmUnsigned = summary.armUnsigned;
+            signature = std::move(summary.signature);
             b.isQuarantined = b.isQuarantined || platform::xattr::has(exePath, platform::xattr::kQuarantine);
         } else {
             b.isDamaged = true;
@@ -194,8 +196,7 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     b.activeRoot = root.active;
     b.disabledRoot = root.disabled;
     b.isDisabled = disabled;
-    const std::string* exe = stringValue(info, "CFBundleExecutable");
-    b.vendorSigner = SigningInfo::organization(url, exe ? std::optional<std::string>(*exe) : std::nullopt);
+    b.vendorSigner = SigningInfo::organizationFromSignature(url, signature);
     b.size = allocatedSize(url);
     b.vendorDomain = vendorFromBundleID(b.bundleID);
     return b;

@@ -90,6 +90,11 @@ TEST_F(ArmSignature, OnlyAnArmSliceWithoutAnySignatureIsFlagged) {
         const MachO::Summary fromDisk = MachO::inspect(path);
         EXPECT_EQ(fromDisk, fromMemory) << row.name;
         EXPECT_EQ(fromDisk.archs, MachO::architectures(path)) << row.name;
+        // One opening gives what the two readers give on their own.
+        const MachO::Summary whole = MachO::inspect(path, true);
+        EXPECT_EQ(whole.signature, MachO::codeSignature(path)) << row.name;
+        EXPECT_EQ(whole.armUnsigned, row.flagged) << row.name;
+        EXPECT_EQ(MachO::inspectImage(row.image, true), whole) << row.name;
     }
     EXPECT_EQ(MachO::inspect(root.root() + "/missing"), MachO::Summary{});
     EXPECT_EQ(MachO::inspect(root.root()), MachO::Summary{});
