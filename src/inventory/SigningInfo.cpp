@@ -222,8 +222,8 @@ std::optional<std::string> organization(const std::string& bundlePath,
     return organizationFromSignature(bundlePath, executableSignature(bundlePath, executable));
 }
 
-std::optional<std::string> organizationFromSignature(const std::string& bundlePath,
-                                                     const std::optional<std::vector<std::uint8_t>>& signature) {
+std::optional<std::string> organizationFromSignature(
+    const std::string& bundlePath, const std::optional<std::vector<std::uint8_t>>& signature) {
     const std::optional<std::vector<std::uint8_t>> detached =
         signature ? std::nullopt : detachedSignature(bundlePath);
     const std::optional<std::vector<std::uint8_t>>& blob = signature ? signature : detached;
