@@ -187,6 +187,9 @@ bool needsAdministrator(const FileOp& op, const Services& services) {
             return !writableParent(op.from()) || !writableParent(op.to());
         case FileOp::Kind::trash:
             return !writableParent(op.path);
+        case FileOp::Kind::releaseQuarantine:
+        case FileOp::Kind::restoreQuarantine:
+            return !services.writable(op.path);
         case FileOp::Kind::restartAURegistrar:
             return false;
     }
@@ -229,7 +232,8 @@ std::string opLine(const FileOp& op, bool administrator) {
     std::string line = terminalText(op.label(), kLineWidth);
     if (op.kind == FileOp::Kind::move || op.kind == FileOp::Kind::restore)
         line += "  " + terminalText(op.from(), kPathWidth) + " \u2192 " + terminalText(op.to(), kPathWidth);
-    else if (op.kind == FileOp::Kind::trash)
+    else if (op.kind == FileOp::Kind::trash || op.kind == FileOp::Kind::releaseQuarantine ||
+             op.kind == FileOp::Kind::restoreQuarantine)
         line += "  " + terminalText(op.path, kPathWidth);
     if (administrator) line += "  " + tr("(amministratore)", "(administrator)", "(Administrator)");
     return line;
@@ -339,6 +343,12 @@ int trash(const Invocation& inv, const Services& services, std::ostream& out, st
         inv, services,
         FileActions::productTrashOps(selection->chosen, filter, inv.related, inv.forgetReceipts, links), out,
         err);
+}
+
+int releaseQuarantine(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err) {
+    const std::optional<Selection> selection = select(inv, err);
+    if (!selection) return 1;
+    return apply(inv, services, FileActions::releaseQuarantineOps(bundlesOf(*selection, inv)), out, err);
 }
 
 int resetAUCache(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err) {

@@ -10,6 +10,7 @@ namespace sorvana::cli {
 int disable(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err);
 int enable(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err);
 int trash(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err);
+int releaseQuarantine(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err);
 int resetAUCache(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err);
 int undo(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err);
 int authorise(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err);

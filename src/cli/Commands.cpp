@@ -67,7 +67,9 @@ std::string bundleJson(const PluginBundle& b) {
     w.field("size", b.size)
         .field("archLabel", b.archLabel())
         .field("relativePath", b.relativePath())
-        .field("isIntelOnly", b.isIntelOnly());
+        .field("isIntelOnly", b.isIntelOnly())
+        .field("isQuarantined", b.isQuarantined)
+        .field("isArmUnsigned", b.isArmUnsigned);
     return w.str();
 }
 
@@ -80,10 +82,12 @@ std::string maker(const PluginBundle& b) {
 std::string state(const PluginBundle& b) {
     std::string s;
     if (b.isDisabled) s = tr("disattivato", "disabled", "deaktiviert");
-    if (b.isDamaged) {
-        if (!s.empty()) s += ", ";
-        s += tr("danneggiato", "damaged", "beschädigt");
-    }
+    auto add = [&s](const std::string& word) { s += (s.empty() ? "" : ", ") + word; };
+    if (b.isDamaged) add(tr("danneggiato", "damaged", "beschädigt"));
+    if (b.isQuarantined) add(tr("in quarantena", "quarantined", "in Quarantäne"));
+    if (b.isArmUnsigned)
+        add(tr("non si avvia su Apple Silicon", "won't load on Apple Silicon",
+               "startet nicht auf Apple Silicon"));
     return s;
 }
 
@@ -129,7 +133,10 @@ std::string productJson(const PluginProduct& p) {
         .field("allDisabled", p.allDisabled())
         .field("isIntelOnly", p.isIntelOnly())
         .field("isDamaged", p.isDamaged())
-        .field("hasRedundantVST2", p.hasRedundantVST2());
+        .field("hasRedundantVST2", p.hasRedundantVST2())
+        .field("isQuarantined", p.isQuarantined())
+        .field("isArmUnsigned", p.isArmUnsigned())
+        .field("hasMixedVersions", p.hasMixedVersions());
     return w.str();
 }
 
@@ -142,6 +149,11 @@ std::string problems(const PluginProduct& p) {
     if (p.isIntelOnly()) list.push_back(tr("solo Intel", "Intel only", "nur Intel"));
     if (p.hasRedundantVST2()) list.push_back(tr("VST2 superfluo", "redundant VST2", "überflüssiges VST2"));
     if (p.isDamaged()) list.push_back(tr("danneggiato", "damaged", "beschädigt"));
+    if (p.isQuarantined()) list.push_back(tr("in quarantena", "quarantined", "in Quarantäne"));
+    if (p.isArmUnsigned())
+        list.push_back(tr("non si avvia su Apple Silicon", "won't load on Apple Silicon",
+                          "startet nicht auf Apple Silicon"));
+    if (p.hasMixedVersions()) list.push_back(tr("versioni diverse", "mixed versions", "gemischte Versionen"));
     std::string joined;
     for (const auto& s : list) joined += (joined.empty() ? "" : ", ") + s;
     return joined;
@@ -255,6 +267,7 @@ constexpr Command kCommands[] = {
     {"disable", "PRODUCT-ID", true, kChanging | kFormatOption, &disable},
     {"enable", "PRODUCT-ID", true, kChanging | kFormatOption, &enable},
     {"trash", "PRODUCT-ID", true, kChanging | kFormatOption | kRelatedOption | kForgetReceiptsOption, &trash},
+    {"release-quarantine", "PRODUCT-ID", true, kChanging, &releaseQuarantine},
     {"reset-au-cache", nullptr, false, kChanging, &resetAUCache},
     {"undo", nullptr, false, kChanging, &undo},
     {"authorise", nullptr, false, kChanging, &authorise},

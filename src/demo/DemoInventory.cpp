@@ -146,6 +146,10 @@ struct Layout {
     Scope scope;
 };
 
+std::string productVersion(std::size_t index) {
+    return std::to_string(1 + index % 4) + "." + std::to_string(index % 10) + "." + std::to_string(index % 3);
+}
+
 Layout layoutFor(std::size_t j) {
     switch (j % 5) {
         case 0:
@@ -360,6 +364,47 @@ void addLeftovers(TreeBuilder& b) {
     b.addFolder(home + "/Glass Keys Projects");
 }
 
+// What downloads bring: bundles copied out of an archive with the download mark on them (one
+// product in the system folders, one for the user), an Audio Unit built without a signature beside
+// its signed VST3, and a product whose VST3 was updated while its Audio Unit was not. Answers the
+// number of bundles.
+std::size_t addDownloadTroubles(TreeBuilder& b) {
+    std::size_t count = 0;
+    const Maker& lumen = makers()[3];
+    for (Format f : {Format::vst3, Format::au}) {
+        BundleRecipe moth = baseRecipe(lumen, "Moth Chorus", "fx", f, 910 + count);
+        moth.version = "1.2.0";
+        moth.quarantine = quarantineValue("Safari", 910);
+        b.addBundle(moth);
+        ++count;
+    }
+    const Maker& fjord = makers()[7];
+    for (Format f : {Format::clap, Format::vst3}) {
+        BundleRecipe isbre = baseRecipe(fjord, "Isbre Delay", "fx", f, 910 + count);
+        isbre.version = "0.9.1";
+        isbre.scope = Scope::user;
+        isbre.quarantine = quarantineValue("Firefox", 911);
+        b.addBundle(isbre);
+        ++count;
+    }
+    const Maker& polar = makers()[2];
+    BundleRecipe snowVst3 = baseRecipe(polar, "Snowdrift", "inst", Format::vst3, 910 + count++);
+    snowVst3.version = "1.0.3";
+    b.addBundle(snowVst3);
+    BundleRecipe snowAU = baseRecipe(polar, "Snowdrift", "inst", Format::au, 910 + count++);
+    snowAU.version = "1.0.3";
+    snowAU.unsignedArchs = {Arch::arm64};
+    b.addBundle(snowAU);
+    const Maker& valvetone = makers()[4];
+    BundleRecipe rippleVst3 = baseRecipe(valvetone, "Ripple Phaser", "fx", Format::vst3, 910 + count++);
+    rippleVst3.version = "2.1.0";
+    b.addBundle(rippleVst3);
+    BundleRecipe rippleAU = baseRecipe(valvetone, "Ripple Phaser", "fx", Format::au, 910 + count++);
+    rippleAU.version = "1.4.2";
+    b.addBundle(rippleAU);
+    return count;
+}
+
 }  // namespace
 
 std::size_t buildDemoInventory(TreeBuilder& b) {
@@ -373,6 +418,8 @@ std::size_t buildDemoInventory(TreeBuilder& b) {
             products.push_back({&m, product, {}});
             for (Format f : layout.formats) {
                 BundleRecipe s = baseRecipe(m, product, kind, f, serial++);
+                // One product, one version: an installer updates every format together.
+                s.version = productVersion(productIndex);
                 s.scope = f == Format::aax ? Scope::system : layout.scope;
                 if (std::string(m.name) == "Acme Audio" && f == Format::vst3) s.subfolder = "Acme Audio";
                 // Northwind's old VST2s were disabled into a maker folder; Doldrums entirely.
@@ -389,6 +436,7 @@ std::size_t buildDemoInventory(TreeBuilder& b) {
         }
     }
     installPkgutilStandIn(b.root());
+    installXattrStandIn(b.root());
     for (std::size_t i = 0; i < products.size(); ++i) addProductSurroundings(b, products[i], i);
     for (std::size_t i = 0; i < makers().size(); ++i) addMakerSurroundings(b, makers()[i], i);
     addLeftovers(b);
@@ -427,7 +475,7 @@ std::size_t buildDemoInventory(TreeBuilder& b) {
     BundleRecipe midi = baseRecipe(makers()[10], "Strum Engine", "midi", Format::au, 907);
     midi.auComponentName = "Tessera Labs:   Strum Engine  ";
     b.addBundle(midi);
-    return count + 9;
+    return count + 9 + addDownloadTroubles(b);
 }
 
 std::size_t buildBenchInventory(TreeBuilder& b, std::size_t bundles, std::size_t filesPerBundle) {
@@ -446,6 +494,7 @@ std::size_t buildBenchInventory(TreeBuilder& b, std::size_t bundles, std::size_t
         s.extraFiles = filesPerBundle > 4 ? filesPerBundle - 4 : 0;
         s.extraFileBytes = 1024 + (i % 13) * 1024;
         s.executablePadding = 32768;
+        if (i % 10 == 0) s.quarantine = quarantineValue("Safari", i);
         b.addBundle(s);
     }
     return bundles;
@@ -524,7 +573,7 @@ std::size_t buildLeftoverInventory(TreeBuilder& b, std::size_t packages) {
 namespace {
 
 // Raised whenever the builder writes a different tree, so that older cached demos are rebuilt.
-constexpr const char* kDemoLayout = "demo-v4";
+constexpr const char* kDemoLayout = "demo-v5";
 
 std::string cacheFolder() {
     const char* home = std::getenv("HOME");

@@ -292,7 +292,9 @@ std::vector<std::uint8_t> signedSlice(Arch arch, const ExecutableRecipe& recipe)
 }
 
 std::vector<std::uint8_t> makeSlice(Arch arch, const ExecutableRecipe& recipe) {
-    const bool isSigned = recipe.adhoc || recipe.signer != nullptr;
+    const bool leftOut = std::find(recipe.unsignedArchs.begin(), recipe.unsignedArchs.end(), arch) !=
+                         recipe.unsignedArchs.end();
+    const bool isSigned = (recipe.adhoc || recipe.signer != nullptr) && !leftOut;
     return isSigned ? signedSlice(arch, recipe) : unsignedSlice(arch, recipe);
 }
 

@@ -17,6 +17,7 @@ struct ExecutableRecipe {
     bool fat64 = false;                  // 0xCAFEBABF table instead of 0xCAFEBABE
     const DemoSigner* signer = nullptr;  // null: unsigned
     bool adhoc = false;                  // signed without certificate (code directory only)
+    std::vector<Arch> unsignedArchs;     // slices left unsigned even when the others are signed
     std::string identifier = "com.example.plugin";
     std::size_t padding = 0;  // extra bytes of "code" per slice, to give the file weight
 };

@@ -1,8 +1,10 @@
 #include "demo/TreeBuilder.h"
 
 #include "platform/Plist.h"
+#include "platform/Xattr.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +173,7 @@ std::string TreeBuilder::addBundle(const BundleRecipe& recipe) {
         exe.identifier = recipe.bundleID.value_or(recipe.name);
         exe.padding = recipe.executablePadding;
         exe.adhoc = recipe.adhocSigned;
+        exe.unsignedArchs = recipe.unsignedArchs;
         if (!recipe.signerName.empty()) exe.signer = &signer(recipe.signerName);
         auto bytes = makeExecutable(exe);
         writeFile(contents + "/MacOS/" + exeName, std::string(bytes.begin(), bytes.end()));
@@ -182,7 +185,51 @@ std::string TreeBuilder::addBundle(const BundleRecipe& recipe) {
     std::string filler(recipe.extraFileBytes, 'x');
     for (std::size_t i = 0; i < recipe.extraFiles; ++i)
         writeFile(contents + "/Resources/resource-" + std::to_string(i) + ".bin", filler);
+    // A file system without extended attributes gives a tree without marks, not a failed build.
+    if (recipe.quarantine) quarantine(bundle, *recipe.quarantine);
     return bundle;
+}
+
+bool TreeBuilder::quarantine(const std::string& path, const std::string& value) {
+    if (!platform::xattr::set(path, platform::xattr::kQuarantine, value)) return false;
+    std::error_code ec;
+    if (!stdfs::is_directory(stdfs::symlink_status(path, ec))) return true;
+    bool all = true;
+    for (auto it = stdfs::recursive_directory_iterator(path, ec);
+         !ec && it != stdfs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_symlink(ec)) continue;
+        all = platform::xattr::set(it->path().string(), platform::xattr::kQuarantine, value).ok() && all;
+    }
+    return all && !ec;
+}
+
+std::string quarantineValue(const std::string& agent, std::size_t serial) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string id;
+    for (std::size_t i = 0; i < 32; ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20) id += '-';
+        id += digits[(serial * 7 + i * 13 + i * i) % 16];
+    }
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%08llx",
+                  static_cast<unsigned long long>(0x65a00000ULL + serial * 86400));
+    return "0083;" + std::string(stamp) + ";" + agent + ";" + id;
+}
+
+bool installXattrStandIn(const std::string& root) {
+    std::error_code ec;
+    const stdfs::path helper = SORVANA_XATTR_HELPER;
+    const stdfs::path tool = stdfs::path(root) / "usr/bin/xattr";
+    if (!stdfs::is_regular_file(helper, ec)) return false;
+    stdfs::create_directories(tool.parent_path(), ec);
+    if (ec) return false;
+    stdfs::copy_file(helper, tool, stdfs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    stdfs::permissions(tool,
+                       stdfs::perms::owner_all | stdfs::perms::group_read | stdfs::perms::group_exec |
+                           stdfs::perms::others_read | stdfs::perms::others_exec,
+                       ec);
+    return !ec;
 }
 
 }  // namespace sorvana::demo

@@ -39,6 +39,10 @@ struct BundleRecipe {
     std::vector<Arch> archs = {Arch::arm64, Arch::x86_64};
     std::string signerName;  // certificate common name; empty: unsigned
     bool adhocSigned = false;
+    std::vector<Arch> unsignedArchs;  // slices left unsigned even when the others are signed
+    // The download mark's value on the bundle and everything in it, as an archive tool leaves it;
+    // none: not quarantined.
+    std::optional<std::string> quarantine;
     bool binaryPlist = false;
     Damage damage = Damage::none;
     std::size_t extraFiles = 0;  // resource files, to give the bundle weight
@@ -78,6 +82,10 @@ public:
     void writeFile(const std::string& path, const std::string& bytes) const;
     void addFolder(const std::string& path) const;
 
+    // Puts the download mark on the item and, for a folder, on everything in it (links are left
+    // alone). False when the file system refuses extended attributes.
+    static bool quarantine(const std::string& path, const std::string& value);
+
 private:
     DemoPaths paths_;
     std::map<std::string, std::unique_ptr<DemoSigner>> signers_;
@@ -99,6 +107,15 @@ std::size_t buildBenchInventory(TreeBuilder& builder, std::size_t bundles, std::
 // hold presets only; the makers share a licence folder, and a few makers have nothing installed.
 // Answers the number of packages.
 std::size_t buildLeftoverInventory(TreeBuilder& builder, std::size_t packages);
+
+// A download mark as the Mac writes it: flags, time, the application that downloaded, an id.
+std::string quarantineValue(const std::string& agent, std::size_t serial);
+
+// Writes ROOT/usr/bin/xattr, the stand-in for the Mac's tool: -d NAME PATH... and -w NAME VALUE
+// PATH..., with -r (folders all through), -s (links themselves: always so here) and -x (the value
+// in hexadecimal). Attribute names are the Mac's. False when it cannot be written or its helper
+// program is not found.
+bool installXattrStandIn(const std::string& root);
 
 // Builds the demo tree once in the user's cache folder (rebuilt when its layout version changes)
 // and answers its root and home. An error text when it cannot be written.

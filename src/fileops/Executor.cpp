@@ -12,6 +12,7 @@
 #include "platform/PathText.h"
 #include "platform/Process.h"
 #include "platform/SystemRoot.h"
+#include "platform/Xattr.h"
 #include "related/Paths.h"
 #include "related/Receipts.h"
 
@@ -28,6 +29,9 @@ FileSteps complete(const FileSteps& given) {
     if (!steps.createDirectory) steps.createDirectory = real.createDirectory;
     if (!steps.move) steps.move = real.move;
     if (!steps.moveToTrash) steps.moveToTrash = real.moveToTrash;
+    if (!steps.marked) steps.marked = real.marked;
+    if (!steps.unmark) steps.unmark = real.unmark;
+    if (!steps.mark) steps.mark = real.mark;
     if (!steps.runPrivileged) steps.runPrivileged = real.runPrivileged;
     if (!steps.safeToForget) steps.safeToForget = real.safeToForget;
     if (!steps.receiptBundles) steps.receiptBundles = real.receiptBundles;
@@ -117,6 +121,34 @@ std::string moveLine(const FileOp& op, std::size_t i) {
     return oneWayLine(command, i);
 }
 
+std::string xattrTool() {
+    return q(platform::systemPath(platform::xattr::kTool));
+}
+
+std::string hexOf(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 0x0F];
+    }
+    return out;
+}
+
+// The system tool's own recursive form: the mark goes off the bundle and everything in it.
+std::string releaseLine(const FileOp& op, std::size_t i) {
+    return oneWayLine(xattrTool() + " -dr " + platform::xattr::kQuarantine + " " + q(op.path), i);
+}
+
+// Hexadecimal, so that any value survives the shell; -s writes onto a link itself, as it was read.
+std::string restoreMarksLine(const FileOp& op, std::size_t i) {
+    std::string command;
+    for (const SavedAttribute& a : op.attributes)
+        command += (command.empty() ? "" : " && ") + xattrTool() + " -w -s -x " +
+                   platform::xattr::kQuarantine + " " + q(hexOf(a.value)) + " " + q(a.path);
+    return oneWayLine(command.empty() ? std::string("true") : command, i);
+}
+
 // Judged again when the script runs, after every move: a receipt goes only once all its bundles
 // are really gone, whatever the earlier lines achieved.
 std::string receiptLine(const FileOp& op, std::size_t i, const FileSteps& steps) {
@@ -150,6 +182,12 @@ std::string scriptOf(const std::vector<FileOp>& ops, const Batch& batch, const F
                 break;
             case Kind::trash:
                 lines.push_back(trashLine(op, i, batch));
+                break;
+            case Kind::releaseQuarantine:
+                lines.push_back(releaseLine(op, i));
+                break;
+            case Kind::restoreQuarantine:
+                lines.push_back(restoreMarksLine(op, i));
                 break;
             case Kind::forgetReceipt:
                 receiptLines.push_back(receiptLine(op, i, steps));
@@ -203,6 +241,7 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<JournalEntr
             if (op.kind == Kind::trash)
                 record.wentTo = (word == "OK" ? batch.trashFolder : batch.fallbackFolder) + "/" +
                                 stampedName(op.path, batch.stamp, i);
+            if (op.kind == Kind::restoreQuarantine) record.attributes = op.attributes;
         }
         if (word == "OK") {
             report.succeeded.push_back(op.label());
@@ -383,6 +422,35 @@ BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& 
                     privilegedRecords.push_back(&record);
                 }
                 break;
+            case Kind::releaseQuarantine: {
+                // Every item is tried; what stays marked is left to the administrator, who takes
+                // the mark off the whole tree.
+                record.attributes = steps.marked(op.path, platform::xattr::kQuarantine);
+                bool all = true;
+                for (const SavedAttribute& a : record.attributes)
+                    all = steps.unmark(a.path, platform::xattr::kQuarantine).ok() && all;
+                if (all) {
+                    report.succeeded.push_back(op.label());
+                    record.result = JournalEntry::Result::succeeded;
+                } else {
+                    privileged.push_back(op);
+                    privilegedRecords.push_back(&record);
+                }
+                break;
+            }
+            case Kind::restoreQuarantine: {
+                bool all = true;
+                for (const SavedAttribute& a : op.attributes)
+                    all = steps.mark(a.path, platform::xattr::kQuarantine, a.value).ok() && all;
+                if (all) {
+                    report.succeeded.push_back(op.label());
+                    record = {op, JournalEntry::Result::succeeded, {}, op.attributes};
+                } else {
+                    privileged.push_back(op);
+                    privilegedRecords.push_back(&record);
+                }
+                break;
+            }
             case Kind::forgetReceipt:
                 privileged.push_back(op);
                 privilegedRecords.push_back(&record);
@@ -393,6 +461,17 @@ BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& 
     }
 
     if (!privileged.empty()) runPrivileged(privileged, privilegedRecords, steps, report);
+
+    // Whatever the script said, the history keeps exactly the values that are gone now, so that
+    // undo puts back no more and no less.
+    for (JournalEntry* record : privilegedRecords) {
+        if (record->op.kind != Kind::releaseQuarantine) continue;
+        const std::vector<SavedAttribute> still = steps.marked(record->op.path, platform::xattr::kQuarantine);
+        std::erase_if(record->attributes, [&](const SavedAttribute& a) {
+            return std::any_of(still.begin(), still.end(),
+                               [&](const SavedAttribute& s) { return s.path == a.path; });
+        });
+    }
 
     if (std::any_of(kept.begin(), kept.end(), [](const FileOp& op) { return op.touchesAU(); })) {
         steps.restartRegistrar();

@@ -31,6 +31,14 @@ FileOp FileOp::restore(std::string from, std::string to) {
     return {Kind::restore, std::move(from), std::move(to)};
 }
 
+FileOp FileOp::releaseQuarantine(std::string bundle) {
+    return {Kind::releaseQuarantine, std::move(bundle), {}};
+}
+
+FileOp FileOp::restoreQuarantine(std::string bundle, std::vector<SavedAttribute> values) {
+    return {Kind::restoreQuarantine, std::move(bundle), {}, std::move(values)};
+}
+
 std::string FileOp::label() const {
     switch (kind) {
         case Kind::move: {
@@ -54,6 +62,16 @@ std::string FileOp::label() const {
             const std::string name(platform::path::lastComponent(destination));
             return tr("Rimesso a posto: " + name, "Put back: " + name, "Zurückgelegt: " + name);
         }
+        case Kind::releaseQuarantine: {
+            const std::string name(platform::path::lastComponent(path));
+            return tr("Tolto dalla quarantena: " + name, "Released from quarantine: " + name,
+                      "Aus der Quarantäne genommen: " + name);
+        }
+        case Kind::restoreQuarantine: {
+            const std::string name(platform::path::lastComponent(path));
+            return tr("Rimesso in quarantena: " + name, "Put back in quarantine: " + name,
+                      "Wieder in Quarantäne: " + name);
+        }
     }
     return {};
 }
@@ -63,6 +81,8 @@ bool FileOp::touchesAU() const {
         case Kind::move:
         case Kind::trash:
         case Kind::restore:
+        case Kind::releaseQuarantine:
+        case Kind::restoreQuarantine:
             return platform::text::asciiLowered(platform::path::extension(path)) == "component";
         case Kind::forgetReceipt:
             return false;
@@ -84,6 +104,10 @@ std::string FileOp::caseName() const {
             return "restartAURegistrar";
         case Kind::restore:
             return "restore";
+        case Kind::releaseQuarantine:
+            return "releaseQuarantine";
+        case Kind::restoreQuarantine:
+            return "restoreQuarantine";
     }
     return {};
 }
@@ -143,6 +167,17 @@ std::vector<FileOp> trashOps(const std::vector<std::string>& paths,
     return ops;
 }
 
+std::vector<FileOp> releaseQuarantineOps(const std::vector<PluginBundle>& bundles) {
+    std::vector<FileOp> ops;
+    for (const PluginBundle& b : bundles)
+        if (b.isQuarantined) ops.push_back(FileOp::releaseQuarantine(b.url));
+    return ops;
+}
+
+bool canReleaseQuarantine(const std::vector<PluginBundle>& bundles) {
+    return std::any_of(bundles.begin(), bundles.end(), [](const PluginBundle& b) { return b.isQuarantined; });
+}
+
 }  // namespace FileActions
 }  // namespace sorvana
 
@@ -153,5 +188,9 @@ std::size_t std::hash<sorvana::FileOp>::operator()(const sorvana::FileOp& op) co
     };
     if (op.kind != sorvana::FileOp::Kind::restartAURegistrar) mix(op.path);
     if (op.isMove()) mix(op.destination);
+    for (const sorvana::SavedAttribute& a : op.attributes) {
+        mix(a.path);
+        mix(a.value);
+    }
     return h;
 }

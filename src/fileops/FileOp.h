@@ -12,20 +12,41 @@
 
 namespace sorvana {
 
+// An extended attribute's value on one item, as it was before it was taken away.
+struct SavedAttribute {
+    std::string path;
+    std::string value;
+    bool operator==(const SavedAttribute&) const = default;
+};
+
 struct FileOp {
     // The order is the hashing tag.
     // restore puts an item back where it was (undo); it moves like `move` and reads differently.
-    enum class Kind : std::uint8_t { move = 0, trash = 1, forgetReceipt = 2, restartAURegistrar = 3, restore = 4 };
+    // releaseQuarantine takes the download mark off a bundle and everything in it;
+    // restoreQuarantine writes back the values a release took (undo).
+    enum class Kind : std::uint8_t {
+        move = 0,
+        trash = 1,
+        forgetReceipt = 2,
+        restartAURegistrar = 3,
+        restore = 4,
+        releaseQuarantine = 5,
+        restoreQuarantine = 6
+    };
 
     Kind kind = Kind::restartAURegistrar;
-    std::string path;         // move, restore: from; trash: the item; forgetReceipt: the receipt identifier
+    std::string path;         // move, restore: from; trash, quarantine ops: the item; forgetReceipt: the
+                              // receipt identifier
     std::string destination;  // move, restore: to; empty otherwise
+    std::vector<SavedAttribute> attributes = {};  // restoreQuarantine: what to write back; empty otherwise
 
     static FileOp move(std::string from, std::string to);
     static FileOp trash(std::string path);
     static FileOp forgetReceipt(std::string id);
     static FileOp restartAURegistrar();
     static FileOp restore(std::string from, std::string to);
+    static FileOp releaseQuarantine(std::string bundle);
+    static FileOp restoreQuarantine(std::string bundle, std::vector<SavedAttribute> values);
 
     bool isMove() const { return kind == Kind::move || kind == Kind::restore; }
 
@@ -37,7 +58,8 @@ struct FileOp {
     std::string label() const;
     // Whether the Audio Unit registry may see a difference afterwards.
     bool touchesAU() const;
-    // "move", "trash", "forgetReceipt", "restartAURegistrar", "restore"
+    // "move", "trash", "forgetReceipt", "restartAURegistrar", "restore", "releaseQuarantine",
+    // "restoreQuarantine"
     std::string caseName() const;
 
     bool operator==(const FileOp&) const = default;
@@ -84,6 +106,10 @@ std::vector<FileOp> enableOps(const std::vector<PluginBundle>& bundles);
 // One trash op per top-most standardised path (sorted), then one forgetReceipt per identifier.
 std::vector<FileOp> trashOps(const std::vector<std::string>& paths,
                              const std::vector<std::string>& forgetReceipts);
+// One release per quarantined bundle, in their order; the others give no op.
+std::vector<FileOp> releaseQuarantineOps(const std::vector<PluginBundle>& bundles);
+// Whether releasing these bundles (the ticked ones) has anything to do.
+bool canReleaseQuarantine(const std::vector<PluginBundle>& bundles);
 
 }  // namespace FileActions
 }  // namespace sorvana

@@ -3,9 +3,24 @@
 #include "fileops/Privileged.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemRoot.h"
+#include "platform/Xattr.h"
 #include "related/Receipts.h"
 
 namespace sorvana {
+
+std::vector<SavedAttribute> markedItems(const std::string& path, const std::string& name) {
+    std::vector<SavedAttribute> found;
+    auto look = [&](const std::string& item) {
+        if (std::optional<std::string> value = platform::xattr::get(item, name))
+            found.push_back({item, std::move(*value)});
+    };
+    look(path);
+    platform::fs::enumerate(path, {}, [&](const platform::fs::EnumEntry& e) {
+        look(e.path);
+        return platform::fs::Visit::proceed;
+    });
+    return found;
+}
 
 FileSteps FileSteps::system() {
     FileSteps steps;
@@ -13,6 +28,13 @@ FileSteps FileSteps::system() {
     steps.createDirectory = [](const std::string& path) { return platform::fs::createDirectory(path); };
     steps.move = [](const std::string& from, const std::string& to) { return platform::fs::move(from, to); };
     steps.moveToTrash = [](const std::string& path) { return platform::fs::moveToTrash(path); };
+    steps.marked = &markedItems;
+    steps.unmark = [](const std::string& path, const std::string& name) {
+        return platform::xattr::remove(path, name);
+    };
+    steps.mark = [](const std::string& path, const std::string& name, const std::string& value) {
+        return platform::xattr::set(path, name, value);
+    };
     steps.runPrivileged = [](const std::string& script) { return Privileged::run(script, true); };
     steps.safeToForget = [](const std::string& pkg, const std::vector<std::string>& removing) {
         return Receipts::safeToForget(pkg, removing);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fileops/FileOp.h"
 #include "platform/Outcome.h"
 #include "platform/Process.h"
 
@@ -20,6 +21,13 @@ struct FileSteps {
     std::function<Outcome<void>(const std::string& from, const std::string& to)> move;
     // Only success when the item really left its place; answers where it went.
     std::function<Outcome<std::string>(const std::string& path)> moveToTrash;
+    // The item and everything inside it that carries the extended attribute, each with its value;
+    // links count themselves and are never entered.
+    std::function<std::vector<SavedAttribute>(const std::string& path, const std::string& name)> marked;
+    // Success when the item no longer carries the attribute (also when it never did).
+    std::function<Outcome<void>(const std::string& path, const std::string& name)> unmark;
+    std::function<Outcome<void>(const std::string& path, const std::string& name, const std::string& value)>
+        mark;
     // Runs a /bin/sh script as administrator after one authorisation; the in-process shape of
     // Privileged::run: status 0 and the script's output, or status 1 and the reason.
     std::function<ProcessResult(const std::string& script)> runPrivileged;
@@ -35,5 +43,8 @@ struct FileSteps {
     // under the system root.
     static FileSteps system();
 };
+
+// The item and everything inside it that carries the attribute, with the values (the real `marked`).
+std::vector<SavedAttribute> markedItems(const std::string& path, const std::string& name);
 
 }  // namespace sorvana

@@ -16,7 +16,7 @@ namespace sorvana {
 
 bool JournalBatch::movedSomething() const {
     return std::any_of(entries.begin(), entries.end(), [](const JournalEntry& e) {
-        return e.result == JournalEntry::Result::succeeded && !e.wentTo.empty();
+        return (e.result == JournalEntry::Result::succeeded && !e.wentTo.empty()) || !e.attributes.empty();
     });
 }
 
@@ -82,7 +82,8 @@ std::optional<JournalEntry::Result> resultFrom(std::string_view name) {
 
 std::optional<FileOp::Kind> kindFrom(std::string_view name) {
     for (auto k : {FileOp::Kind::move, FileOp::Kind::trash, FileOp::Kind::forgetReceipt,
-                   FileOp::Kind::restartAURegistrar, FileOp::Kind::restore})
+                   FileOp::Kind::restartAURegistrar, FileOp::Kind::restore, FileOp::Kind::releaseQuarantine,
+                   FileOp::Kind::restoreQuarantine})
         if (FileOp{k, {}, {}}.caseName() == name) return k;
     return std::nullopt;
 }
@@ -101,6 +102,14 @@ std::optional<JournalEntry> decodeEntry(const platform::JsonValue& v) {
     e.op.path = readPath(v, "path").value_or("");
     e.op.destination = readPath(v, "to").value_or("");
     e.wentTo = readPath(v, "wentTo").value_or("");
+    if (const platform::JsonValue* list = v.find("attributes"); list && list->array()) {
+        for (const platform::JsonValue& a : *list->array()) {
+            std::optional<std::string> path = readPath(a, "path"), value = readPath(a, "value");
+            if (!a.object() || !path || !value) return std::nullopt;
+            e.attributes.push_back({std::move(*path), std::move(*value)});
+        }
+    }
+    if (e.op.kind == FileOp::Kind::restoreQuarantine) e.op.attributes = e.attributes;
     return e;
 }
 
@@ -131,6 +140,16 @@ std::string encode(const JournalBatch& batch) {
         if (e.op.isMove()) pathField(w, "to", e.op.destination);
         w.field("result", resultName(e.result));
         if (!e.wentTo.empty()) pathField(w, "wentTo", e.wentTo);
+        if (!e.attributes.empty()) {
+            std::string list;
+            for (const SavedAttribute& a : e.attributes) {
+                platform::JsonObjectWriter one;
+                pathField(one, "path", a.path);
+                pathField(one, "value", a.value);
+                list += (list.empty() ? "" : ",") + one.str();
+            }
+            w.rawField("attributes", "[" + list + "]");
+        }
         entries += (entries.empty() ? "" : ",") + w.str();
     }
     platform::JsonObjectWriter w;

@@ -18,6 +18,9 @@ struct JournalEntry {
     FileOp op;
     Result result = Result::failed;
     std::string wentTo;  // where a moved or trashed item is now; empty when it did not move
+    // A release: the values it took away, also when it failed half-way; a restore of them: the
+    // values it wrote back.
+    std::vector<SavedAttribute> attributes = {};
     bool operator==(const JournalEntry&) const = default;
 };
 
@@ -28,7 +31,7 @@ struct JournalBatch {
     std::vector<JournalEntry> entries;
     bool operator==(const JournalBatch&) const = default;
 
-    // Whether anything of the batch moved and can be looked for again.
+    // Whether anything of the batch moved or lost its download mark, and can be put back.
     bool movedSomething() const;
 };
 

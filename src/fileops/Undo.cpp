@@ -9,6 +9,22 @@ Plan plan(const JournalBatch& batch, const std::function<bool(const std::string&
     Plan plan;
     for (auto it = batch.entries.rbegin(); it != batch.entries.rend(); ++it) {
         const JournalEntry& e = *it;
+        // A release that stopped half-way took some marks off all the same.
+        if (e.op.kind == FileOp::Kind::releaseQuarantine && !e.attributes.empty()) {
+            const FileOp back = FileOp::restoreQuarantine(e.op.path, {});
+            if (!exists(e.op.path)) {
+                plan.report.failed.emplace_back(back.label(),
+                                                tr("Non è più dove era (" + e.op.path + ").",
+                                                   "It is no longer where it was (" + e.op.path + ").",
+                                                   "Es ist nicht mehr dort, wo es war (" + e.op.path + ")."));
+                continue;
+            }
+            std::vector<SavedAttribute> values;
+            for (const SavedAttribute& a : e.attributes)
+                if (exists(a.path)) values.push_back(a);
+            plan.ops.push_back(FileOp::restoreQuarantine(e.op.path, std::move(values)));
+            continue;
+        }
         if (e.result != JournalEntry::Result::succeeded) continue;
         if (e.op.kind == FileOp::Kind::forgetReceipt) {
             plan.report.notes.push_back(

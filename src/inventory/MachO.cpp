@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "platform/Bytes.h"
 
@@ -30,6 +32,7 @@ constexpr std::uint32_t kFat64 = 0xCAFEBABF;
 constexpr std::uint32_t kThin32Bytes = 0xCEFAEDFE;  // FEEDFACE stored little-endian
 constexpr std::uint32_t kThin64Bytes = 0xCFFAEDFE;  // FEEDFACF stored little-endian
 constexpr std::uint32_t kLcCodeSignature = 0x1D;
+constexpr std::uint32_t kCpuTypeArm64 = 0x0100000C;  // arm64 and arm64e alike; the subtype tells them apart
 constexpr std::uint32_t kEmbeddedSignature = 0xFADE0CC0;
 
 using Bytes = std::span<const std::uint8_t>;
@@ -52,9 +55,15 @@ public:
     // Reads exactly `length` bytes at `offset`; no value when they are not all there, or when
     // they would overrun the budget.
     std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length) {
-        if (offset > size() || length > size() - offset || length > budget_) return std::nullopt;
+        if (offset > size() || length > size() - offset) return std::nullopt;
+        // One slice's commands are asked for twice, for its signature and for its architecture.
+        const auto key = std::pair(offset, length);
+        if (auto known = kept_.find(key); known != kept_.end()) return known->second;
+        if (length > budget_) return std::nullopt;
         budget_ -= length;
-        return readAt(offset, length);
+        auto bytes = readAt(offset, length);
+        if (bytes && length <= kKeptRead) kept_.emplace(key, *bytes);
+        return bytes;
     }
 
 protected:
@@ -62,7 +71,9 @@ protected:
                                                             std::uint64_t length) const = 0;
 
 private:
+    static constexpr std::uint64_t kKeptRead = 64u << 10;
     std::uint64_t budget_ = kReadBudget;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::uint8_t>> kept_;
 };
 
 class MemorySource final : public Source {
@@ -80,14 +91,20 @@ private:
     Bytes bytes_;
 };
 
+// `prefix`: the first bytes of the file, already read; what lies within them is not read again.
 class FileSource final : public Source {
 public:
-    FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    FileSource(int fd, std::uint64_t size, std::vector<std::uint8_t> prefix = {})
+        : fd_(fd), size_(size), prefix_(std::move(prefix)) {}
     std::uint64_t size() const override { return size_; }
 
 private:
     std::optional<std::vector<std::uint8_t>> readAt(std::uint64_t offset,
                                                     std::uint64_t length) const override {
+        if (offset + length <= prefix_.size()) {
+            auto first = prefix_.begin() + std::ptrdiff_t(offset);
+            return std::vector<std::uint8_t>(first, first + std::ptrdiff_t(length));
+        }
         std::vector<std::uint8_t> out(length);
         std::size_t done = 0;
         while (done < out.size()) {
@@ -101,6 +118,7 @@ private:
 
     int fd_;
     std::uint64_t size_;
+    std::vector<std::uint8_t> prefix_;
 };
 
 // Closes the descriptor whatever happens; errors on closing are of no interest to a reader.
@@ -138,45 +156,73 @@ std::optional<std::vector<std::uint8_t>> readPrefix(int fd, std::size_t limit) {
 struct Slice {
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
+    std::uint32_t cpuType = 0;  // as the universal file's table names it; 0 for a thin file
 };
 
-// The super-blob named by LC_CODE_SIGNATURE in a thin little-endian slice, as long as its own header
-// says (the command's size may include padding). Its size is trusted only after its magic is seen.
-std::optional<std::vector<std::uint8_t>> sliceSignature(Source& src, Slice slice) {
-    auto magicBytes = src.read(slice.offset, 4);
-    if (!magicBytes) return std::nullopt;
-    const std::uint32_t magic = be32(*magicBytes, 0);
+struct Commands {
+    std::uint32_t count = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The load commands of a thin little-endian slice; no value when it is none or they overrun it.
+std::optional<Commands> loadCommands(Source& src, Slice slice) {
+    // The larger header in one read: the magic tells which one it is.
+    auto header = src.read(slice.offset, std::min<std::uint64_t>(slice.size, 32));
+    if (!header || header->size() < 28) return std::nullopt;
+    const std::uint32_t magic = be32(*header, 0);
     if (magic != kThin32Bytes && magic != kThin64Bytes) return std::nullopt;
     const std::uint64_t headerSize = magic == kThin64Bytes ? 32 : 28;
-    if (slice.size < headerSize) return std::nullopt;
-    auto header = src.read(slice.offset, headerSize);
-    if (!header) return std::nullopt;
+    if (header->size() < headerSize) return std::nullopt;
     const std::uint32_t ncmds = le32(*header, 16);
     const std::uint32_t sizeofcmds = le32(*header, 20);
     if (sizeofcmds > kMaxLoadCommands || sizeofcmds > slice.size - headerSize) return std::nullopt;
     auto cmds = src.read(slice.offset + headerSize, sizeofcmds);
     if (!cmds) return std::nullopt;
+    return Commands{ncmds, std::move(*cmds)};
+}
 
+// Where LC_CODE_SIGNATURE starts among the commands: npos when there is none, no value when a
+// command before it is malformed.
+std::optional<std::size_t> signatureCommand(const Commands& cmds) {
     std::size_t pos = 0;
-    for (std::uint32_t i = 0; i < ncmds && cmds->size() - pos >= 8; ++i) {
-        const std::uint32_t cmd = le32(*cmds, pos);
-        const std::uint32_t cmdsize = le32(*cmds, pos + 4);
-        if (cmdsize < 8 || cmdsize % 4 != 0 || cmdsize > cmds->size() - pos) return std::nullopt;
-        if (cmd == kLcCodeSignature) {
-            if (cmdsize < 16) return std::nullopt;
-            const std::uint64_t dataoff = le32(*cmds, pos + 8);
-            const std::uint64_t datasize = le32(*cmds, pos + 12);
-            if (datasize < 12 || datasize > kMaxSuperBlob) return std::nullopt;
-            if (dataoff > slice.size || datasize > slice.size - dataoff) return std::nullopt;
-            auto head = src.read(slice.offset + dataoff, 8);
-            if (!head || be32(*head, 0) != kEmbeddedSignature) return std::nullopt;
-            const std::uint32_t length = be32(*head, 4);
-            if (length < 12 || length > datasize) return std::nullopt;
-            return src.read(slice.offset + dataoff, length);
-        }
+    for (std::uint32_t i = 0; i < cmds.count && cmds.bytes.size() - pos >= 8; ++i) {
+        const std::uint32_t cmd = le32(cmds.bytes, pos);
+        const std::uint32_t cmdsize = le32(cmds.bytes, pos + 4);
+        if (cmdsize < 8 || cmdsize % 4 != 0 || cmdsize > cmds.bytes.size() - pos) return std::nullopt;
+        if (cmd == kLcCodeSignature) return pos;
         pos += cmdsize;
     }
-    return std::nullopt;
+    return std::string::npos;
+}
+
+// The super-blob named by LC_CODE_SIGNATURE in a thin little-endian slice, as long as its own header
+// says (the command's size may include padding). Its size is trusted only after its magic is seen.
+std::optional<std::vector<std::uint8_t>> sliceSignature(Source& src, Slice slice) {
+    const std::optional<Commands> cmds = loadCommands(src, slice);
+    if (!cmds) return std::nullopt;
+    const std::optional<std::size_t> at = signatureCommand(*cmds);
+    if (!at || *at == std::string::npos) return std::nullopt;
+    const std::size_t pos = *at;
+    const std::uint32_t cmdsize = le32(cmds->bytes, pos + 4);
+    if (cmdsize < 16) return std::nullopt;
+    const std::uint64_t dataoff = le32(cmds->bytes, pos + 8);
+    const std::uint64_t datasize = le32(cmds->bytes, pos + 12);
+    if (datasize < 12 || datasize > kMaxSuperBlob) return std::nullopt;
+    if (dataoff > slice.size || datasize > slice.size - dataoff) return std::nullopt;
+    auto head = src.read(slice.offset + dataoff, 8);
+    if (!head || be32(*head, 0) != kEmbeddedSignature) return std::nullopt;
+    const std::uint32_t length = be32(*head, 4);
+    if (length < 12 || length > datasize) return std::nullopt;
+    return src.read(slice.offset + dataoff, length);
+}
+
+// Whether the slice names no signature at all; no value when its commands cannot be read.
+std::optional<bool> sliceUnsigned(Source& src, Slice slice) {
+    const std::optional<Commands> cmds = loadCommands(src, slice);
+    if (!cmds) return std::nullopt;
+    const std::optional<std::size_t> at = signatureCommand(*cmds);
+    if (!at) return std::nullopt;
+    return *at == std::string::npos;
 }
 
 std::vector<Slice> fatSlices(Source& src, std::uint32_t magic) {
@@ -189,14 +235,14 @@ std::vector<Slice> fatSlices(Source& src, std::uint32_t magic) {
     std::vector<Slice> slices;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t at = std::size_t(i * entrySize);
-        Slice s = magic == kFat64 ? Slice{be64(*table, at + 8), be64(*table, at + 16)}
-                                  : Slice{be32(*table, at + 8), be32(*table, at + 12)};
+        Slice s = magic == kFat64 ? Slice{be64(*table, at + 8), be64(*table, at + 16), be32(*table, at)}
+                                  : Slice{be32(*table, at + 8), be32(*table, at + 12), be32(*table, at)};
         if (s.offset <= src.size() && s.size <= src.size() - s.offset) slices.push_back(s);
     }
     return slices;
 }
 
-std::optional<std::vector<std::uint8_t>> findSignature(Source&& src) {
+std::optional<std::vector<std::uint8_t>> findSignature(Source& src) {
     auto magicBytes = src.read(0, 4);
     if (!magicBytes) return std::nullopt;
     const std::uint32_t magic = be32(*magicBytes, 0);
@@ -205,6 +251,24 @@ std::optional<std::vector<std::uint8_t>> findSignature(Source&& src) {
         if (auto blob = sliceSignature(src, slice)) return blob;
     }
     return std::nullopt;
+}
+
+bool armUnsigned(Source& src) {
+    auto magicBytes = src.read(0, 4);
+    if (!magicBytes) return false;
+    const std::uint32_t magic = be32(*magicBytes, 0);
+    if (!isFat(magic)) {
+        auto cpu = src.read(4, 4);
+        return cpu && le32(*cpu, 0) == kCpuTypeArm64 &&
+               sliceUnsigned(src, Slice{0, src.size()}).value_or(false);
+    }
+    for (const Slice& slice : fatSlices(src, magic))
+        if (slice.cpuType == kCpuTypeArm64 && sliceUnsigned(src, slice).value_or(false)) return true;
+    return false;
+}
+
+bool namesArm(const std::vector<std::string>& archs) {
+    return std::find(archs.begin(), archs.end(), "arm64") != archs.end();
 }
 
 }  // namespace
@@ -251,8 +315,33 @@ std::vector<std::string> architectures(const std::string& path) {
     return architecturesFromHeader(*head);
 }
 
+Summary inspect(const std::string& path, bool withSignature) {
+    Fd fd(path);
+    if (!fd.ok()) return {};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return {};
+    auto head = readPrefix(fd.get(), kHeaderBlock);
+    if (!head) return {};
+    Summary summary;
+    summary.archs = architecturesFromHeader(*head);
+    FileSource src(fd.get(), std::uint64_t(st.st_size), std::move(*head));
+    if (namesArm(summary.archs)) summary.armUnsigned = armUnsigned(src);
+    if (withSignature) summary.signature = findSignature(src);
+    return summary;
+}
+
+Summary inspectImage(std::span<const std::uint8_t> image, bool withSignature) {
+    Summary summary;
+    summary.archs = architecturesFromHeader(image.first(std::min(image.size(), kHeaderBlock)));
+    MemorySource src(image);
+    if (namesArm(summary.archs)) summary.armUnsigned = armUnsigned(src);
+    if (withSignature) summary.signature = findSignature(src);
+    return summary;
+}
+
 std::optional<std::vector<std::uint8_t>> codeSignatureFromImage(std::span<const std::uint8_t> image) {
-    return findSignature(MemorySource(image));
+    MemorySource src(image);
+    return findSignature(src);
 }
 
 std::optional<std::vector<std::uint8_t>> codeSignature(const std::string& path) {
@@ -260,7 +349,8 @@ std::optional<std::vector<std::uint8_t>> codeSignature(const std::string& path) 
     if (!fd.ok()) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
-    return findSignature(FileSource(fd.get(), std::uint64_t(st.st_size)));
+    FileSource src(fd.get(), std::uint64_t(st.st_size));
+    return findSignature(src);
 }
 
 }  // namespace sorvana::MachO

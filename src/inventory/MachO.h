@@ -18,6 +18,24 @@ std::vector<std::string> architecturesFromHeader(std::span<const std::uint8_t> b
 
 std::string cpuName(std::uint32_t cpuType);
 
+// What the scan needs of an executable. `armUnsigned`: an arm64 or arm64e slice carries no code
+// signature at all (ad-hoc signed counts as signed), which Apple Silicon refuses to run. A slice
+// whose headers cannot be read is not judged.
+struct Summary {
+    std::vector<std::string> archs;  // as architectures()
+    bool armUnsigned = false;
+    std::optional<std::vector<std::uint8_t>> signature;  // as codeSignature(), when asked for
+    bool operator==(const Summary&) const = default;
+};
+
+// One opening of the file for all of it: the first block, as architectures() reads it, then only
+// the headers and load commands of the Arm slices, and with `withSignature` what codeSignature()
+// reads. Nothing is read twice.
+Summary inspect(const std::string& path, bool withSignature = false);
+
+// The same on a whole file already in memory (fuzzing, tests).
+Summary inspectImage(std::span<const std::uint8_t> image, bool withSignature = false);
+
 // The code-signature super-blob of the executable: the LC_CODE_SIGNATURE data of the first slice
 // (thin file, or first slice of a universal file) that carries one, as long as its own header
 // says. No value for unsigned, truncated or malformed files, or for anything that is not a regular

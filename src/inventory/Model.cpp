@@ -315,6 +315,26 @@ bool PluginProduct::isDamaged() const {
     return std::any_of(bundles.begin(), bundles.end(), [](const PluginBundle& b) { return b.isDamaged; });
 }
 
+bool PluginProduct::isQuarantined() const {
+    return std::any_of(bundles.begin(), bundles.end(), [](const PluginBundle& b) { return b.isQuarantined; });
+}
+
+bool PluginProduct::isArmUnsigned() const {
+    return std::any_of(bundles.begin(), bundles.end(), [](const PluginBundle& b) { return b.isArmUnsigned; });
+}
+
+bool PluginProduct::hasMixedVersions() const {
+    const std::string* first = nullptr;
+    for (const auto& b : bundles) {
+        if (!b.version || b.version->empty()) continue;
+        if (!first)
+            first = &*b.version;
+        else if (*b.version != *first)
+            return true;
+    }
+    return false;
+}
+
 bool PluginProduct::hasRedundantVST2() const {
     bool vst2 = false, modern = false;
     for (const auto& b : bundles) {
@@ -354,6 +374,8 @@ std::size_t hashValue(const PluginBundle& b) {
     hashCombine(seed, std::size_t(b.kind));
     for (const auto& a : b.archs) h(a);
     hashCombine(seed, b.isDamaged);
+    hashCombine(seed, b.isQuarantined);
+    hashCombine(seed, b.isArmUnsigned);
     hashCombine(seed, b.modified.has_value());
     if (b.modified) hashCombine(seed, std::size_t(b.modified->time_since_epoch().count()));
     hashCombine(seed, std::size_t(b.size));

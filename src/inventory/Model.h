@@ -84,6 +84,8 @@ struct PluginBundle {
     PluginKind kind = PluginKind::unknown;
     std::vector<std::string> archs;
     bool isDamaged = false;
+    bool isQuarantined = false;  // the bundle folder or its executable carries the download mark
+    bool isArmUnsigned = false;  // an arm64 or arm64e slice has no code signature at all
     std::optional<TimePoint> modified;
     std::int64_t size = 0;
 
@@ -116,6 +118,10 @@ struct PluginProduct {
     bool allDisabled() const;
     bool isIntelOnly() const;
     bool isDamaged() const;
+    bool isQuarantined() const;
+    bool isArmUnsigned() const;
+    // More than one distinct non-empty version among the bundles (one format updated, another not).
+    bool hasMixedVersions() const;
     bool hasRedundantVST2() const;
     bool isFormatDisabled(PluginFormat f) const;
 };

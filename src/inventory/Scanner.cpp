@@ -14,6 +14,7 @@
 #include "platform/PathText.h"
 #include "platform/Plist.h"
 #include "platform/Text.h"
+#include "platform/Xattr.h"
 
 namespace sorvana::Scanner {
 
@@ -167,6 +168,9 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     b.kind = au.kind;
     if (b.kind == PluginKind::unknown && root.format == PluginFormat::vst3) b.kind = vst3Kind(url);
 
+    // Two look-ups, never a walk: what an archive tool marks, it marks all through.
+    b.isQuarantined = platform::xattr::has(url, platform::xattr::kQuarantine);
+    std::optional<std::vector<std::uint8_t>> signature;
     if (const auto* exe = stringValue(info, "CFBundleExecutable")) {
         const std::string exePath = url + "/Contents/MacOS/" + *exe;
         // An executable name that climbs out of the bundle names nothing inside it.
@@ -174,7 +178,11 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
             exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
         // A link counts only when it leads somewhere, as in the Finder's existence test.
         if (inside && fs::existsFollowingLinks(exePath)) {
-            b.archs = MachO::architectures(exePath);
+            MachO::Summary summary = MachO::inspect(exePath, true);
+            b.archs = std::move(summary.archs);
+            b.isArmUnsigned = summary.armUnsigned;
+            signature = std::move(summary.signature);
+            b.isQuarantined = b.isQuarantined || platform::xattr::has(exePath, platform::xattr::kQuarantine);
         } else {
             b.isDamaged = true;
         }
@@ -188,8 +196,7 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     b.activeRoot = root.active;
     b.disabledRoot = root.disabled;
     b.isDisabled = disabled;
-    const std::string* exe = stringValue(info, "CFBundleExecutable");
-    b.vendorSigner = SigningInfo::organization(url, exe ? std::optional<std::string>(*exe) : std::nullopt);
+    b.vendorSigner = SigningInfo::organizationFromSignature(url, signature);
     b.size = allocatedSize(url);
     b.vendorDomain = vendorFromBundleID(b.bundleID);
     return b;

@@ -219,8 +219,14 @@ std::optional<std::string> organization(const std::string& bundlePath) {
 
 std::optional<std::string> organization(const std::string& bundlePath,
                                         const std::optional<std::string>& executable) {
-    auto blob = executableSignature(bundlePath, executable);
-    if (!blob) blob = detachedSignature(bundlePath);
+    return organizationFromSignature(bundlePath, executableSignature(bundlePath, executable));
+}
+
+std::optional<std::string> organizationFromSignature(
+    const std::string& bundlePath, const std::optional<std::vector<std::uint8_t>>& signature) {
+    const std::optional<std::vector<std::uint8_t>> detached =
+        signature ? std::nullopt : detachedSignature(bundlePath);
+    const std::optional<std::vector<std::uint8_t>>& blob = signature ? signature : detached;
     if (!blob) return std::nullopt;
     auto summary = summaryFromSuperBlob(*blob);
     if (!summary) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvana::SigningInfo {
 
@@ -22,6 +23,11 @@ std::optional<std::string> organization(const std::string& bundlePath);
 
 // The same when the caller has already read the bundle's executable name (the scanner has).
 std::optional<std::string> organization(const std::string& bundlePath, const std::optional<std::string>& executable);
+
+// The same when the caller has already read the executable's signature (the scanner has); none
+// there: the bundle's detached signature.
+std::optional<std::string> organizationFromSignature(
+    const std::string& bundlePath, const std::optional<std::vector<std::uint8_t>>& signature);
 
 // The signer's certificate summary out of a code-signature super-blob (the CMS wrapper slot).
 std::optional<std::string> summaryFromSuperBlob(std::span<const std::uint8_t> superBlob);

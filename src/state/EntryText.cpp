@@ -17,11 +17,16 @@ const Keyword kKeywords[] = {
     {"vst2-redundant", SidebarItem::vst2Redundant()},
     {"intel-only", SidebarItem::intelOnly()},
     {"damaged", SidebarItem::damaged()},
+    {"quarantined", SidebarItem::quarantined()},
+    {"arm-unsigned", SidebarItem::armUnsigned()},
+    {"mixed-versions", SidebarItem::mixedVersions()},
     {"leftovers", SidebarItem::leftovers()},
 };
 
 constexpr const char* kEntryForms =
-    "all, disabled, vst2-redundant, intel-only, damaged, leftovers, kind:KIND, format:FORMAT or vendor:NAME";
+    "all, disabled, vst2-redundant, intel-only, damaged, quarantined, arm-unsigned, mixed-versions, "
+    "leftovers, "
+    "kind:KIND, format:FORMAT or vendor:NAME";
 
 // A maker's name after "vendor:": bare, or quoted with quotes doubled as in a CSV cell.
 template <class Shown>

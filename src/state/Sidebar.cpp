@@ -42,10 +42,15 @@ bool SidebarItem::actsOn(const PluginBundle& bundle) const {
             return bundle.format == PluginFormat::vst2;
         case Case::damaged:
             return bundle.isDamaged;
+        case Case::quarantined:
+            return bundle.isQuarantined;
+        case Case::armUnsigned:
+            return bundle.isArmUnsigned;
         case Case::kind:
         case Case::vendor:
         case Case::all:
         case Case::disabled:
+        case Case::mixedVersions:
         case Case::leftovers:
             return true;
     }
@@ -94,10 +99,19 @@ std::string SidebarItem::scopeNote() const {
             return tr("Le azioni riguardano solo i file danneggiati.",
                       "Actions apply only to the damaged files.",
                       "Die Aktionen betreffen nur die beschädigten Dateien.");
+        case Case::quarantined:
+            return tr("Le azioni riguardano solo i file in quarantena.",
+                      "Actions apply only to the quarantined files.",
+                      "Die Aktionen betreffen nur die Dateien in Quarantäne.");
+        case Case::armUnsigned:
+            return tr("Le azioni riguardano solo i file che non si avviano su Apple Silicon.",
+                      "Actions apply only to the files that won't load on Apple Silicon.",
+                      "Die Aktionen betreffen nur die Dateien, die auf Apple Silicon nicht starten.");
         case Case::kind:
         case Case::vendor:
         case Case::all:
         case Case::disabled:
+        case Case::mixedVersions:
         case Case::leftovers:
             break;
     }
@@ -419,6 +433,12 @@ bool matches(const PluginProduct& product, const SidebarItem& item) {
             return product.hasRedundantVST2();
         case Case::damaged:
             return product.isDamaged();
+        case Case::quarantined:
+            return product.isQuarantined();
+        case Case::armUnsigned:
+            return product.isArmUnsigned();
+        case Case::mixedVersions:
+            return product.hasMixedVersions();
         case Case::leftovers:
             return false;
     }
@@ -457,9 +477,10 @@ std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products)
     std::map<SidebarItem::Case, int> problems;
     std::array<int, PluginKinds::allCases.size()> perKind{};
     std::array<int, PluginFormats::allCases.size()> perFormat{};
-    const SidebarItem wholeProduct[] = {SidebarItem::all(), SidebarItem::disabled(),
+    const SidebarItem wholeProduct[] = {SidebarItem::all(),           SidebarItem::disabled(),
                                         SidebarItem::vst2Redundant(), SidebarItem::intelOnly(),
-                                        SidebarItem::damaged()};
+                                        SidebarItem::damaged(),       SidebarItem::quarantined(),
+                                        SidebarItem::armUnsigned(),   SidebarItem::mixedVersions()};
     for (const PluginProduct& p : products) {
         for (const SidebarItem& item : wholeProduct)
             if (matches(p, item)) ++problems[item.which()];
@@ -492,6 +513,10 @@ std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products)
         row(SidebarItem::vst2Redundant(), tr("VST2 doppioni", "Redundant VST2", "Doppelte VST2")),
         row(SidebarItem::intelOnly(), tr("Solo Intel", "Intel only", "Nur Intel")),
         row(SidebarItem::damaged(), tr("Danneggiati", "Damaged", "Beschädigt")),
+        row(SidebarItem::quarantined(), tr("In quarantena", "Quarantined", "In Quarantäne")),
+        row(SidebarItem::armUnsigned(), tr("Non si avvia su Apple Silicon", "Won't load on Apple Silicon",
+                                           "Startet nicht auf Apple Silicon")),
+        row(SidebarItem::mixedVersions(), tr("Versioni diverse", "Mixed versions", "Gemischte Versionen")),
         SidebarRow{SidebarItem::leftovers(),
                    tr("Resti e orfani", "Leftovers and orphans", "Reste und Waisen"), std::nullopt},
     };

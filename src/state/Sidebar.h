@@ -30,6 +30,9 @@ public:
         intelOnly,
         vst2Redundant,
         damaged,
+        quarantined,
+        armUnsigned,
+        mixedVersions,
         leftovers
     };
 
@@ -42,6 +45,9 @@ public:
     static SidebarItem intelOnly() { return SidebarItem(Case::intelOnly); }
     static SidebarItem vst2Redundant() { return SidebarItem(Case::vst2Redundant); }
     static SidebarItem damaged() { return SidebarItem(Case::damaged); }
+    static SidebarItem quarantined() { return SidebarItem(Case::quarantined); }
+    static SidebarItem armUnsigned() { return SidebarItem(Case::armUnsigned); }
+    static SidebarItem mixedVersions() { return SidebarItem(Case::mixedVersions); }
     static SidebarItem leftovers() { return SidebarItem(Case::leftovers); }
 
     Case which() const { return case_; }

@@ -57,6 +57,9 @@ TEST_F(BrowseCommandsTest, EntryTextsNameEveryEntry) {
         {"vst2-redundant", SidebarItem::vst2Redundant()},
         {"intel-only", SidebarItem::intelOnly()},
         {"damaged", SidebarItem::damaged()},
+        {"quarantined", SidebarItem::quarantined()},
+        {"arm-unsigned", SidebarItem::armUnsigned()},
+        {"Mixed-Versions", SidebarItem::mixedVersions()},
         {"leftovers", SidebarItem::leftovers()},
         {"kind:instrument", SidebarItem::kind(PluginKind::instrument)},
         {"KIND:Midi", SidebarItem::kind(PluginKind::midi)},
@@ -200,7 +203,7 @@ TEST_F(BrowseTreeTest, SidebarListsEverySectionWithCounts) {
                 EXPECT_TRUE(entries[r].find("count")->isNull());
         }
     }
-    EXPECT_EQ(rows, 6u + 4u + 5u + 2u);
+    EXPECT_EQ(rows, 9u + 4u + 5u + 2u);
     EXPECT_EQ(*sections[0].find("entries")->array()->at(0).find("count")->number(), 2);
     EXPECT_EQ(*sections[3].find("entries")->array()->at(0).find("entry")->string(),
               "vendor:\"Acme \"\"Audio\"\"\"");

@@ -21,6 +21,8 @@ public:
     }
     B& disabled() { return bundle.isDisabled = true, *this; }
     B& damaged() { return bundle.isDamaged = true, *this; }
+    B& quarantined() { return bundle.isQuarantined = true, *this; }
+    B& armUnsigned() { return bundle.isArmUnsigned = true, *this; }
     B& archs(std::vector<std::string> a) { return bundle.archs = std::move(a), *this; }
     B& version(std::string v) { return bundle.version = std::move(v), *this; }
     B& size(std::int64_t n) { return bundle.size = n, *this; }

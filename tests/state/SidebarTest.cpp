@@ -448,6 +448,9 @@ TEST_F(SidebarTest, SectionsListEveryEntryInOrderWithItsCount) {
           {"Doppelte VST2", 1},
           {"Nur Intel", 1},
           {"Beschädigt", 1},
+          {"In Quarantäne", 0},
+          {"Startet nicht auf Apple Silicon", 0},
+          {"Gemischte Versionen", 0},
           {"Reste und Waisen", std::nullopt}}},
         {"type", "Typ", {{"Instrumente", 1}, {"Effekte", 3}, {"MIDI", 1}, {"Nicht eingeordnet", 0}}},
         // A product in three formats adds one to each of them and only one to all.
@@ -470,11 +473,111 @@ TEST_F(SidebarTest, SectionsListEveryEntryInOrderWithItsCount) {
 
     // With nothing installed every row is there, the makers section is empty.
     const auto empty = Sidebar::sections({});
-    EXPECT_EQ(empty[0].rows.size(), 6u);
+    EXPECT_EQ(empty[0].rows.size(), 9u);
     EXPECT_EQ(empty[1].rows.size(), 4u);
     EXPECT_EQ(empty[2].rows.size(), 5u);
     EXPECT_TRUE(empty[3].rows.empty());
     EXPECT_EQ(empty[0].rows[0].count, 0);
+}
+
+// Three troubles that come with downloads: the download mark, an Arm slice without signature, and
+// formats left at different versions.
+TEST_F(SidebarTest, DownloadTroublesHaveTheirEntriesFiltersAndNotes) {
+    const std::vector<PluginProduct> products = {
+        product("Fresh", "Acme", {B(PluginFormat::vst3).quarantined().version("1.0"), B(PluginFormat::au)}),
+        product("Bare", "Acme",
+                {B(PluginFormat::vst3).version("2.0"), B(PluginFormat::au).armUnsigned().version("2.0")}),
+        // The VST3 was updated, the AU was not; a bundle without a version takes no side.
+        product("Split", "Bolt",
+                {B(PluginFormat::vst3).version("3.1"), B(PluginFormat::au).version("3.0"),
+                 B(PluginFormat::clap)}),
+        product("Same", "Bolt",
+                {B(PluginFormat::vst3).version("4.0"), B(PluginFormat::au).version("4.0"),
+                 B(PluginFormat::clap).version("")}),
+        product("Everything", "Crane",
+                {B(PluginFormat::vst3).version("1").quarantined().armUnsigned(),
+                 B(PluginFormat::au).version("2"), B(PluginFormat::clap).quarantined()}),
+    };
+    struct Case {
+        SidebarItem item;
+        const char* entryTitle;
+        std::vector<std::string> shown;
+        std::vector<PluginFormat> actedInEverything;
+        const char* note;
+    };
+    const std::vector<PluginFormat> every = {PluginFormat::vst3, PluginFormat::au, PluginFormat::clap};
+    const Case cases[] = {
+        {SidebarItem::quarantined(),
+         "Quarantined",
+         {"Fresh", "Everything"},
+         {PluginFormat::vst3, PluginFormat::clap},
+         "Actions apply only to the quarantined files."},
+        {SidebarItem::armUnsigned(),
+         "Won't load on Apple Silicon",
+         {"Bare", "Everything"},
+         {PluginFormat::vst3},
+         "Actions apply only to the files that won't load on Apple Silicon."},
+        {SidebarItem::mixedVersions(),
+         "Mixed versions",
+         {"Split", "Everything"},
+         every,
+         "Actions apply to every format of the selected plugins."},
+    };
+    const auto sections = Sidebar::sections(products);
+    const auto& collection = sections[0].rows;
+    auto at = [&](const SidebarItem& item) {
+        return std::find_if(collection.begin(), collection.end(),
+                            [&](const SidebarRow& r) { return r.item == item; }) -
+               collection.begin();
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(namesOf(Sidebar::rows(products, c.item, "", {})), c.shown) << c.entryTitle;
+        EXPECT_EQ(Sidebar::count(products, c.item), int(c.shown.size())) << c.entryTitle;
+        const auto filter = c.item.bundleFilter();
+        std::vector<PluginFormat> acted;
+        for (const auto& b : products[4].bundles)
+            if (filter(b)) acted.push_back(b.format);
+        EXPECT_EQ(acted, c.actedInEverything) << c.entryTitle;
+        EXPECT_EQ(c.item.scopeNote(), c.note);
+        const auto row = at(c.item);
+        ASSERT_LT(row, std::ptrdiff_t(collection.size())) << c.entryTitle;
+        EXPECT_EQ(collection[std::size_t(row)].title, c.entryTitle);
+        EXPECT_EQ(collection[std::size_t(row)].count, int(c.shown.size()));
+    }
+    // After the damaged and before the leftovers, in this order.
+    EXPECT_EQ(at(SidebarItem::quarantined()), at(SidebarItem::damaged()) + 1);
+    EXPECT_EQ(at(SidebarItem::armUnsigned()), at(SidebarItem::damaged()) + 2);
+    EXPECT_EQ(at(SidebarItem::mixedVersions()), at(SidebarItem::damaged()) + 3);
+    EXPECT_EQ(at(SidebarItem::leftovers()), at(SidebarItem::damaged()) + 4);
+
+    const struct {
+        const char* lang;
+        SidebarItem item;
+        const char* title;
+        const char* note;
+    } translated[] = {
+        {"it", SidebarItem::quarantined(), "In quarantena",
+         "Le azioni riguardano solo i file in quarantena."},
+        {"de", SidebarItem::quarantined(), "In Quarantäne",
+         "Die Aktionen betreffen nur die Dateien in Quarantäne."},
+        {"it", SidebarItem::armUnsigned(), "Non si avvia su Apple Silicon",
+         "Le azioni riguardano solo i file che non si avviano su Apple Silicon."},
+        {"de", SidebarItem::armUnsigned(), "Startet nicht auf Apple Silicon",
+         "Die Aktionen betreffen nur die Dateien, die auf Apple Silicon nicht starten."},
+        {"it", SidebarItem::mixedVersions(), "Versioni diverse",
+         "Le azioni riguardano tutti i formati dei plugin selezionati."},
+        {"de", SidebarItem::mixedVersions(), "Gemischte Versionen",
+         "Die Aktionen betreffen alle Formate der ausgewählten Plug-ins."},
+    };
+    for (const auto& t : translated) {
+        L10n::useLanguage(t.lang);
+        const auto rows = Sidebar::sections(products)[0].rows;
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const SidebarRow& r) { return r.item == t.item; });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->title, t.title);
+        EXPECT_EQ(t.item.scopeNote(), t.note);
+    }
 }
 
 }  // namespace

@@ -60,8 +60,10 @@ protected:
 
 TEST_F(BrowsingTest, SidebarCountsAndHidesZeroBadges) {
     scan({});
-    EXPECT_EQ(sidebarRows(0), (std::vector<std::string>{"All plugins", "Disabled", "Redundant VST2",
-                                                        "Intel only", "Damaged", "Leftovers and orphans"}));
+    EXPECT_EQ(sidebarRows(0),
+              (std::vector<std::string>{"All plugins", "Disabled", "Redundant VST2", "Intel only", "Damaged",
+                                        "Quarantined", "Won't load on Apple Silicon", "Mixed versions",
+                                        "Leftovers and orphans"}));
     EXPECT_EQ(sidebarRows(2), (std::vector<std::string>{"VST3", "AU", "CLAP", "VST2", "AAX"}));
     EXPECT_TRUE(sidebarRows(3).empty());
     EXPECT_EQ(detailTitle(), QStringLiteral("0 plugins"));
@@ -70,7 +72,8 @@ TEST_F(BrowsingTest, SidebarCountsAndHidesZeroBadges) {
           Bundle("Alpha", "Acme", PluginFormat::clap), Bundle("Beta", "Bolt").disabled().intel()});
     EXPECT_EQ(sidebarRows(0),
               (std::vector<std::string>{"All plugins (2)", "Disabled (1)", "Redundant VST2", "Intel only (1)",
-                                        "Damaged", "Leftovers and orphans"}));
+                                        "Damaged", "Quarantined", "Won't load on Apple Silicon",
+                                        "Mixed versions", "Leftovers and orphans"}));
     EXPECT_EQ(sidebarRows(2), (std::vector<std::string>{"VST3 (2)", "AU (1)", "CLAP (1)", "VST2", "AAX"}));
     EXPECT_EQ(sidebarRows(3), (std::vector<std::string>{"Acme (1)", "Bolt (1)"}));
     EXPECT_EQ(detailTitle(), QStringLiteral("2 plugins"));

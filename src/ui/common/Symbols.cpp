@@ -62,6 +62,58 @@ void drawCpu(QPainter& p, const QColor& c) {
     }
 }
 
+// A shield with an exclamation mark, outlined or filled (the mark then cut out of it).
+void drawShield(QPainter& p, const QColor& c, bool filled) {
+    QPainterPath shield;
+    shield.moveTo(8, 1.3);
+    shield.cubicTo(10.2, 2.6, 12.3, 3.1, 14, 3.1);
+    shield.cubicTo(14, 9.2, 11.8, 12.6, 8, 14.7);
+    shield.cubicTo(4.2, 12.6, 2, 9.2, 2, 3.1);
+    shield.cubicTo(3.7, 3.1, 5.8, 2.6, 8, 1.3);
+    shield.closeSubpath();
+    p.setPen(line(c));
+    p.setBrush(filled ? QBrush(c) : QBrush(Qt::NoBrush));
+    p.drawPath(shield);
+    if (filled) p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(line(c, 1.6));
+    p.drawLine(QPointF(8, 4.8), QPointF(8, 8.6));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QPointF(8, 11), 0.95, 0.95);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void drawShieldOutline(QPainter& p, const QColor& c) {
+    drawShield(p, c, false);
+}
+void drawShieldFilled(QPainter& p, const QColor& c) {
+    drawShield(p, c, true);
+}
+
+// A signature's scrawl over its line.
+void drawSignature(QPainter& p, const QColor& c) {
+    p.setPen(line(c));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath scrawl;
+    scrawl.moveTo(1.5, 10);
+    scrawl.cubicTo(3, 4, 5.5, 2, 5.5, 5);
+    scrawl.cubicTo(5.5, 8, 3.5, 11, 5, 11);
+    scrawl.cubicTo(7, 11, 8, 6.5, 9.5, 7);
+    scrawl.cubicTo(10.8, 7.4, 9.8, 10.5, 11.5, 10);
+    scrawl.cubicTo(12.5, 9.7, 13.5, 8.5, 14.5, 8);
+    p.drawPath(scrawl);
+    p.drawLine(QPointF(1.5, 13.5), QPointF(14.5, 13.5));
+}
+
+// The number sign.
+void drawNumber(QPainter& p, const QColor& c) {
+    p.setPen(line(c, 1.4));
+    p.drawLine(QPointF(6.5, 2), QPointF(5, 14));
+    p.drawLine(QPointF(11, 2), QPointF(9.5, 14));
+    p.drawLine(QPointF(2.5, 5.8), QPointF(14, 5.8));
+    p.drawLine(QPointF(2, 10.2), QPointF(13.5, 10.2));
+}
+
 void drawBuildings(QPainter& p, const QColor& c) {
     p.setPen(line(c));
     p.setBrush(Qt::NoBrush);
@@ -175,6 +227,10 @@ const Symbol kSymbols[] = {
     {"cpu", "", &drawCpu},
     {"exclamationmark.triangle", "dialog-warning-symbolic,dialog-warning", nullptr},
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic,dialog-warning", nullptr},
+    {"exclamationmark.shield", "", &drawShieldOutline},
+    {"exclamationmark.shield.fill", "", &drawShieldFilled},
+    {"signature", "", &drawSignature},
+    {"number", "", &drawNumber},
     {"leaf", "emoji-nature-symbolic", nullptr},
     {"pianokeys", "", &drawPianoKeys},
     {"slider.horizontal.3", "", &drawSliders},

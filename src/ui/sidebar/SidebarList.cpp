@@ -15,6 +15,12 @@ std::string symbolOf(const SidebarItem& item) {
             return "cpu";
         case Case::damaged:
             return "exclamationmark.triangle";
+        case Case::quarantined:
+            return "exclamationmark.shield";
+        case Case::armUnsigned:
+            return "signature";
+        case Case::mixedVersions:
+            return "number";
         case Case::leftovers:
             return "leaf";
         case Case::kind:

@@ -47,6 +47,12 @@ std::vector<NameCellPart> nameCellLayout(const PluginProduct& product, const QRe
              {},
              QString::fromStdString(tr("Manca l'eseguibile nel bundle", "The bundle's executable is missing",
                                        "Die ausführbare Datei im Bundle fehlt"))});
+    if (product.isQuarantined())
+        states.push_back({"exclamationmark.shield.fill",
+                          {},
+                          QString::fromStdString(tr("In quarantena: macOS potrebbe rifiutarsi di caricarlo",
+                                                    "Quarantined: macOS may refuse to load it",
+                                                    "In Quarantäne: macOS lädt es möglicherweise nicht"))});
     const qreal statesWidth = states.empty() ? 0 : states.size() * (kStateIcon + kGap);
     const qreal room = std::max<qreal>(0, cell.right() - 6 - x - statesWidth);
     const qreal nameWidth =
@@ -79,7 +85,8 @@ void NameCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                               QFontMetrics(font).elidedText(qs(product->name), Qt::ElideRight,
                                                             static_cast<int>(std::ceil(part.box.width()))));
         } else {
-            const bool warning = part.symbol == "exclamationmark.triangle.fill";
+            const bool warning = part.symbol == "exclamationmark.triangle.fill" ||
+                                 part.symbol == "exclamationmark.shield.fill";
             paintSymbol(*painter, part.box, part.symbol,
                         warning && !highlighted(option) ? namedColor("orange") : secondary);
         }

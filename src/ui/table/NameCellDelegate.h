@@ -1,7 +1,7 @@
 #pragma once
 // The name cell: the kind's symbol, the name (faded when every bundle is disabled), then a pause
-// symbol when some format is disabled and an orange triangle when a bundle is damaged, each with its
-// help text.
+// symbol when some format is disabled, an orange triangle when a bundle is damaged and an orange
+// shield when one is quarantined, each with its help text.
 #include <QRectF>
 #include <QString>
 #include <string>
