@@ -135,9 +135,10 @@ std::string hexOf(std::string_view bytes) {
     return out;
 }
 
-// The system tool's own recursive form: the mark goes off the bundle and everything in it.
+// The system tool's own recursive form: the mark goes off the bundle and everything in it; -s keeps
+// it to links themselves, which the tool would otherwise follow out of the bundle.
 std::string releaseLine(const FileOp& op, std::size_t i) {
-    return oneWayLine(xattrTool() + " -dr " + platform::xattr::kQuarantine + " " + q(op.path), i);
+    return oneWayLine(xattrTool() + " -drs " + platform::xattr::kQuarantine + " " + q(op.path), i);
 }
 
 // Hexadecimal, so that any value survives the shell; -s writes onto a link itself, as it was read.

@@ -207,7 +207,7 @@ TEST_F(QuarantineRelease, WhatFailsAsTheUserGoesThroughOneScript) {
     ASSERT_EQ(scripts.size(), 1u);
     for (const std::string& bundle : {a, b})
         EXPECT_NE(
-            scripts[0].find("'" + t.root() + "/usr/bin/xattr' -dr com.apple.quarantine '" + bundle + "'"),
+            scripts[0].find("'" + t.root() + "/usr/bin/xattr' -drs com.apple.quarantine '" + bundle + "'"),
             std::string::npos)
             << scripts[0];
     EXPECT_EQ(report.succeeded, (std::vector<std::string>{"Released from quarantine: Alpha.vst3",
@@ -277,7 +277,7 @@ TEST_F(QuarantineRelease, UndoOfABundleThatIsGoneSaysSo) {
 TEST_F(QuarantineRelease, DryRunScriptNamesTheToolUnderTheRoot) {
     const std::string a = quarantinedBundle("Echo", demo::Format::vst3);
     const std::string script = FileActions::privilegedScript({FileOp::releaseQuarantine(a)}, steps);
-    EXPECT_EQ(script, "if ( '" + t.root() + "/usr/bin/xattr' -dr com.apple.quarantine '" + a +
+    EXPECT_EQ(script, "if ( '" + t.root() + "/usr/bin/xattr' -drs com.apple.quarantine '" + a +
                           "' ) >/dev/null 2>&1; then echo OK:0; else echo KO:0; fi");
     // Nothing changed.
     EXPECT_EQ(marksIn(a), marksExpected(a));

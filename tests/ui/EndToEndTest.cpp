@@ -1,6 +1,6 @@
 // The window over a demo tree, with the real scanner, linker, executor, package tool stand-in and
 // history. Only the administrator route is a test's: it runs the script with /bin/sh, and what lies
-// outside the home folder can only move through it, as on a Mac without the authorisation.
+// outside the home folder can only change through it, as on a Mac without the authorisation.
 #include <QAction>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +13,8 @@
 #include "fileops/ExecutorSupport.h"
 #include "fileops/FileSteps.h"
 #include "fileops/Privileged.h"
+#include "platform/Xattr.h"
+#include "support/Attributes.h"
 #include "support/FakeWorkspace.h"
 #include "ui/bulk/MarkBarView.h"
 #include "ui/detail/ProductDetail.h"
@@ -53,6 +55,15 @@ protected:
         steps.moveToTrash = [real, home, refused](const std::string& path) {
             if (!inside(path, home)) return Outcome<std::string>(refused());
             return real.moveToTrash(path);
+        };
+        steps.unmark = [real, home, refused](const std::string& path, const std::string& name) {
+            if (!inside(path, home)) return Outcome<void>(refused());
+            return real.unmark(path, name);
+        };
+        steps.mark = [real, home, refused](const std::string& path, const std::string& name,
+                                           const std::string& value) {
+            if (!inside(path, home)) return Outcome<void>(refused());
+            return real.mark(path, name, value);
         };
         steps.runPrivileged = [this](const std::string& script) {
             ++privilegedRuns;
@@ -169,6 +180,42 @@ TEST_F(EndToEndTest, TrashingAProductFromItsDetailThenUndoingPutsItBack) {
     ASSERT_NE(product("eclipse"), nullptr);
     EXPECT_EQ(product("eclipse")->bundles, bundles);
     EXPECT_FALSE(undo->isEnabled());
+}
+
+TEST_F(EndToEndTest, ReleasingASystemPluginFromQuarantineThenUndoingPutsTheMarkBack) {
+    SKIP_WITHOUT_ATTRIBUTES(tmp.root());
+    const PluginProduct* moth = product("mothchorus");
+    ASSERT_NE(moth, nullptr);
+    ASSERT_TRUE(moth->isQuarantined());
+    std::map<std::string, std::optional<std::string>> marks;
+    for (const PluginBundle& b : moth->bundles) {
+        ASSERT_EQ(b.scope, PluginScope::system);
+        marks[b.url] = platform::xattr::get(b.url, platform::xattr::kQuarantine);
+        ASSERT_TRUE(marks[b.url].has_value()) << b.url;
+    }
+    window->state().setSelection({"mothchorus"});
+    QApplication::processEvents();
+    ui::ProductDetail* detail = window->detail()->productDetail();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->releaseButton()->isVisibleTo(window.get()));
+    ASSERT_TRUE(detail->releaseButton()->isEnabled());
+    detail->releaseButton()->click();
+    const OpReport released = finish();
+    ASSERT_TRUE(released.failed.empty()) << released.failed.front().reason;
+    EXPECT_EQ(privilegedRuns, 1);  // system files: the tool in the one authorisation
+    privilegedRuns = 0;
+    for (const auto& [url, mark] : marks)
+        EXPECT_FALSE(platform::xattr::has(url, platform::xattr::kQuarantine)) << url;
+    ASSERT_NE(product("mothchorus"), nullptr);
+    EXPECT_FALSE(product("mothchorus")->isQuarantined());
+
+    window->action(ui::CommandId::undo)->trigger();
+    const OpReport undone = finish();
+    EXPECT_TRUE(undone.failed.empty());
+    EXPECT_EQ(privilegedRuns, 1);
+    for (const auto& [url, mark] : marks)
+        EXPECT_EQ(platform::xattr::get(url, platform::xattr::kQuarantine), mark) << url;
+    EXPECT_TRUE(product("mothchorus")->isQuarantined());
 }
 
 TEST_F(EndToEndTest, TheMarkBarDisablesAndEnablesTickedProducts) {

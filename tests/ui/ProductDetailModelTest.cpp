@@ -427,5 +427,21 @@ TEST_F(ProductDetailModelTest, ActionsHandTheStoreTheirOperationsAndKeepTheMarks
     EXPECT_EQ(store->marked().size(), 2u);
 }
 
+TEST_F(ProductDetailModelTest, ReleaseIsOfferedForAQuarantinedProductAndActsOnTheTickedMarkedFiles) {
+    EXPECT_FALSE(loaded(product()).offersRelease());
+
+    PluginProduct p = product();
+    p.bundles[0].isQuarantined = true;  // the VST3
+    ProductDetailModel& m = loaded(p);
+    EXPECT_TRUE(m.offersRelease());
+    EXPECT_TRUE(m.canReleaseQuarantine());
+    m.setBundleChecked(p.bundles[0].id(), false);
+    EXPECT_FALSE(m.canReleaseQuarantine());  // the AU and the VST2 carry no mark
+    m.setBundleChecked(p.bundles[0].id(), true);
+    m.releaseQuarantine();
+    settle();
+    EXPECT_EQ(batches(), std::vector<std::vector<FileOp>>{{FileOp::releaseQuarantine(p.bundles[0].url)}});
+}
+
 }  // namespace
 }  // namespace sorvana

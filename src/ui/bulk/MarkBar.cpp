@@ -73,6 +73,14 @@ void MarkBar::enable() {
     if (!b.inactive.empty()) store_.perform(FileActions::enableOps(b.inactive), true);
 }
 
+bool MarkBar::canReleaseQuarantine() const {
+    return FileActions::canReleaseQuarantine(bundles().all);
+}
+
+void MarkBar::releaseQuarantine() {
+    if (canReleaseQuarantine()) store_.perform(FileActions::releaseQuarantineOps(bundles().all), true);
+}
+
 std::string MarkBar::trashText() const {
     return tr("Cestino…", "Trash…", "Papierkorb…");
 }

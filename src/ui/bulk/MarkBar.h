@@ -45,6 +45,9 @@ public:
     std::string enableText() const;
     bool canEnable() const { return !bundles().inactive.empty(); }
     void enable();
+    // Offered when a bundle acted on is quarantined.
+    bool canReleaseQuarantine() const;
+    void releaseQuarantine();  // clears the marks once done
     std::string trashText() const;
     bool canTrash() const { return !bundles().all.empty(); }
     // Lists the running DAWs anew, then asks for the confirmation.

@@ -7,6 +7,7 @@
 #include "state/Store.h"
 #include "ui/bulk/BulkTrashDialog.h"
 #include "ui/common/Palette.h"
+#include "ui/common/Quarantine.h"
 #include "ui/common/Text.h"
 #include "ui/common/Widgets.h"
 #include "ui/window/WindowState.h"
@@ -22,6 +23,7 @@ MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
       hint_(textLabel({}, kSmallSize, this, true)),
       disable_(new QPushButton(this)),
       enable_(new QPushButton(this)),
+      release_(new QPushButton(this)),
       trash_(destructiveButton({}, true, this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
@@ -29,7 +31,7 @@ MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
     count_->setWordWrap(false);
     hint_->setWordWrap(false);
     const QFont small = fontOfSize(font(), kSmallSize);
-    for (QPushButton* b : {tickAll_, clear_, disable_, enable_, trash_}) {
+    for (QPushButton* b : {tickAll_, clear_, disable_, enable_, release_, trash_}) {
         b->setFont(small);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::TabFocus);
@@ -41,6 +43,7 @@ MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
     layout->addWidget(count_);
     layout->addWidget(disable_);
     layout->addWidget(enable_);
+    layout->addWidget(release_);
     layout->addWidget(trash_);
     layout->addWidget(hint_);
 
@@ -48,6 +51,7 @@ MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
     connect(clear_, &QPushButton::clicked, this, [this] { bar().clear(); });
     connect(disable_, &QPushButton::clicked, this, [this] { bar().disable(); });
     connect(enable_, &QPushButton::clicked, this, [this] { bar().enable(); });
+    connect(release_, &QPushButton::clicked, this, [this] { bar().releaseQuarantine(); });
     connect(trash_, &QPushButton::clicked, this, &MarkBarView::askToTrash);
     Store& store = state_.store();
     for (auto signal : {&Store::markedChanged, &Store::productsChanged})
@@ -69,6 +73,8 @@ void MarkBarView::update() {
     for (QWidget* w : std::initializer_list<QWidget*>{count_, disable_, enable_, trash_})
         w->setVisible(marks);
     hint_->setVisible(!marks);
+    // The bar is narrow: the release is there only when something ticked is quarantined.
+    release_->setVisible(marks && b.canReleaseQuarantine());
     hint_->setText(qs(b.hint()));
     if (!marks) return;
     count_->setText(qs(b.countText()));
@@ -76,6 +82,8 @@ void MarkBarView::update() {
     setButtonEnabled(disable_, qs(b.disableText()), !bundles.active.empty());
     setButtonEnabled(enable_, qs(b.enableText()), !bundles.inactive.empty());
     setButtonEnabled(trash_, qs(b.trashText()), !bundles.all.empty());
+    release_->setText(qs(releaseQuarantineText()));
+    release_->setToolTip(qs(releaseQuarantineHelp()));
 }
 
 BulkTrashDialog* MarkBarView::sheet() const {

@@ -27,6 +27,7 @@ public:
     QLabel* hintLabel() const { return hint_; }
     QPushButton* disableButton() const { return disable_; }
     QPushButton* enableButton() const { return enable_; }
+    QPushButton* releaseButton() const { return release_; }
     QPushButton* trashButton() const { return trash_; }
     // The confirmation while it is open.
     BulkTrashDialog* sheet() const;
@@ -42,6 +43,7 @@ private:
     QLabel* hint_;
     QPushButton* disable_;
     QPushButton* enable_;
+    QPushButton* release_;
     QPushButton* trash_;
     QPointer<BulkTrashDialog> sheet_;
     std::optional<MarkBar> asking_;  // the bar whose confirmation is open

@@ -54,6 +54,14 @@ void MultiDetail::enable() {
     if (canEnable()) store_.perform(FileActions::enableOps(bundles_.inactive), true);
 }
 
+bool MultiDetail::canReleaseQuarantine() const {
+    return FileActions::canReleaseQuarantine(bundles_.all);
+}
+
+void MultiDetail::releaseQuarantine() {
+    if (canReleaseQuarantine()) store_.perform(FileActions::releaseQuarantineOps(bundles_.all), true);
+}
+
 std::string MultiDetail::trashText() const {
     return trashButtonText();
 }

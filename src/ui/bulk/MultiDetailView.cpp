@@ -10,6 +10,7 @@
 #include "ui/bulk/BulkProducts.h"
 #include "ui/bulk/BulkTrashDialog.h"
 #include "ui/common/Palette.h"
+#include "ui/common/Quarantine.h"
 #include "ui/common/Text.h"
 #include "ui/common/Widgets.h"
 #include "ui/window/DAWWarning.h"
@@ -45,6 +46,7 @@ MultiDetailView::MultiDetailView(Store& store, MultiDetail detail, Reveal reveal
       list_(new QListView(this)),
       disable_(new QPushButton(this)),
       enable_(new QPushButton(this)),
+      release_(new QPushButton(qs(releaseQuarantineText()), this)),
       trash_(destructiveButton(qs(detail_.trashText()), true, this)) {
     layout_->setContentsMargins(0, 0, 0, 0);  // the column gives the margin
     layout_->setSpacing(16);
@@ -80,7 +82,9 @@ MultiDetailView::MultiDetailView(Store& store, MultiDetail detail, Reveal reveal
     setButtonEnabled(disable_, qs(detail_.disableText()), detail_.canDisable());
     setButtonEnabled(enable_, qs(detail_.enableText()), detail_.canEnable());
     trash_->setEnabled(detail_.canTrash());
-    for (QPushButton* b : {disable_, enable_, trash_}) {
+    release_->setToolTip(qs(releaseQuarantineHelp()));
+    release_->setVisible(detail_.canReleaseQuarantine());
+    for (QPushButton* b : {disable_, enable_, release_, trash_}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -90,6 +94,7 @@ MultiDetailView::MultiDetailView(Store& store, MultiDetail detail, Reveal reveal
 
     connect(disable_, &QPushButton::clicked, this, [this] { detail_.disable(); });
     connect(enable_, &QPushButton::clicked, this, [this] { detail_.enable(); });
+    connect(release_, &QPushButton::clicked, this, [this] { detail_.releaseQuarantine(); });
     connect(trash_, &QPushButton::clicked, this, &MultiDetailView::askToTrash);
     connect(&store_, &Store::markedChanged, model_, &BulkProductsModel::marksChanged);
     connect(&store_, &Store::runningDAWsChanged, this, &MultiDetailView::showDAWs);

@@ -34,6 +34,7 @@ public:
     QListView* list() const { return list_; }
     QPushButton* disableButton() const { return disable_; }
     QPushButton* enableButton() const { return enable_; }
+    QPushButton* releaseButton() const { return release_; }
     QPushButton* trashButton() const { return trash_; }
     DAWWarning* dawWarning() const { return daws_; }
     // The confirmation while it is open.
@@ -53,6 +54,7 @@ private:
     QListView* list_;
     QPushButton* disable_;
     QPushButton* enable_;
+    QPushButton* release_;
     QPushButton* trash_;
     QPointer<BulkTrashDialog> sheet_;
 };

@@ -133,6 +133,11 @@ std::vector<BundlePill> bundlePills(const PluginBundle& b) {
     if (b.version && !b.version->empty()) pills.push_back({"v" + *b.version, "secondary"});
     if (!b.archs.empty()) pills.push_back({b.archLabel(), b.isIntelOnly() ? "orange" : "secondary"});
     if (b.isDamaged) pills.push_back({tr("Danneggiato", "Damaged", "Beschädigt"), "red"});
+    if (b.isQuarantined) pills.push_back({tr("In quarantena", "Quarantined", "In Quarantäne"), "orange"});
+    if (b.isArmUnsigned)
+        pills.push_back({tr("Non si avvia su Apple Silicon", "Won't load on Apple Silicon",
+                            "Startet nicht auf Apple Silicon"),
+                         "red"});
     return pills;
 }
 

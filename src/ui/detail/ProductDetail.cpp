@@ -15,6 +15,7 @@
 #include "state/Store.h"
 #include "ui/common/Badges.h"
 #include "ui/common/Palette.h"
+#include "ui/common/Quarantine.h"
 #include "ui/common/Spinner.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
@@ -40,22 +41,41 @@ QLabel* secondaryLabel(const QString& text, int size, QWidget* parent, QFont::We
     return label;
 }
 
-// The product's formats, one badge each, a disabled format faded.
+// The product's formats, one badge each, a disabled format faded; then, when its formats carry
+// different versions, a pill that says so.
 class FormatBadgesView : public QWidget {
 public:
     FormatBadgesView(PluginProduct product, QWidget* parent) : QWidget(parent), product_(std::move(product)) {
         qreal height = 0;
         for (PluginFormat f : product_.formats())
             height = std::max(height, formatBadgeSize(f, font()).height());
-        setFixedSize(static_cast<int>(std::ceil(formatBadgesWidth(product_, font()))) + 1,
-                     static_cast<int>(std::ceil(height)));
+        badgesWidth_ = formatBadgesWidth(product_, font());
+        qreal width = badgesWidth_;
+        if (product_.hasMixedVersions()) {
+            const QSizeF pill = pillSize(mixedVersions(), font());
+            width += kPillGap + pill.width();
+            height = std::max(height, pill.height());
+        }
+        setFixedSize(static_cast<int>(std::ceil(width)) + 1, static_cast<int>(std::ceil(height)));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        paintFormatBadges(p, QRectF(rect()), product_, font(), palette());
+        paintFormatBadges(p, QRectF(0, 0, badgesWidth_ + 1, height()), product_, font(), palette());
+        if (product_.hasMixedVersions()) {
+            const QSizeF pill = pillSize(mixedVersions(), font());
+            paintPill(p, QPointF(badgesWidth_ + kPillGap, (height() - pill.height()) / 2), mixedVersions(),
+                      namedColor("orange"), font());
+        }
     }
+
+private:
+    static constexpr qreal kPillGap = 8;
+    static std::string mixedVersions() {
+        return sorvana::tr("Versioni diverse", "Mixed versions", "Gemischte Versionen");
+    }
+    qreal badgesWidth_ = 0;
 
 private:
     PluginProduct product_;
@@ -196,6 +216,20 @@ QWidget* ProductDetail::makeBundles() {
         lines->addWidget(row);
         bundleRows_.push_back(row);
     }
+    // Under the files it acts on, with the warning in plain sight rather than in a help tag.
+    release_ = new QPushButton(qs(releaseQuarantineText()), block);
+    release_->setToolTip(qs(releaseQuarantineHelp()));
+    release_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    release_->setEnabled(model_->canReleaseQuarantine());
+    connect(release_, &QPushButton::clicked, this, [this] { model_->releaseQuarantine(); });
+    QLabel* warning = textLabel(qs(releaseQuarantineHelp()), kSmallSize, block, true);
+    auto* release = new QHBoxLayout;
+    release->setSpacing(10);
+    release->addWidget(release_, 0, Qt::AlignTop);
+    release->addWidget(warning, 1);
+    lines->addLayout(release);
+    for (QWidget* w : std::initializer_list<QWidget*>{release_, warning})
+        w->setVisible(model_->offersRelease());
     return block;
 }
 
@@ -378,6 +412,7 @@ void ProductDetail::refreshRelated() {
 void ProductDetail::refreshActions() {
     disable_->setEnabled(model_->canDisable());
     enable_->setEnabled(model_->canEnable());
+    release_->setEnabled(model_->canReleaseQuarantine());
     trash_->setEnabled(model_->canTrash());
     status_->setFullText(qs(model_->statusText()));
 }

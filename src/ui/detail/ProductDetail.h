@@ -53,6 +53,7 @@ public:
     TickBox* forgetReceiptsBox() const { return forget_; }
     QPushButton* disableButton() const { return disable_; }
     QPushButton* enableButton() const { return enable_; }
+    QPushButton* releaseButton() const { return release_; }
     QPushButton* trashButton() const { return trash_; }
     ElidedLabel* statusLabel() const { return status_; }
     QMessageBox* confirmation() const { return alert_; }
@@ -90,6 +91,7 @@ private:
     TickBox* forget_ = nullptr;
     QPushButton* disable_ = nullptr;
     QPushButton* enable_ = nullptr;
+    QPushButton* release_ = nullptr;
     ElidedLabel* status_ = nullptr;
     QPushButton* trash_ = nullptr;
     QMessageBox* alert_ = nullptr;

@@ -224,6 +224,14 @@ void ProductDetailModel::enable() {
     store_.perform(FileActions::enableOps(toEnable()), false);
 }
 
+bool ProductDetailModel::canReleaseQuarantine() const {
+    return FileActions::canReleaseQuarantine(selectedBundles());
+}
+
+void ProductDetailModel::releaseQuarantine() {
+    store_.perform(FileActions::releaseQuarantineOps(selectedBundles()), false);
+}
+
 void ProductDetailModel::askTrash() {
     if (!canTrash()) return;
     // The confirmation names the DAWs open right now, not those of the last launch notice.

@@ -69,6 +69,9 @@ public:
     // The action bar.
     bool canDisable() const { return !toDisable().empty(); }
     bool canEnable() const { return !toEnable().empty(); }
+    // Offered for a product with a quarantined bundle; acts on the ticked ones.
+    bool offersRelease() const { return product_.isQuarantined(); }
+    bool canReleaseQuarantine() const;
     bool canTrash() const;
     bool canForgetReceipts() const { return everyFormatTicked(); }
     std::string statusText() const;  // "2 items · 1.2 MB"
@@ -82,6 +85,7 @@ public:
     // The actions; none clears the marks.
     void disable();
     void enable();
+    void releaseQuarantine();
     void askTrash();     // asks the Store which DAWs run, then shows the confirmation
     void cancelTrash();  // closes it, keeping every tick
     void trash();        // closes it and moves what is ticked to the Trash

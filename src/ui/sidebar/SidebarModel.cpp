@@ -67,6 +67,8 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return qs(row->title);
+        case Qt::ToolTipRole:  // the whole title where a narrow sidebar cuts it
+            return qs(row->title);
         case SymbolRole:
             return qs(row->symbol);
         case BadgeRole:

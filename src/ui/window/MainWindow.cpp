@@ -181,7 +181,7 @@ void MainWindow::buildColumns() {
     outer->addWidget(panes_);
     outer->setStretchFactor(0, 0);
     outer->setStretchFactor(1, 1);
-    outer->setSizes({240, 1200});
+    outer->setSizes({252, 1200});
     setCentralWidget(outer);
 }
 
