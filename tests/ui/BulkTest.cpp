@@ -250,6 +250,40 @@ TEST_F(BulkTest, DisableFromTheMarkBarClearsTheTicks) {
     EXPECT_TRUE(store->marked().empty());
 }
 
+TEST_F(BulkTest, ReleaseIsOfferedOnlyWhereAFileActedOnCarriesTheMark) {
+    scan({Bundle("Alpha", "Acme").quarantined(), Bundle("Alpha", "Acme", PluginFormat::au),
+          Bundle("Beta", "Bolt"), Bundle("Gamma", "Bolt")});
+    ui::MarkBarView& bar = markBar();
+    store->setMarked({"beta"});
+    QApplication::processEvents();
+    EXPECT_FALSE(bar.releaseButton()->isVisibleTo(&bar));
+
+    // In the AU entry the bar acts on the AU only, which carries no mark.
+    store->setMarked({"alpha", "beta"});
+    state().setEntry(SidebarItem::format(PluginFormat::au));
+    QApplication::processEvents();
+    EXPECT_FALSE(bar.releaseButton()->isVisibleTo(&bar));
+
+    state().setEntry(SidebarItem::all());
+    QApplication::processEvents();
+    ASSERT_TRUE(bar.releaseButton()->isVisibleTo(&bar));
+    bar.releaseButton()->click();
+    settle();
+    const std::string vst3 = Bundle("Alpha", "Acme").b.url;
+    EXPECT_EQ(batches(), std::vector<std::vector<FileOp>>{{FileOp::releaseQuarantine(vst3)}});
+    EXPECT_TRUE(store->marked().empty());
+
+    state().setSelection({"beta", "gamma"});
+    ASSERT_NE(multi(), nullptr);
+    EXPECT_TRUE(multi()->releaseButton()->isHidden());
+    state().setSelection({"alpha", "beta"});
+    ASSERT_NE(multi(), nullptr);
+    EXPECT_FALSE(multi()->releaseButton()->isHidden());
+    multi()->releaseButton()->click();
+    settle();
+    EXPECT_EQ(batches().size(), 2u);
+}
+
 // --- the detail of several products --------------------------------------------------------------------
 
 TEST_F(BulkTest, TheDetailShowsSeveralSelectedOrTheTickedProducts) {

@@ -66,6 +66,7 @@ struct Bundle {
     Bundle& disabled() { return b.isDisabled = true, *this; }
     Bundle& damaged() { return b.isDamaged = true, *this; }
     Bundle& intel() { return b.archs = {"x86_64"}, *this; }
+    Bundle& quarantined() { return b.isQuarantined = true, *this; }
     Bundle& kind(PluginKind k) { return b.kind = k, *this; }
     operator PluginBundle() const { return b; }
 };

@@ -82,14 +82,24 @@ MultiDetailView::MultiDetailView(Store& store, MultiDetail detail, Reveal reveal
     setButtonEnabled(disable_, qs(detail_.disableText()), detail_.canDisable());
     setButtonEnabled(enable_, qs(detail_.enableText()), detail_.canEnable());
     trash_->setEnabled(detail_.canTrash());
-    release_->setToolTip(qs(releaseQuarantineHelp()));
-    release_->setVisible(detail_.canReleaseQuarantine());
-    for (QPushButton* b : {disable_, enable_, release_, trash_}) {
+    for (QPushButton* b : {disable_, enable_, trash_}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
     layout_->addLayout(buttons);
+    // A row of its own, with the warning in plain sight, only where something carries the mark.
+    if (detail_.canReleaseQuarantine()) {
+        auto* release = new QHBoxLayout;
+        release->setSpacing(10);
+        release_->setAutoDefault(false);
+        release_->setToolTip(qs(releaseQuarantineHelp()));
+        release->addWidget(release_, 0, Qt::AlignTop);
+        release->addWidget(textLabel(qs(releaseQuarantineHelp()), kSmallSize, this, true), 1);
+        layout_->addLayout(release);
+    } else {
+        release_->hide();
+    }
     layout_->addWidget(textLabel(qs(detail_.footnote()), kSmallSize, this, true));
 
     connect(disable_, &QPushButton::clicked, this, [this] { detail_.disable(); });
