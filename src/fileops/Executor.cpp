@@ -12,6 +12,7 @@
 #include "platform/PathText.h"
 #include "platform/Process.h"
 #include "platform/SystemRoot.h"
+#include "platform/Text.h"
 #include "platform/Xattr.h"
 #include "related/Paths.h"
 #include "related/Receipts.h"
@@ -125,16 +126,6 @@ std::string xattrTool() {
     return q(platform::systemPath(platform::xattr::kTool));
 }
 
-std::string hexOf(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 0x0F];
-    }
-    return out;
-}
-
 // The system tool's own recursive form: the mark goes off the bundle and everything in it; -s keeps
 // it to links themselves, which the tool would otherwise follow out of the bundle.
 std::string releaseLine(const FileOp& op, std::size_t i) {
@@ -146,7 +137,7 @@ std::string restoreMarksLine(const FileOp& op, std::size_t i) {
     std::string command;
     for (const SavedAttribute& a : op.attributes)
         command += (command.empty() ? "" : " && ") + xattrTool() + " -w -s -x " +
-                   platform::xattr::kQuarantine + " " + q(hexOf(a.value)) + " " + q(a.path);
+                   platform::xattr::kQuarantine + " " + q(platform::text::hexOf(a.value)) + " " + q(a.path);
     return oneWayLine(command.empty() ? std::string("true") : command, i);
 }
 

@@ -34,43 +34,18 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 0x0F];
-    }
-    return out;
-}
-
-std::optional<std::string> unhex(std::string_view text) {
-    if (text.size() % 2 != 0) return std::nullopt;
-    auto value = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = value(text[i]), lo = value(text[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += char(hi * 16 + lo);
-    }
-    return out;
-}
-
 // A name on disk may be any bytes; JSON holds UTF-8 only.
 void pathField(platform::JsonObjectWriter& w, const std::string& key, const std::string& value) {
     if (isValidUtf8(value))
         w.field(key, value);
     else
-        w.field(key + "Hex", hex(value));
+        w.field(key + "Hex", platform::text::hexOf(value));
 }
 
 std::optional<std::string> readPath(const platform::JsonValue& object, const std::string& key) {
     if (const platform::JsonValue* v = object.find(key); v && v->string()) return *v->string();
-    if (const platform::JsonValue* v = object.find(key + "Hex"); v && v->string()) return unhex(*v->string());
+    if (const platform::JsonValue* v = object.find(key + "Hex"); v && v->string())
+        return platform::text::bytesOfHex(*v->string());
     return std::nullopt;
 }
 

@@ -16,13 +16,19 @@ namespace sorvana::platform {
 class PlistValue;
 using PlistArray = std::vector<PlistValue>;
 using PlistDict = std::map<std::string, PlistValue>;
-struct PlistData { std::vector<std::uint8_t> bytes; bool operator==(const PlistData&) const = default; };
-struct PlistDate { std::chrono::system_clock::time_point time; bool operator==(const PlistDate&) const = default; };
+struct PlistData {
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const PlistData&) const = default;
+};
+struct PlistDate {
+    std::chrono::system_clock::time_point time;
+    bool operator==(const PlistDate&) const = default;
+};
 
 class PlistValue {
 public:
-    using Storage = std::variant<std::string, std::int64_t, double, bool, PlistDate, PlistData,
-                                 PlistArray, PlistDict>;
+    using Storage =
+        std::variant<std::string, std::int64_t, double, bool, PlistDate, PlistData, PlistArray, PlistDict>;
     PlistValue() : v_(std::string()) {}
     PlistValue(std::string s) : v_(std::move(s)) {}
     PlistValue(const char* s) : v_(std::string(s)) {}

@@ -1,5 +1,6 @@
 #pragma once
 // Text services on UTF-8 strings: Unicode folding and locale-aware comparison.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +52,9 @@ std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator);
 
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitizeUtf8(std::string_view bytes);
+
+// Two lower-case hexadecimal digits per byte, and back; no value for text that is not such digits.
+std::string hexOf(std::string_view bytes);
+std::optional<std::string> bytesOfHex(std::string_view text);
 
 }  // namespace sorvana::platform::text

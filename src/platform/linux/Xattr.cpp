@@ -6,33 +6,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/XattrSupport.h"
+
 namespace sorvana::platform::xattr {
+
+using detail::failureOf;
+using detail::readSized;
 
 namespace {
 
 constexpr std::string_view kUserPrefix = "user.";
-
-Failure failureOf(int err, const std::string& what, const std::string& path) {
-    return Failure{err, what + " “" + path + "”: " + std::strerror(err), FailureKind::cannotWrite, path};
-}
-
-// Size first, then the bytes; the value may grow in between, so that is tried again a few times.
-template <class Read>
-std::optional<std::string> readSized(Read read) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = read(nullptr, 0);
-        if (size < 0) return std::nullopt;
-        if (size == 0) return std::string();  // asked with no room, the call only tells the size
-        std::string value(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = read(value.data(), value.size());
-        if (got >= 0) {
-            value.resize(static_cast<std::size_t>(got));
-            return value;
-        }
-        if (errno != ERANGE) return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
