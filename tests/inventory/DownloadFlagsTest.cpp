@@ -219,7 +219,8 @@ TEST_F(DownloadFlagsScan, AnExecutableLinkCountsItselfNotItsTarget) {
     std::filesystem::create_symlink(outside, exe);
     ASSERT_TRUE(xattr::set(outside, xattr::kQuarantine, "0083;1;Safari;"));
 
-    const PluginBundle& b = find(Scanner::scanAll(), "Linked");
+    const std::vector<PluginBundle> scanned = Scanner::scanAll();
+    const PluginBundle& b = find(scanned, "Linked");
     EXPECT_FALSE(b.isQuarantined);
     EXPECT_FALSE(b.isDamaged);
 }

@@ -357,10 +357,10 @@ std::vector<QLabel*> ProductDetail::receiptLabels() const {
 void ProductDetail::refreshProduct() {
     // The same bundles, rescanned: sizes, versions or states may read differently; the ticks stay.
     QWidget* oldHeader = std::exchange(header_, makeHeader());
-    column_->replaceWidget(oldHeader, header_);
+    delete column_->replaceWidget(oldHeader, header_);  // the layout's item of the old widget
     delete oldHeader;
     QWidget* oldBundles = std::exchange(bundles_, makeBundles());
-    column_->replaceWidget(oldBundles, bundles_);
+    delete column_->replaceWidget(oldBundles, bundles_);
     delete oldBundles;
     refreshBundleTicks();
 }
