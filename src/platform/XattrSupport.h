@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Outcome.h"
 
@@ -32,6 +34,18 @@ std::optional<std::string> readSized(Read read) {
         if (errno != ERANGE) return std::nullopt;
     }
     return std::nullopt;
+}
+
+// The names of a list answer, which ends each with a zero byte; empty ones are left out.
+inline std::vector<std::string_view> splitNames(std::string_view names) {
+    std::vector<std::string_view> out;
+    for (std::size_t start = 0; start < names.size();) {
+        std::size_t end = names.find('\0', start);
+        if (end == std::string_view::npos) end = names.size();
+        if (end > start) out.push_back(names.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
 }
 
 }  // namespace sorvana::platform::xattr::detail

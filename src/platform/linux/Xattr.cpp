@@ -59,14 +59,9 @@ Outcome<std::vector<std::string>> list(const std::string& path) {
                        FailureKind::other, path};
     }
     std::vector<std::string> out;
-    for (std::size_t start = 0; start < names->size();) {
-        std::size_t end = names->find('\0', start);
-        if (end == std::string::npos) end = names->size();
-        const std::string_view one = std::string_view(*names).substr(start, end - start);
+    for (std::string_view one : detail::splitNames(*names))
         if (one.size() > kUserPrefix.size() && one.substr(0, kUserPrefix.size()) == kUserPrefix)
             out.emplace_back(one.substr(kUserPrefix.size()));
-        start = end + 1;
-    }
     return out;
 }
 

@@ -49,12 +49,7 @@ Outcome<std::vector<std::string>> list(const std::string& path) {
                        FailureKind::other, path};
     }
     std::vector<std::string> out;
-    for (std::size_t start = 0; start < names->size();) {
-        std::size_t end = names->find('\0', start);
-        if (end == std::string::npos) end = names->size();
-        if (end > start) out.push_back(names->substr(start, end - start));
-        start = end + 1;
-    }
+    for (std::string_view one : detail::splitNames(*names)) out.emplace_back(one);
     return out;
 }
 

@@ -98,45 +98,31 @@ void writePicture(QPointer<MainWindow> guard, const std::string& file) {
     QCoreApplication::exit(written ? 0 : 1);
 }
 
-// Takes the picture once the sheet knows what goes with the products, or after ten seconds.
-void whenSheetKnows(QPointer<MainWindow> guard, QPointer<QDialog> sheet, const std::string& file,
-                    int triesLeft) {
+// Runs `then` once `busy` no longer holds, looking every 50 ms, at most `triesLeft` times (no limit
+// when negative); nothing once the window is gone.
+void whenReady(QPointer<MainWindow> guard, std::function<bool()> busy, std::function<void()> then,
+               int triesLeft) {
     if (!guard) return;
+    if (!busy() || triesLeft == 0) return then();
+    QTimer::singleShot(50, guard, [guard, busy = std::move(busy), then = std::move(then), triesLeft] {
+        whenReady(guard, busy, then, triesLeft - 1);
+    });
+}
+
+constexpr int kTenSeconds = 200;  // looks
+
+// The sheet is shown once it knows what goes with the products.
+bool sheetSearching(const QPointer<QDialog>& sheet) {
     auto* bulk = qobject_cast<BulkTrashDialog*>(sheet.data());
-    if (!bulk || !bulk->isSearching() || triesLeft == 0) {
-        QTimer::singleShot(150, guard, [guard, file] { writePicture(guard, file); });
-        return;
-    }
-    QTimer::singleShot(
-        50, guard, [guard, sheet, file, triesLeft] { whenSheetKnows(guard, sheet, file, triesLeft - 1); });
+    return bulk && bulk->isSearching();
 }
 
-// The leftovers are shown as a user sees them after pressing the button and waiting for the sizes.
-void scanLeftoversThen(LeftoversView& view, std::function<void()> then) {
-    LeftoversModel& model = view.model();
-    model.scan();
-    auto* poll = new QTimer(&view);
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, &view, [poll, &model, then = std::move(then)] {
-        if (model.scanning() || model.measuring()) return;
-        poll->deleteLater();
-        poll->stop();
-        then();
-    });
-    poll->start();
-}
-
-// A product's detail is shown once its related files are found and measured, or after ten seconds.
-void whenDetailKnows(QPointer<MainWindow> guard, std::function<void()> then, int triesLeft = 200) {
-    if (!guard) return;
-    const ProductDetail* detail = guard->detail()->productDetail();
-    const bool busy = detail && (detail->model().loading() ||
-                                 std::any_of(detail->model().linked().begin(), detail->model().linked().end(),
-                                             [](const LinkedItem& item) { return item.size < 0; }));
-    if (!busy || triesLeft == 0) return then();
-    QTimer::singleShot(50, guard, [guard, then = std::move(then), triesLeft] {
-        whenDetailKnows(guard, then, triesLeft - 1);
-    });
+// A product's detail is shown once its related files are found and measured.
+bool detailBusy(const MainWindow& window) {
+    const ProductDetail* detail = window.detail()->productDetail();
+    return detail && (detail->model().loading() ||
+                      std::any_of(detail->model().linked().begin(), detail->model().linked().end(),
+                                  [](const LinkedItem& item) { return item.size < 0; }));
 }
 
 // After the first scan: the asked entry, selection and ticks (for the leftovers, their scan), the
@@ -155,13 +141,26 @@ void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& o
             QTimer::singleShot(150, guard, [guard, file, sheet] {
                 if (!guard) return;
                 if (!sheet) return writePicture(guard, file);
-                whenSheetKnows(guard, openBulkSheet(*guard), file, 200);
+                QPointer<QDialog> open = openBulkSheet(*guard);
+                whenReady(
+                    guard, [open] { return sheetSearching(open); },
+                    [guard, file] {
+                        QTimer::singleShot(150, guard, [guard, file] { writePicture(guard, file); });
+                    },
+                    kTenSeconds);
             });
         };
-        if (guard->state().content() == WindowState::Content::leftovers)
-            scanLeftoversThen(*guard->content()->leftovers(), shoot);
-        else
-            whenDetailKnows(guard, shoot);
+        if (guard->state().content() == WindowState::Content::leftovers) {
+            // As a user sees them after pressing the button and waiting for the sizes.
+            QPointer<LeftoversView> view = guard->content()->leftovers();
+            view->model().scan();
+            whenReady(
+                guard, [view] { return view && (view->model().scanning() || view->model().measuring()); },
+                shoot, -1);
+        } else {
+            whenReady(
+                guard, [guard] { return guard && detailBusy(*guard); }, shoot, kTenSeconds);
+        }
     });
 }
 
