@@ -52,8 +52,10 @@ std::function<bool(const std::string&)> existsOf(const Services& services) {
 
 Undo::Recorder recorderOf(const Services& services) {
     const FileSteps steps = services.steps;
-    return {[steps](const std::vector<FileOp>& ops) { return FileActions::performRecorded(ops, steps); },
-            &Journal::defaultFile, existsOf(services)};
+    return {[steps](const std::vector<FileOp>& ops, const FileActions::JournalSink& sink) {
+                return FileActions::performRecorded(ops, steps, sink);
+            },
+            &Journal::defaultFile, existsOf(services), steps.identify};
 }
 
 // Before anything changes: a plug-in a DAW holds open may not move cleanly, and the DAW may
@@ -203,8 +205,17 @@ struct DryRun {
     OpReport known;  // what the plan already knows will fail, and its notes
 };
 
-DryRun forecast(std::vector<FileOp> ops, const Services& services) {
+DryRun forecast(std::vector<FileOp> planned, const Services& services) {
     DryRun dry;
+    // A receipt the run would keep is foreseen as kept, by the run's own rule.
+    const std::vector<std::optional<std::string>> keptNotes = FileActions::keptReceiptNotes(planned, services.steps);
+    std::vector<FileOp> ops;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        if (keptNotes[i])
+            dry.known.notes.push_back(*keptNotes[i]);
+        else
+            ops.push_back(std::move(planned[i]));
+    }
     std::vector<FileOp> privileged;
     for (const FileOp& op : ops) {
         dry.administrator.push_back(needsAdministrator(op, services));
@@ -275,8 +286,9 @@ int showDryRun(const Invocation& inv, const DryRun& dry, std::ostream& out) {
 
 // The common end of the commands that plan operations: shown, or run and journaled.
 int apply(const Invocation& inv, const Services& services, std::vector<FileOp> ops, std::ostream& out,
-          std::ostream& err) {
+          std::ostream& err, const std::vector<PluginProduct>& inventory = {}) {
     warnAboutDAWs(services, err);
+    FileActions::attachSeen(ops, inventory);
     if (inv.dryRun) return showDryRun(inv, forecast(std::move(ops), services), out);
     // Like the window, an empty plan leaves no batch in the history.
     const OpReport report = ops.empty() ? OpReport() : Undo::performAndRecord(recorderOf(services), ops);
@@ -293,6 +305,8 @@ std::string resultText(JournalEntry::Result r) {
             return tr("non riuscito", "failed", "fehlgeschlagen");
         case JournalEntry::Result::kept:
             return tr("tenuto", "kept", "behalten");
+        case JournalEntry::Result::pending:
+            return tr("interrotto", "interrupted", "unterbrochen");
     }
     return {};
 }
@@ -302,15 +316,26 @@ std::optional<std::string> unlessEmpty(const std::string& text) {
     return text;
 }
 
-std::string entryJson(const JournalEntry& e) {
+std::string entryJson(const JournalEntry& e, bool undone) {
     JsonObjectWriter w;
     w.field("op", e.op.caseName())
         .field("label", e.op.label())
         .field("path", unlessEmpty(e.op.path))
         .field("to", unlessEmpty(e.op.destination))
         .field("result", Journal::resultName(e.result))
-        .field("wentTo", unlessEmpty(e.wentTo));
+        .field("wentTo", unlessEmpty(e.wentTo))
+        .field("undone", undone);
     return w.str();
+}
+
+// The state beside a batch in the text history; a batch that simply happened says nothing more.
+std::string stateText(const std::string& state) {
+    if (state == "undone") return tr("annullato", "undone", "rückgängig gemacht");
+    if (state == "failed") return tr("non riuscito", "failed", "fehlgeschlagen");
+    if (state == "interrupted") return tr("interrotto", "interrupted", "unterbrochen");
+    if (state == "notUndoable")
+        return tr("non si può annullare", "cannot be undone", "lässt sich nicht rückgängig machen");
+    return {};
 }
 
 }  // namespace
@@ -322,13 +347,15 @@ std::shared_ptr<platform::Workspace> workspaceOf(const Services& services) {
 int disable(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err) {
     const std::optional<Selection> selection = select(inv, err);
     if (!selection) return 1;
-    return apply(inv, services, FileActions::disableOps(bundlesOf(*selection, inv)), out, err);
+    return apply(inv, services, FileActions::disableOps(bundlesOf(*selection, inv)), out, err,
+                 selection->inventory);
 }
 
 int enable(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err) {
     const std::optional<Selection> selection = select(inv, err);
     if (!selection) return 1;
-    return apply(inv, services, FileActions::enableOps(bundlesOf(*selection, inv)), out, err);
+    return apply(inv, services, FileActions::enableOps(bundlesOf(*selection, inv)), out, err,
+                 selection->inventory);
 }
 
 int trash(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err) {
@@ -342,7 +369,7 @@ int trash(const Invocation& inv, const Services& services, std::ostream& out, st
     return apply(
         inv, services,
         FileActions::productTrashOps(selection->chosen, filter, inv.related, inv.forgetReceipts, links), out,
-        err);
+        err, inventory);
 }
 
 int releaseQuarantine(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err) {
@@ -357,16 +384,21 @@ int resetAUCache(const Invocation& inv, const Services& services, std::ostream& 
 
 int undo(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err) {
     warnAboutDAWs(services, err);
-    if (!inv.dryRun) return showReport(inv, Undo::undoLast(recorderOf(services)), out);
-    const std::optional<JournalBatch> last = Journal::lastUndoable(Journal::read(Journal::defaultFile()));
-    if (!last) {
+    const std::optional<std::string> id =
+        inv.positional.size() > 1 ? std::optional<std::string>(inv.positional[1]) : std::nullopt;
+    const Undo::Recorder recorder = recorderOf(services);
+    if (!inv.dryRun) return showReport(inv, id ? Undo::undoBatch(recorder, *id) : Undo::undoLast(recorder), out);
+    OpReport refusal;
+    const std::optional<Undo::Next> next = id ? Undo::undoOf(recorder, *id, refusal) : Undo::nextUndo(recorder);
+    if (!next) {
         DryRun dry;
-        dry.known = Undo::nothingToUndo();
+        dry.known = refusal.isEmpty() ? Undo::nothingToUndo() : refusal;
         return showDryRun(inv, dry, out);
     }
-    Undo::Plan plan = Undo::plan(*last, existsOf(services));
+    Undo::Plan plan = next->plan;
     DryRun dry = forecast(std::move(plan.ops), services);
-    dry.known = std::move(plan.report);
+    dry.known.failed.insert(dry.known.failed.end(), plan.report.failed.begin(), plan.report.failed.end());
+    dry.known.notes.insert(dry.known.notes.end(), plan.report.notes.begin(), plan.report.notes.end());
     return showDryRun(inv, dry, out);
 }
 
@@ -386,22 +418,26 @@ int revoke(const Invocation& inv, const Services& services, std::ostream& out, s
     return showDryRun(inv, dry, out);
 }
 
-int history(const Invocation& inv, const Services&, std::ostream& out, std::ostream&) {
+int history(const Invocation& inv, const Services& services, std::ostream& out, std::ostream&) {
     const std::vector<JournalBatch> batches = Journal::read(Journal::defaultFile());
-    std::set<std::string> undone;
-    for (const JournalBatch& b : batches)
-        if (b.undoes) undone.insert(*b.undoes);
+    const Undo::Look look = Undo::lookOf(recorderOf(services));
+    std::vector<std::string> states;
+    for (const JournalBatch& b : batches) states.push_back(Undo::stateOf(b, batches, look));
 
     if (inv.json) {
         std::vector<std::string> items;
-        for (const JournalBatch& b : batches) {
+        for (std::size_t k = 0; k < batches.size(); ++k) {
+            const JournalBatch& b = batches[k];
+            const std::vector<bool> undoneEntries = Journal::undoneEntries(b, batches);
             std::vector<std::string> entries;
-            for (const JournalEntry& e : b.entries) entries.push_back(entryJson(e));
+            for (std::size_t i = 0; i < b.entries.size(); ++i)
+                entries.push_back(entryJson(b.entries[i], undoneEntries[i]));
             JsonObjectWriter w;
             w.field("id", b.id)
                 .field("time", b.time)
                 .field("undoes", b.undoes)
-                .field("undone", undone.count(b.id) > 0)
+                .field("state", states[k])
+                .field("undone", states[k] == "undone")
                 .rawField("entries", inlineArray(entries));
             items.push_back(w.str());
         }
@@ -412,9 +448,10 @@ int history(const Invocation& inv, const Services&, std::ostream& out, std::ostr
         out << tr("La cronologia è vuota.", "The history is empty.", "Der Verlauf ist leer.") << "\n";
         return 0;
     }
-    for (const JournalBatch& b : batches) {
+    for (std::size_t k = 0; k < batches.size(); ++k) {
+        const JournalBatch& b = batches[k];
         out << terminalText(b.time) << "  " << terminalText(b.id);
-        if (undone.count(b.id)) out << "  " << tr("annullato", "undone", "rückgängig gemacht");
+        if (const std::string shown = stateText(states[k]); !shown.empty()) out << "  " << shown;
         if (b.undoes)
             out << "  " << tr("annulla ", "undoes ", "macht rückgängig: ") << terminalText(*b.undoes);
         out << "\n";

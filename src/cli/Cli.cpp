@@ -38,7 +38,7 @@ constexpr const char* kUsage =
     "  daws [--json]      the digital audio workstations running now\n"
     "  links PRODUCT-ID [--json] [--sizes]\n"
     "                     the files, folders and receipts related to one product\n"
-    "  history [--json]   every batch of changes, oldest first, and whether it was undone\n"
+    "  history [--json]   every batch of changes, oldest first, and its state\n"
     "\n"
     "changing commands (each also takes --dry-run and --json):\n"
     "  disable PRODUCT-ID... [--format F]\n"
@@ -53,7 +53,8 @@ constexpr const char* kUsage =
     "                     take the download mark off the products' quarantined bundles, which\n"
     "                     macOS may refuse to load; only for plug-ins you trust\n"
     "  reset-au-cache     trash the user's Audio Unit cache and restart the registrar\n"
-    "  undo               put back what the last batch not yet undone moved\n"
+    "  undo [BATCH-ID]    put back what the last batch not yet undone moved, or what is left of\n"
+    "                     the batch named (its id in history)\n"
     "  authorise          let the user change the system plug-in folders without a password\n"
     "  revoke             take that permission back\n"
     "\n"
@@ -192,10 +193,14 @@ int execute(const std::vector<std::string>& args, const Services& services, std:
     }
 
     const std::size_t given = inv.positional.size() - 1;
-    const bool fits = !command->argument ? given == 0 : command->several ? given >= 1 : given == 1;
+    const bool fits = !command->argument ? given == 0
+                      : command->several ? given >= 1
+                      : command->optional ? given <= 1
+                                          : given == 1;
     if (!fits) {
         err << "sorvana-cli: " << command->name
             << (!command->argument ? std::string(" takes no arguments")
+                : command->optional ? std::string(" takes at most one argument: ") + command->argument
                 : command->several ? std::string(" takes one or more arguments: ") + command->argument
                                    : std::string(" takes one argument: ") + command->argument)
             << "\n";

@@ -269,7 +269,7 @@ constexpr Command kCommands[] = {
     {"trash", "PRODUCT-ID", true, kChanging | kFormatOption | kRelatedOption | kForgetReceiptsOption, &trash},
     {"release-quarantine", "PRODUCT-ID", true, kChanging, &releaseQuarantine},
     {"reset-au-cache", nullptr, false, kChanging, &resetAUCache},
-    {"undo", nullptr, false, kChanging, &undo},
+    {"undo", "BATCH-ID", false, kChanging, &undo, true},
     {"authorise", nullptr, false, kChanging, &authorise},
     {"revoke", nullptr, false, kChanging, &revoke},
 };

@@ -47,6 +47,7 @@ struct Command {
     bool several;          // the argument may be given more than once (at least once)
     unsigned options;      // CommandOption flags
     int (*run)(const Invocation&, const Services&, std::ostream& out, std::ostream& err);
+    bool optional = false;  // the one argument may also be left out
 };
 
 const Command* findCommand(const std::string& name);

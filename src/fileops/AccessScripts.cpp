@@ -98,8 +98,10 @@ std::string posixGrant(const std::vector<PluginRoot>& roots, const std::string& 
     return grantScript(roots, "setfacl -m " + shellQuote(entry + ",d:" + entry));
 }
 
+// Every folder, bundle interiors too: a bundle installed while authorised inherited the entries.
 std::string posixRevoke(const std::vector<std::string>& folders, const std::string& userName) {
-    return bundlePruningFind(quoted(folders), perFolder(posixRevokeEach, userName));
+    return "find " + joined(quoted(folders), " ") + " -type d -exec " + perFolder(posixRevokeEach, userName) +
+           " {} +";
 }
 
 }  // namespace sorvana::AccessScripts

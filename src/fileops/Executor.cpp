@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 
 #include "fileops/Privileged.h"
+#include "l10n/FailureText.h"
 #include "l10n/L10n.h"
 #include "platform/PathText.h"
 #include "platform/Process.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
+#include "platform/TrashPlace.h"
 #include "platform/Xattr.h"
 #include "related/Paths.h"
 #include "related/Receipts.h"
@@ -38,11 +41,20 @@ FileSteps complete(const FileSteps& given) {
     if (!steps.receiptBundles) steps.receiptBundles = real.receiptBundles;
     if (!steps.restartRegistrar) steps.restartRegistrar = real.restartRegistrar;
     if (!steps.now) steps.now = real.now;
+    if (!steps.identify) steps.identify = real.identify;
+    if (!steps.ownerOf) steps.ownerOf = real.ownerOf;
+    if (!steps.dropTrashRecord) steps.dropTrashRecord = real.dropTrashRecord;
     return steps;
 }
 
 std::string q(std::string_view text) {
     return shellQuote(text);
+}
+
+std::string octal(std::uint32_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%o", mode & 07777u);
+    return text;
 }
 
 // Nothing at all at the path, not even a dangling link.
@@ -55,22 +67,9 @@ std::string isRealFolder(const std::string& path) {
     return "[ -d " + q(path) + " ] && [ ! -L " + q(path) + " ]";
 }
 
-// Once the item has moved the move counts; handing it to the user is best effort, and never
-// through a link.
-std::string moveAndHandOver(const std::string& from, const std::string& to, const std::string& ids) {
-    return isFree(to) + " && mv " + q(from) + " " + q(to) + " && { chown -hR " + ids + " " + q(to) +
-           " || true; }";
-}
-
 std::string oneWayLine(const std::string& command, std::size_t i) {
     const std::string n = std::to_string(i);
     return "if ( " + command + " ) >/dev/null 2>&1; then echo OK:" + n + "; else echo KO:" + n + "; fi";
-}
-
-std::string twoWayLine(const std::string& first, const std::string& second, std::size_t i) {
-    const std::string n = std::to_string(i);
-    return "if ( " + first + " ) >/dev/null 2>&1; then echo OK:" + n + "; elif ( " + second +
-           " ) >/dev/null 2>&1; then echo ALT:" + n + "; else echo KO:" + n + "; fi";
 }
 
 // "X (2024-05-01 10.22.33-0).vst3", "Presets (2024-05-01 10.22.33-1)"
@@ -88,10 +87,52 @@ std::string trimmedBlanksAndNewlines(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
-std::string keptReceiptNote(const std::string& id) {
+std::string keptReceiptNote(const std::string& id, Receipts::ForgetVerdict verdict) {
+    if (verdict == Receipts::ForgetVerdict::noAnswer)
+        return tr("Ho tenuto la ricevuta " + id +
+                      ": il database degli installer non ha risposto, quindi non si sa se altri plugin ne "
+                      "hanno ancora bisogno.",
+                  "Kept the receipt " + id +
+                      ": the installer database did not answer, so it cannot be told whether other plugins "
+                      "still need it.",
+                  "Beleg " + id +
+                      " behalten: Die Installer-Datenbank hat nicht geantwortet, daher lässt sich nicht sagen, "
+                      "ob andere Plug-ins ihn noch brauchen.");
     return tr("Ho tenuto la ricevuta " + id + ": riguarda anche plugin che restano installati.",
               "Kept the receipt " + id + ": it also covers plugins that remain installed.",
               "Beleg " + id + " behalten: Er betrifft auch Plug-ins, die installiert bleiben.");
+}
+
+std::string changedReason() {
+    return tr("È cambiato da quando i plugin sono stati letti: non è stato spostato nulla.",
+              "It changed since the plugins were read, so nothing was moved.",
+              "Es hat sich geändert, seit die Plug-ins gelesen wurden, daher wurde nichts verschoben.");
+}
+
+// The item is whole where it went; what could not be removed at its old place is a partial copy.
+std::string remainsNote(const std::string& original, const std::string& wentTo) {
+    const std::string name(platform::path::lastComponent(original));
+    return tr("«" + name + "» è intero in " + wentTo + ", ma una parte non si è potuta togliere da " + original +
+                  ": quello che resta lì è una copia incompleta.",
+              "«" + name + "» is whole in " + wentTo + ", but part of it could not be removed from " + original +
+                  ": what is left there is an incomplete copy.",
+              "«" + name + "» liegt vollständig in " + wentTo + ", aber ein Teil ließ sich aus " + original +
+                  " nicht entfernen: Was dort bleibt, ist eine unvollständige Kopie.");
+}
+
+std::string unjournaledReason(const Failure& failure) {
+    return tr("La cronologia non si può scrivere (", "The history cannot be written (",
+              "Der Verlauf lässt sich nicht schreiben (") +
+           failureText(failure) +
+           tr("), quindi non è stato cambiato nulla.", "), so nothing was changed.",
+              "), daher wurde nichts geändert.");
+}
+
+// Whether what is at the path now is still the item the scan saw; ops planned without a scan pass.
+bool stillTheSame(const FileOp& op, const FileSteps& steps) {
+    if (!op.seen) return true;
+    const std::optional<platform::fs::ItemIdentity> now = steps.identify(op.path);
+    return now && now->sameItem(*op.seen);
 }
 
 struct Batch {
@@ -101,35 +142,114 @@ struct Batch {
     std::string stamp;
 };
 
+// One operation's result journaled as soon as it is known; a line that cannot be written is told
+// once, at the end.
+class Ledger {
+public:
+    Ledger(std::vector<JournalEntry>& entries, const JournalSink& sink, const FileSteps& steps)
+        : entries_(entries), sink_(sink), steps_(steps) {}
+
+    Outcome<void> begin() { return sink_.begin ? sink_.begin(entries_) : Outcome<void>(); }
+
+    void settle(std::size_t i, JournalEntry::Result result, std::string wentTo = {}) {
+        JournalEntry& e = entries_[i];
+        e.result = result;
+        e.wentTo = std::move(wentTo);
+        if (!e.wentTo.empty()) e.identity = steps_.identify(e.wentTo);
+        if (e.op.kind == FileOp::Kind::restoreQuarantine && result == JournalEntry::Result::succeeded)
+            e.attributes = e.op.attributes;
+        write(i);
+    }
+
+    void write(std::size_t i) {
+        if (!sink_.step) return;
+        if (Outcome<void> done = sink_.step(i, entries_[i]); !done && !failure_) failure_ = done.failure();
+    }
+
+    JournalEntry& operator[](std::size_t i) { return entries_[i]; }
+    const std::optional<Failure>& failure() const { return failure_; }
+
+private:
+    std::vector<JournalEntry>& entries_;
+    const JournalSink& sink_;
+    const FileSteps& steps_;
+    std::optional<Failure> failure_;
+};
+
+// The shell's exit status 3 from a move step: the item reached its destination whole but the
+// source could not be removed entirely (a copy across volumes).
+std::string moveOrPart(const std::string& from, const std::string& to, const std::string& onFailure = {}) {
+    return "{ mv " + q(from) + " " + q(to) + " || { if [ -e " + q(to) + " ] || [ -L " + q(to) +
+           " ]; then exit 3; fi; " + onFailure + "exit 1; }; }";
+}
+
+std::string handOver(const std::string& path, const std::string& ids) {
+    return "{ chown -hR " + ids + " " + q(path) + " || true; }";
+}
+
+// OK, PART (whole at the first place, a partial copy left behind), then the second way: ALT or
+// PARTALT, else KO.
+std::string twoWayLine(const std::string& first, const std::string& second, std::size_t i) {
+    const std::string n = std::to_string(i);
+    return "( " + first + " ) >/dev/null 2>&1; s=$?; if [ $s -eq 0 ]; then echo OK:" + n +
+           "; elif [ $s -eq 3 ]; then echo PART:" + n + "; else ( " + second +
+           " ) >/dev/null 2>&1; s=$?; if [ $s -eq 0 ]; then echo ALT:" + n + "; elif [ $s -eq 3 ]; then echo PARTALT:" +
+           n + "; else echo KO:" + n + "; fi; fi";
+}
+
+std::string oneWayPartLine(const std::string& command, std::size_t i) {
+    const std::string n = std::to_string(i);
+    return "( " + command + " ) >/dev/null 2>&1; s=$?; if [ $s -eq 0 ]; then echo OK:" + n +
+           "; elif [ $s -eq 3 ]; then echo PART:" + n + "; else echo KO:" + n + "; fi";
+}
+
 std::string trashLine(const FileOp& op, std::size_t i, const Batch& batch) {
     const std::string name = stampedName(op.path, batch.stamp, i);
     const std::string inTrash = batch.trashFolder + "/" + name;
     const std::string inFallback = batch.fallbackFolder + "/" + name;
-    const std::string first =
-        isRealFolder(batch.trashFolder) + " && " + moveAndHandOver(op.path, inTrash, batch.ids);
-    // The folder is normally made as the user beforehand; made here only where nothing is in the way.
+    std::string first = isRealFolder(batch.trashFolder) + " && " + isFree(inTrash) + " && ";
+    if (const std::optional<std::string> record = platform::trash::recordOf(inTrash)) {
+        // The record goes first and exclusively, as the Trash itself does it, and only where the
+        // user's Trash is a real folder: a Trash the administrator fills must know what is in it.
+        const std::string info(platform::path::parent(*record));
+        first += isRealFolder(info) + " && " + isFree(*record) + " && ( set -C; printf '%s' " +
+                 q(platform::trash::recordText(op.path)) + " > " + q(*record) + " ) && { chown -h " + batch.ids +
+                 " " + q(*record) + " || true; } && " + moveOrPart(op.path, inTrash, "rm -f " + q(*record) + "; ");
+    } else {
+        first += moveOrPart(op.path, inTrash);
+    }
+    first += " && " + handOver(inTrash, batch.ids);
+    // The folder is made here, as late as possible, and only where nothing is in the way.
     const std::string folder = q(batch.fallbackFolder);
     const std::string fallbackReady = "{ { " + isRealFolder(batch.fallbackFolder) + "; } || { " +
                                       isFree(batch.fallbackFolder) + " && mkdir " + folder +
                                       " && { chown -h " + batch.ids + " " + folder + " || true; }; }; }";
-    const std::string second = fallbackReady + " && " + moveAndHandOver(op.path, inFallback, batch.ids);
+    const std::string second = fallbackReady + " && " + isFree(inFallback) + " && " +
+                               moveOrPart(op.path, inFallback) + " && " + handOver(inFallback, batch.ids);
     return twoWayLine(first, second, i);
 }
 
 std::string moveLine(const FileOp& op, std::size_t i) {
-    const std::string command = isFree(op.to()) + " && mkdir -p " + q(platform::path::parent(op.to())) +
-                                " && mv " + q(op.from()) + " " + q(op.to());
-    return oneWayLine(command, i);
+    std::string command = isFree(op.to()) + " && mkdir -p " + q(platform::path::parent(op.to())) + " && " +
+                          moveOrPart(op.from(), op.to());
+    // Undo of what an administrator handed to the user: the item gets its owner back.
+    if (op.owner)
+        command += " && chown -hR " + std::to_string(op.owner->user) + ":" + std::to_string(op.owner->group) +
+                   " " + q(op.to()) + " && { [ -L " + q(op.to()) + " ] || chmod " + octal(op.owner->mode) + " " +
+                   q(op.to()) + "; }";
+    return oneWayPartLine(command, i);
 }
 
 std::string xattrTool() {
     return q(platform::systemPath(platform::xattr::kTool));
 }
 
-// The system tool's own recursive form: the mark goes off the bundle and everything in it; -s keeps
-// it to links themselves, which the tool would otherwise follow out of the bundle.
+// Only the marks the user could read, and so saved, go: a mark taken away unseen could never come back.
+// -s keeps the tool to links themselves.
 std::string releaseLine(const FileOp& op, std::size_t i) {
-    return oneWayLine(xattrTool() + " -drs " + platform::xattr::kQuarantine + " " + q(op.path), i);
+    std::string command = xattrTool() + " -ds " + platform::xattr::kQuarantine;
+    for (const SavedAttribute& a : op.attributes) command += " " + q(a.path);
+    return oneWayLine(op.attributes.empty() ? std::string("true") : command, i);
 }
 
 // Hexadecimal, so that any value survives the shell; -s writes onto a link itself, as it was read.
@@ -154,9 +274,8 @@ std::string receiptLine(const FileOp& op, std::size_t i, const FileSteps& steps)
 Batch batchOf(const FileSteps& steps) {
     Batch batch;
     batch.ids = std::to_string(getuid()) + ":" + std::to_string(getgid());
-    const std::string home = Paths::home();
-    batch.trashFolder = home + "/.Trash";
-    batch.fallbackFolder = home + "/" + fallbackFolderName();
+    batch.trashFolder = platform::trash::itemsFolder();
+    batch.fallbackFolder = Paths::home() + "/" + fallbackFolderName();
     batch.stamp = timeStamp(steps.now());
     return batch;
 }
@@ -194,15 +313,20 @@ std::string scriptOf(const std::vector<FileOp>& ops, const Batch& batch, const F
     return script;
 }
 
-// `records` runs beside `ops`: what became of each.
-void runPrivileged(const std::vector<FileOp>& ops, const std::vector<JournalEntry*>& records,
-                   const FileSteps& steps, OpReport& report) {
-    const Batch batch = batchOf(steps);
-    const bool trashes =
-        std::any_of(ops.begin(), ops.end(), [](const FileOp& op) { return op.kind == Kind::trash; });
-    // Made as the user, so root never has to create anything in the home.
-    if (trashes && !steps.exists(batch.fallbackFolder)) steps.createDirectory(batch.fallbackFolder);
+std::string fallbackNote() {
+    return tr(
+        "Alcuni elementi non potevano entrare nel Cestino e sono stati spostati nella cartella «Sorvana - da "
+        "eliminare» nella tua Inizio: svuotala quando sei sicuro.",
+        "Some items could not go to the Trash and were moved to the «Sorvana - to delete» folder in your "
+        "home folder: empty it when you are sure.",
+        "Einige Objekte konnten nicht in den Papierkorb und wurden in den Ordner «Sorvana - zu löschen» in "
+        "deinem Benutzerordner verschoben: Leere ihn, wenn du sicher bist.");
+}
 
+// `indices` runs beside `ops`: each one's place in the batch.
+void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t>& indices,
+                   const FileSteps& steps, OpReport& report, Ledger& ledger) {
+    const Batch batch = batchOf(steps);
     const std::string script = scriptOf(ops, batch, steps);
     if (script.empty()) return;
 
@@ -214,8 +338,11 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<JournalEntr
             Privileged::wasCancelled(result)
                 ? tr("Autorizzazione annullata.", "Authorisation cancelled.", "Autorisierung abgebrochen.")
                 : tr("Errore: ", "Error: ", "Fehler: ") + trimmedBlanksAndNewlines(result.err);
-        for (const FileOp& op : ops)
-            if (op.kind != Kind::restartAURegistrar) report.failed.emplace_back(op.label(), reason);
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            if (ops[i].kind == Kind::restartAURegistrar) continue;
+            report.failed.emplace_back(ops[i].label(), reason);
+            ledger.settle(indices[i], JournalEntry::Result::failed);
+        }
         return;
     }
 
@@ -226,37 +353,32 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<JournalEntr
         if (op.kind == Kind::restartAURegistrar) continue;
         const auto marker = markers.find(i);
         const std::string word = marker == markers.end() ? std::string() : marker->second;
-        JournalEntry& record = *records[i];
-        if (word == "OK" || word == "ALT") {
-            record.result = JournalEntry::Result::succeeded;
-            if (op.isMove()) record.wentTo = op.to();
-            if (op.kind == Kind::trash)
-                record.wentTo = (word == "OK" ? batch.trashFolder : batch.fallbackFolder) + "/" +
-                                stampedName(op.path, batch.stamp, i);
-            if (op.kind == Kind::restoreQuarantine) record.attributes = op.attributes;
-        }
-        if (word == "OK") {
-            report.succeeded.push_back(op.label());
-        } else if (word == "ALT") {
-            report.succeeded.push_back(op.label() + " (in «" + fallbackFolderName() + "»)");
-            usedFallback = true;
-        } else {
+        const bool done = word == "OK" || word == "ALT" || word == "PART" || word == "PARTALT";
+        if (!done) {
             report.failed.emplace_back(
                 op.label(), tr("Non è stato possibile completare l'operazione nemmeno come amministratore.",
                                "The operation could not be completed, even as administrator.",
                                "Der Vorgang ließ sich auch als Administrator nicht abschließen."));
+            ledger.settle(indices[i], JournalEntry::Result::failed);
+            continue;
         }
+        const bool inFallback = word == "ALT" || word == "PARTALT";
+        std::string wentTo;
+        if (op.isMove()) wentTo = op.to();
+        if (op.kind == Kind::trash)
+            wentTo = (inFallback ? batch.fallbackFolder : batch.trashFolder) + "/" +
+                     stampedName(op.path, batch.stamp, i);
+        if (op.kind == Kind::restore) steps.dropTrashRecord(op.from());
+        ledger.settle(indices[i], JournalEntry::Result::succeeded, wentTo);
+        if (inFallback) {
+            report.succeeded.push_back(op.label() + " (in «" + fallbackFolderName() + "»)");
+            usedFallback = true;
+        } else {
+            report.succeeded.push_back(op.label());
+        }
+        if (word == "PART" || word == "PARTALT") report.notes.push_back(remainsNote(op.path, wentTo));
     }
-    if (usedFallback)
-        report.notes.push_back(tr(
-            "Alcuni elementi non potevano entrare nel Cestino e sono stati spostati nella cartella «Sorvana "
-            "- "
-            "da eliminare» nella tua Inizio: svuotala quando sei sicuro.",
-            "Some items could not go to the Trash and were moved to the «Sorvana - to delete» folder in your "
-            "home folder: empty it when you are sure.",
-            "Einige Objekte konnten nicht in den Papierkorb und wurden in den Ordner «Sorvana - zu löschen» "
-            "in "
-            "deinem Benutzerordner verschoben: Leere ihn, wenn du sicher bist."));
+    if (usedFallback) report.notes.push_back(fallbackNote());
 }
 
 bool isLineBreak(std::string_view text, std::size_t pos, std::size_t& length) {
@@ -356,77 +478,134 @@ OpReport perform(const std::vector<FileOp>& ops, const FileSteps& steps) {
     return performRecorded(ops, steps).report;
 }
 
-BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& givenSteps) {
+std::vector<std::optional<std::string>> keptReceiptNotes(const std::vector<FileOp>& ops,
+                                                         const FileSteps& givenSteps) {
+    const FileSteps steps = complete(givenSteps);
+    std::vector<std::string> trashed;
+    for (const FileOp& op : ops)
+        if (op.kind == Kind::trash) trashed.push_back(platform::path::standardized(op.path));
+    std::vector<std::optional<std::string>> notes(ops.size());
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i].kind != Kind::forgetReceipt) continue;
+        const Receipts::ForgetVerdict verdict = steps.safeToForget(ops[i].receipt(), trashed);
+        if (verdict != Receipts::ForgetVerdict::safe) notes[i] = keptReceiptNote(ops[i].receipt(), verdict);
+    }
+    return notes;
+}
+
+BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& givenSteps,
+                             const JournalSink& sink) {
     const FileSteps steps = complete(givenSteps);
     BatchOutcome outcome;
     OpReport& report = outcome.report;
-    for (const FileOp& op : given) outcome.entries.push_back({op, JournalEntry::Result::failed, {}});
+    for (const FileOp& op : given) {
+        JournalEntry intent{op, JournalEntry::Result::pending, {}};
+        if (op.isMove() || op.kind == Kind::trash) intent.before = steps.identify(op.path);
+        outcome.entries.push_back(std::move(intent));
+    }
+    Ledger ledger(outcome.entries, sink, steps);
 
-    std::vector<std::string> trashed;
-    for (const FileOp& op : given)
-        if (op.kind == Kind::trash) trashed.push_back(platform::path::standardized(op.path));
+    // Nothing moves that the history could not tell about afterwards.
+    if (Outcome<void> begun = ledger.begin(); !begun) {
+        const std::string reason = unjournaledReason(begun.failure());
+        for (JournalEntry& e : outcome.entries) {
+            e.result = JournalEntry::Result::failed;
+            if (e.op.kind != Kind::restartAURegistrar) report.failed.emplace_back(e.op.label(), reason);
+        }
+        return outcome;
+    }
 
-    std::vector<FileOp> kept;
-    std::vector<JournalEntry*> keptRecords;
+    const std::vector<std::optional<std::string>> keptNotes = keptReceiptNotes(given, steps);
+    std::vector<std::size_t> kept;
     for (std::size_t n = 0; n < given.size(); ++n) {
-        const FileOp& op = given[n];
-        if (op.kind == Kind::forgetReceipt && !steps.safeToForget(op.receipt(), trashed)) {
-            report.notes.push_back(keptReceiptNote(op.receipt()));
-            outcome.entries[n].result = JournalEntry::Result::kept;
+        if (keptNotes[n]) {
+            report.notes.push_back(*keptNotes[n]);
+            ledger.settle(n, JournalEntry::Result::kept);
             continue;
         }
-        kept.push_back(op);
-        keptRecords.push_back(&outcome.entries[n]);
+        kept.push_back(n);
     }
 
     std::vector<FileOp> privileged;
-    std::vector<JournalEntry*> privilegedRecords;
-    for (std::size_t n = 0; n < kept.size(); ++n) {
-        const FileOp& op = kept[n];
-        JournalEntry& record = *keptRecords[n];
+    std::vector<std::size_t> privilegedIndices;
+    auto toAdministrator = [&](FileOp op, std::size_t n) {
+        privileged.push_back(std::move(op));
+        privilegedIndices.push_back(n);
+    };
+    auto fail = [&](std::size_t n, std::string reason) {
+        report.failed.emplace_back(given[n].label(), std::move(reason));
+        ledger.settle(n, JournalEntry::Result::failed);
+    };
+    // A move that ended with the item whole at its destination counts, also when part of the
+    // original stayed behind.
+    auto moved = [&](std::size_t n, const Outcome<void>& done, const std::string& to) {
+        if (done) return true;
+        if (done.failure().kind != FailureKind::originalRemains) return false;
+        report.notes.push_back(remainsNote(given[n].path, to));
+        return true;
+    };
+
+    for (std::size_t n : kept) {
+        const FileOp& op = given[n];
         switch (op.kind) {
             case Kind::move:
             case Kind::restore: {
+                if (!stillTheSame(op, steps)) {
+                    fail(n, changedReason());
+                    break;
+                }
                 if (steps.exists(op.to())) {
                     // Someone else's item: an administrator must not be asked to move over it either.
-                    report.failed.emplace_back(
-                        op.label(),
-                        tr("Esiste già un elemento in " + op.to(), "An item already exists at " + op.to(),
-                           "An " + op.to() + " existiert bereits ein Objekt"));
+                    fail(n, tr("Esiste già un elemento in " + op.to(), "An item already exists at " + op.to(),
+                               "An " + op.to() + " existiert bereits ein Objekt"));
+                    break;
+                }
+                // The user could move it but not give it back to its owner.
+                if (op.owner && op.owner->user != getuid()) {
+                    toAdministrator(op, n);
                     break;
                 }
                 const std::string parent(platform::path::parent(op.to()));
-                if (steps.createDirectory(parent) && steps.move(op.from(), op.to())) {
+                if (steps.createDirectory(parent) && moved(n, steps.move(op.from(), op.to()), op.to())) {
                     report.succeeded.push_back(op.label());
-                    record = {op, JournalEntry::Result::succeeded, op.to()};
+                    if (op.kind == Kind::restore) steps.dropTrashRecord(op.from());
+                    ledger.settle(n, JournalEntry::Result::succeeded, op.to());
                 } else {
-                    privileged.push_back(op);
-                    privilegedRecords.push_back(&record);
+                    toAdministrator(op, n);
                 }
                 break;
             }
-            case Kind::trash:
-                if (Outcome<std::string> trashedTo = steps.moveToTrash(op.path)) {
+            case Kind::trash: {
+                if (!stillTheSame(op, steps)) {
+                    fail(n, changedReason());
+                    break;
+                }
+                Outcome<std::string> trashedTo = steps.moveToTrash(op.path);
+                std::string wentTo = trashedTo ? *trashedTo : trashedTo.failure().subject;
+                if (trashedTo || moved(n, Outcome<void>(trashedTo.failure()), wentTo)) {
                     report.succeeded.push_back(op.label());
-                    record = {op, JournalEntry::Result::succeeded, *trashedTo};
+                    ledger.settle(n, JournalEntry::Result::succeeded, std::move(wentTo));
                 } else {
-                    privileged.push_back(op);
-                    privilegedRecords.push_back(&record);
+                    // What an administrator hands to the user gets its owner back on undo.
+                    ledger[n].owner = steps.ownerOf(op.path);
+                    toAdministrator(op, n);
                 }
                 break;
+            }
             case Kind::releaseQuarantine: {
-                // Every item is tried; what stays marked is left to the administrator, who takes
-                // the mark off the whole tree.
+                // Every item is tried; the marks that stay go to the administrator, who takes off
+                // exactly those: a mark the user could not read could never be put back.
+                JournalEntry& record = ledger[n];
                 record.attributes = steps.marked(op.path, platform::xattr::kQuarantine);
-                bool all = true;
+                FileOp scripted = op;
                 for (const SavedAttribute& a : record.attributes)
-                    all = steps.unmark(a.path, platform::xattr::kQuarantine).ok() && all;
-                if (all) {
+                    if (!steps.unmark(a.path, platform::xattr::kQuarantine)) scripted.attributes.push_back(a);
+                if (scripted.attributes.empty()) {
                     report.succeeded.push_back(op.label());
-                    record.result = JournalEntry::Result::succeeded;
+                    ledger.settle(n, JournalEntry::Result::succeeded);
                 } else {
-                    privileged.push_back(op);
-                    privilegedRecords.push_back(&record);
+                    ledger.write(n);  // what came off so far, before the administrator takes the rest
+                    toAdministrator(std::move(scripted), n);
                 }
                 break;
             }
@@ -436,43 +615,64 @@ BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& 
                     all = steps.mark(a.path, platform::xattr::kQuarantine, a.value).ok() && all;
                 if (all) {
                     report.succeeded.push_back(op.label());
-                    record = {op, JournalEntry::Result::succeeded, {}, op.attributes};
+                    ledger.settle(n, JournalEntry::Result::succeeded);
                 } else {
-                    privileged.push_back(op);
-                    privilegedRecords.push_back(&record);
+                    toAdministrator(op, n);
                 }
                 break;
             }
             case Kind::forgetReceipt:
-                privileged.push_back(op);
-                privilegedRecords.push_back(&record);
+                toAdministrator(op, n);
                 break;
             case Kind::restartAURegistrar:
                 break;
         }
     }
 
-    if (!privileged.empty()) runPrivileged(privileged, privilegedRecords, steps, report);
+    if (!privileged.empty()) {
+        // The last look before the password: an item swapped while the user passed is not taken.
+        std::vector<FileOp> scripted;
+        std::vector<std::size_t> scriptedIndices;
+        for (std::size_t k = 0; k < privileged.size(); ++k) {
+            const FileOp& op = privileged[k];
+            if ((op.isMove() || op.kind == Kind::trash) && !stillTheSame(op, steps)) {
+                fail(privilegedIndices[k], changedReason());
+                continue;
+            }
+            scripted.push_back(op);
+            scriptedIndices.push_back(privilegedIndices[k]);
+        }
+        runPrivileged(scripted, scriptedIndices, steps, report, ledger);
+    }
 
     // Whatever the script said, the history keeps exactly the values that are gone now, so that
-    // undo puts back no more and no less.
-    for (JournalEntry* record : privilegedRecords) {
-        if (record->op.kind != Kind::releaseQuarantine) continue;
-        const std::vector<SavedAttribute> still = steps.marked(record->op.path, platform::xattr::kQuarantine);
-        std::erase_if(record->attributes, [&](const SavedAttribute& a) {
+    // undo puts back no more and no less; a release that left marks behind did not succeed.
+    for (std::size_t n : privilegedIndices) {
+        JournalEntry& record = ledger[n];
+        if (record.op.kind != Kind::releaseQuarantine) continue;
+        const std::vector<SavedAttribute> still = steps.marked(record.op.path, platform::xattr::kQuarantine);
+        std::erase_if(record.attributes, [&](const SavedAttribute& a) {
             return std::any_of(still.begin(), still.end(),
                                [&](const SavedAttribute& s) { return s.path == a.path; });
         });
+        ledger.write(n);
     }
 
-    if (std::any_of(kept.begin(), kept.end(), [](const FileOp& op) { return op.touchesAU(); })) {
+    bool planned = false;
+    if (std::any_of(kept.begin(), kept.end(), [&](std::size_t n) { return given[n].touchesAU(); })) {
         steps.restartRegistrar();
-        const bool planned = std::any_of(
-            kept.begin(), kept.end(), [](const FileOp& op) { return op.kind == Kind::restartAURegistrar; });
+        for (std::size_t n : kept)
+            if (given[n].kind == Kind::restartAURegistrar) {
+                planned = true;
+                ledger.settle(n, JournalEntry::Result::succeeded);
+            }
         if (planned) report.succeeded.push_back(FileOp::restartAURegistrar().label());
-        for (JournalEntry* record : keptRecords)
-            if (record->op.kind == Kind::restartAURegistrar) record->result = JournalEntry::Result::succeeded;
     }
+    if (ledger.failure())
+        report.notes.push_back(tr("La cronologia non è stata scritta per intero: ",
+                                  "The history could not be written in full: ",
+                                  "Der Verlauf konnte nicht vollständig geschrieben werden: ") +
+                               failureText(*ledger.failure()));
     return outcome;
 }
 

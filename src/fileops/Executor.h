@@ -4,7 +4,9 @@
 // authorisation. Nothing is replaced, nothing is deleted, and every operation ends up in the report.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +29,18 @@ struct BatchOutcome {
     OpReport report;
     std::vector<JournalEntry> entries;
 };
-BatchOutcome performRecorded(const std::vector<FileOp>& ops, const FileSteps& steps);
+// Where a batch is journaled ahead: the intents before anything moves (a failure there stops the
+// batch with nothing changed), each operation's result as soon as it is known.
+struct JournalSink {
+    std::function<Outcome<void>(const std::vector<JournalEntry>& intents)> begin;
+    std::function<Outcome<void>(std::size_t index, const JournalEntry& entry)> step;
+};
+BatchOutcome performRecorded(const std::vector<FileOp>& ops, const FileSteps& steps,
+                             const JournalSink& sink = {});
+
+// For each op, the note of a receipt that will be kept rather than forgotten (the executor's own
+// rule, for a dry run); no value for every other op.
+std::vector<std::optional<std::string>> keptReceiptNotes(const std::vector<FileOp>& ops, const FileSteps& steps);
 
 // The administrator script that perform runs when exactly `ops` are left to the administrator pass,
 // built and not run (for a dry run). Asks the package tool where the receipts' bundles live, and

@@ -137,14 +137,20 @@ namespace FileActions {
 std::vector<FileOp> disableOps(const std::vector<PluginBundle>& bundles) {
     std::vector<FileOp> ops;
     for (const PluginBundle& b : bundles)
-        if (!b.isDisabled) ops.push_back(FileOp::move(b.url, b.disabledURL()));
+        if (!b.isDisabled) {
+            ops.push_back(FileOp::move(b.url, b.disabledURL()));
+            ops.back().seen = b.identity;
+        }
     return ops;
 }
 
 std::vector<FileOp> enableOps(const std::vector<PluginBundle>& bundles) {
     std::vector<FileOp> ops;
     for (const PluginBundle& b : bundles)
-        if (b.isDisabled) ops.push_back(FileOp::move(b.url, b.enabledURL()));
+        if (b.isDisabled) {
+            ops.push_back(FileOp::move(b.url, b.enabledURL()));
+            ops.back().seen = b.identity;
+        }
     return ops;
 }
 

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "inventory/Model.h"
+#include "platform/Identity.h"
 
 namespace sorvana {
 
@@ -39,6 +41,10 @@ struct FileOp {
                               // receipt identifier
     std::string destination;  // move, restore: to; empty otherwise
     std::vector<SavedAttribute> attributes = {};  // restoreQuarantine: what to write back; empty otherwise
+    // move, trash: the item as the scan saw it; anything else at the path by now is left alone.
+    std::optional<platform::fs::ItemIdentity> seen = {};
+    // restore: who owned the item before an administrator handed it to the user; put back with it.
+    std::optional<platform::fs::ItemOwner> owner = {};
 
     static FileOp move(std::string from, std::string to);
     static FileOp trash(std::string path);

@@ -3,6 +3,7 @@
 #include "fileops/Privileged.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemRoot.h"
+#include "platform/TrashPlace.h"
 #include "platform/Xattr.h"
 #include "related/Receipts.h"
 
@@ -15,6 +16,8 @@ std::vector<SavedAttribute> markedItems(const std::string& path, const std::stri
             found.push_back({item, std::move(*value)});
     };
     look(path);
+    // A bundle that is a link is only the link: its target may be anywhere.
+    if (platform::fs::isSymbolicLink(path).value_or(true)) return found;
     platform::fs::enumerate(path, {}, [&](const platform::fs::EnumEntry& e) {
         look(e.path);
         return platform::fs::Visit::proceed;
@@ -37,13 +40,16 @@ FileSteps FileSteps::system() {
     };
     steps.runPrivileged = [](const std::string& script) { return Privileged::run(script, true); };
     steps.safeToForget = [](const std::string& pkg, const std::vector<std::string>& removing) {
-        return Receipts::safeToForget(pkg, removing);
+        return Receipts::forgetVerdict(pkg, removing);
     };
     steps.receiptBundles = [](const std::string& pkg) { return Receipts::bundleLocations(pkg); };
     steps.restartRegistrar = [] {
         runProcess(platform::systemPath("/usr/bin/killall"), {"-9", "AudioComponentRegistrar"});
     };
     steps.now = [] { return std::chrono::system_clock::now(); };
+    steps.identify = &platform::fs::identify;
+    steps.ownerOf = &platform::fs::ownerOf;
+    steps.dropTrashRecord = &platform::trash::dropRecord;
     return steps;
 }
 

@@ -3,10 +3,13 @@
 // executor looks only at success or failure, so a test can make any single step fail.
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fileops/FileOp.h"
+#include "related/Receipts.h"
+#include "platform/Identity.h"
 #include "platform/Outcome.h"
 #include "platform/Process.h"
 
@@ -31,13 +34,20 @@ struct FileSteps {
     // Runs a /bin/sh script as administrator after one authorisation; the in-process shape of
     // Privileged::run: status 0 and the script's output, or status 1 and the reason.
     std::function<ProcessResult(const std::string& script)> runPrivileged;
-    // Whether the receipt covers no plug-in that stays installed once `removing` is gone.
-    std::function<bool(const std::string& pkg, const std::vector<std::string>& removing)> safeToForget;
+    // Whether the receipt covers no plug-in that stays installed once `removing` is gone, or the
+    // package tool did not answer.
+    std::function<Receipts::ForgetVerdict(const std::string& pkg, const std::vector<std::string>& removing)>
+        safeToForget;
     // Every place a plug-in bundle of the receipt may be installed (Receipts::bundleLocations).
     std::function<std::vector<std::string>(const std::string& pkg)> receiptBundles;
     // Kills the user's Audio Unit registrar so that it starts afresh; the outcome does not matter.
     std::function<void()> restartRegistrar;
     std::function<std::chrono::system_clock::time_point()> now;
+    // What is at the path now, a link as itself; no value when nothing is.
+    std::function<std::optional<platform::fs::ItemIdentity>(const std::string& path)> identify;
+    std::function<std::optional<platform::fs::ItemOwner>(const std::string& path)> ownerOf;
+    // Takes the Trash's own record of an item put back out of it (a freedesktop .trashinfo).
+    std::function<void(const std::string& trashedItem)> dropTrashRecord;
 
     // The real ones: the platform's file services, Privileged::run, the package tool and killall
     // under the system root.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <charconv>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include "platform/AppendLog.h"
@@ -14,9 +17,16 @@
 
 namespace sorvana {
 
+bool JournalEntry::changedSomething() const {
+    if (!attributes.empty() && op.kind == FileOp::Kind::releaseQuarantine) return true;
+    if (!(op.isMove() || op.kind == FileOp::Kind::trash)) return false;
+    return (result == Result::succeeded && !wentTo.empty()) || result == Result::pending;
+}
+
 bool JournalBatch::movedSomething() const {
     return std::any_of(entries.begin(), entries.end(), [](const JournalEntry& e) {
-        return (e.result == JournalEntry::Result::succeeded && !e.wentTo.empty()) || !e.attributes.empty();
+        return (e.result == JournalEntry::Result::succeeded && !e.wentTo.empty()) || !e.attributes.empty() ||
+               e.changedSomething();
     });
 }
 
@@ -49,8 +59,50 @@ std::optional<std::string> readPath(const platform::JsonValue& object, const std
     return std::nullopt;
 }
 
+// Decimal text, so that no inode number passes through a floating-point JSON number.
+std::string identityText(const platform::fs::ItemIdentity& id) {
+    return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" + platform::fs::typeName(id.type) +
+           ":" + std::to_string(id.size) + ":" + std::to_string(id.modifiedNs);
+}
+
+std::string ownerText(const platform::fs::ItemOwner& owner) {
+    return std::to_string(owner.user) + ":" + std::to_string(owner.group) + ":" + std::to_string(owner.mode);
+}
+
+template <class T>
+bool number(std::string_view text, T& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+std::optional<platform::fs::ItemIdentity> identityFrom(const platform::JsonValue& object, const char* key) {
+    const platform::JsonValue* v = object.find(key);
+    if (!v || !v->string()) return std::nullopt;
+    const std::vector<std::string_view> parts = platform::text::splitNonEmpty(*v->string(), ':');
+    if (parts.size() != 5) return std::nullopt;
+    platform::fs::ItemIdentity id;
+    const std::optional<platform::fs::ItemIdentity::Type> type = platform::fs::typeNamed(std::string(parts[2]));
+    if (!type || !number(parts[0], id.device) || !number(parts[1], id.inode) || !number(parts[3], id.size) ||
+        !number(parts[4], id.modifiedNs))
+        return std::nullopt;
+    id.type = *type;
+    return id;
+}
+
+std::optional<platform::fs::ItemOwner> ownerFrom(const platform::JsonValue& object) {
+    const platform::JsonValue* v = object.find("owner");
+    if (!v || !v->string()) return std::nullopt;
+    const std::vector<std::string_view> parts = platform::text::splitNonEmpty(*v->string(), ':');
+    platform::fs::ItemOwner owner;
+    if (parts.size() != 3 || !number(parts[0], owner.user) || !number(parts[1], owner.group) ||
+        !number(parts[2], owner.mode))
+        return std::nullopt;
+    return owner;
+}
+
 std::optional<JournalEntry::Result> resultFrom(std::string_view name) {
-    for (auto r : {JournalEntry::Result::succeeded, JournalEntry::Result::failed, JournalEntry::Result::kept})
+    for (auto r : {JournalEntry::Result::succeeded, JournalEntry::Result::failed, JournalEntry::Result::kept,
+                   JournalEntry::Result::pending})
         if (resultName(r) == name) return r;
     return std::nullopt;
 }
@@ -85,7 +137,81 @@ std::optional<JournalEntry> decodeEntry(const platform::JsonValue& v) {
         }
     }
     if (e.op.kind == FileOp::Kind::restoreQuarantine) e.op.attributes = e.attributes;
+    e.identity = identityFrom(v, "identity");
+    e.before = identityFrom(v, "before");
+    e.owner = ownerFrom(v);
     return e;
+}
+
+// The fields of an entry that its result adds: written with the intent and again with each step.
+void resultFields(platform::JsonObjectWriter& w, const JournalEntry& e) {
+    w.field("result", resultName(e.result));
+    if (!e.wentTo.empty()) pathField(w, "wentTo", e.wentTo);
+    if (e.identity) w.field("identity", identityText(*e.identity));
+    if (e.before) w.field("before", identityText(*e.before));
+    if (e.owner) w.field("owner", ownerText(*e.owner));
+    if (!e.attributes.empty()) {
+        std::string list;
+        for (const SavedAttribute& a : e.attributes) {
+            platform::JsonObjectWriter one;
+            pathField(one, "path", a.path);
+            pathField(one, "value", a.value);
+            list += (list.empty() ? "" : ",") + one.str();
+        }
+        w.rawField("attributes", "[" + list + "]");
+    }
+}
+
+std::string entryText(const JournalEntry& e) {
+    platform::JsonObjectWriter w;
+    w.field("op", e.op.caseName());
+    if (e.op.kind != FileOp::Kind::restartAURegistrar) pathField(w, "path", e.op.path);
+    if (e.op.isMove()) pathField(w, "to", e.op.destination);
+    resultFields(w, e);
+    return w.str();
+}
+
+std::string entriesText(const std::vector<JournalEntry>& entries) {
+    std::string text;
+    for (const JournalEntry& e : entries) text += (text.empty() ? "" : ",") + entryText(e);
+    return "[" + text + "]";
+}
+
+// A step's answer laid over the intent it answers.
+void applyStep(JournalEntry& e, const platform::JsonValue& v) {
+    const platform::JsonValue* result = v.find("result");
+    if (!result || !result->string()) return;
+    if (std::optional<JournalEntry::Result> r = resultFrom(*result->string())) e.result = *r;
+    if (std::optional<std::string> wentTo = readPath(v, "wentTo")) e.wentTo = *wentTo;
+    if (auto id = identityFrom(v, "identity")) e.identity = id;
+    if (auto owner = ownerFrom(v)) e.owner = owner;
+    if (const platform::JsonValue* list = v.find("attributes"); list && list->array()) {
+        e.attributes.clear();
+        for (const platform::JsonValue& a : *list->array()) {
+            std::optional<std::string> path = readPath(a, "path"), value = readPath(a, "value");
+            if (a.object() && path && value) e.attributes.push_back({std::move(*path), std::move(*value)});
+        }
+    }
+}
+
+std::string archiveName(const std::string& file, int n) {
+    const std::string_view stem = file.size() > 6 && file.ends_with(".jsonl") ? std::string_view(file).substr(0, file.size() - 6)
+                                                                            : std::string_view(file);
+    return std::string(stem) + "." + std::to_string(n) + ".jsonl";
+}
+
+// The archives of a history file, oldest first.
+std::vector<std::string> archivesOf(const std::string& file) {
+    std::vector<std::string> found;
+    for (int n = 1; platform::fs::exists(archiveName(file, n)); ++n) found.push_back(archiveName(file, n));
+    return found;
+}
+
+// A torn line may end in the middle of a name; only whole lines of a file count.
+std::vector<JournalBatch> parseFile(const std::string& file, std::size_t maxBytes) {
+    std::optional<std::string> text = platform::readLogTail(file, maxBytes);
+    if (!text) return {};
+    return parse(*text);
 }
 
 }  // namespace
@@ -98,6 +224,8 @@ std::string resultName(JournalEntry::Result r) {
             return "failed";
         case JournalEntry::Result::kept:
             return "kept";
+        case JournalEntry::Result::pending:
+            return "pending";
     }
     return {};
 }
@@ -107,29 +235,9 @@ std::string defaultFile() {
 }
 
 std::string encode(const JournalBatch& batch) {
-    std::string entries;
-    for (const JournalEntry& e : batch.entries) {
-        platform::JsonObjectWriter w;
-        w.field("op", e.op.caseName());
-        if (e.op.kind != FileOp::Kind::restartAURegistrar) pathField(w, "path", e.op.path);
-        if (e.op.isMove()) pathField(w, "to", e.op.destination);
-        w.field("result", resultName(e.result));
-        if (!e.wentTo.empty()) pathField(w, "wentTo", e.wentTo);
-        if (!e.attributes.empty()) {
-            std::string list;
-            for (const SavedAttribute& a : e.attributes) {
-                platform::JsonObjectWriter one;
-                pathField(one, "path", a.path);
-                pathField(one, "value", a.value);
-                list += (list.empty() ? "" : ",") + one.str();
-            }
-            w.rawField("attributes", "[" + list + "]");
-        }
-        entries += (entries.empty() ? "" : ",") + w.str();
-    }
     platform::JsonObjectWriter w;
     w.field("id", batch.id).field("time", batch.time).field("undoes", batch.undoes);
-    w.rawField("entries", "[" + entries + "]");
+    w.rawField("entries", entriesText(batch.entries));
     return w.str();
 }
 
@@ -158,21 +266,125 @@ Outcome<void> append(const std::string& file, const JournalBatch& batch) {
     return platform::appendDurably(file, encode(batch) + "\n");
 }
 
-std::vector<JournalBatch> read(const std::string& file) {
+Writer::Writer(std::string file, std::string id, std::optional<std::string> undoes)
+    : file_(std::move(file)), id_(std::move(id)), time_(now()), undoes_(std::move(undoes)) {}
+
+Outcome<void> Writer::begin(const std::vector<JournalEntry>& intents) {
+    archiveIfLarge(file_);  // a history that cannot be set aside is still written to
+    platform::JsonObjectWriter w;
+    w.field("id", id_).field("time", time_).field("undoes", undoes_).field("begin", true);
+    w.rawField("entries", entriesText(intents));
+    return platform::appendDurably(file_, w.str() + "\n");
+}
+
+Outcome<void> Writer::step(std::size_t index, const JournalEntry& entry) {
+    platform::JsonObjectWriter w;
+    w.field("id", id_).field("step", static_cast<std::int64_t>(index));
+    resultFields(w, entry);
+    return platform::appendDurably(file_, w.str() + "\n");
+}
+
+Outcome<void> Writer::end() {
+    platform::JsonObjectWriter w;
+    w.field("id", id_).field("end", true);
+    return platform::appendDurably(file_, w.str() + "\n");
+}
+
+Outcome<void> archiveIfLarge(const std::string& file, std::size_t bound) {
+    const std::optional<platform::fs::FileStat> info = platform::fs::stat(file);
+    if (!info || info->type != platform::fs::FileType::regular || std::size_t(info->logicalBytes) <= bound)
+        return {};
+    const std::size_t next = archivesOf(file).size() + 1;
+    return platform::fs::move(file, archiveName(file, int(next)));
+}
+
+std::vector<JournalBatch> parse(std::string_view text) {
     std::vector<JournalBatch> batches;
-    std::optional<std::string> text = platform::fs::readFile(file, kMaxJournalBytes);
-    if (!text) return batches;
-    for (std::string_view line : platform::text::splitNonEmpty(*text, '\n'))
-        if (std::optional<JournalBatch> b = decode(line)) batches.push_back(std::move(*b));
+    std::map<std::string, std::size_t> byId;
+    for (std::string_view line : platform::text::splitNonEmpty(text, '\n')) {
+        std::optional<platform::JsonValue> v = platform::parseJson5(line, 8);
+        if (!v || !v->object()) continue;
+        const platform::JsonValue* id = v->find("id");
+        if (!id || !id->string()) continue;
+        const auto known = byId.find(*id->string());
+        if (const platform::JsonValue* step = v->find("step")) {
+            const double* n = step->number();
+            if (known == byId.end() || !n || *n < 0) continue;
+            std::vector<JournalEntry>& entries = batches[known->second].entries;
+            if (const auto i = static_cast<std::size_t>(*n); i < entries.size()) applyStep(entries[i], *v);
+            continue;
+        }
+        if (v->find("end")) {
+            if (known != byId.end()) batches[known->second].interrupted = false;
+            continue;
+        }
+        std::optional<JournalBatch> batch = decode(line);
+        if (!batch || known != byId.end()) continue;
+        batch->interrupted = v->find("begin") != nullptr;
+        byId[batch->id] = batches.size();
+        batches.push_back(std::move(*batch));
+    }
     return batches;
 }
 
+std::vector<JournalBatch> read(const std::string& file) {
+    std::vector<JournalBatch> batches;
+    std::vector<std::string> files = archivesOf(file);
+    files.push_back(file);
+    for (const std::string& one : files) {
+        std::vector<JournalBatch> part = parseFile(one, kMaxJournalBytes);
+        batches.insert(batches.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return batches;
+}
+
+std::vector<JournalBatch> readRecent(const std::string& file) {
+    std::vector<JournalBatch> batches;
+    const std::vector<std::string> archives = archivesOf(file);
+    if (!archives.empty()) batches = parseFile(archives.back(), kMaxJournalBytes);
+    std::vector<JournalBatch> current = parseFile(file, kMaxJournalBytes);
+    batches.insert(batches.end(), std::make_move_iterator(current.begin()), std::make_move_iterator(current.end()));
+    return batches;
+}
+
+std::vector<bool> undoneEntries(const JournalBatch& batch, const std::vector<JournalBatch>& all) {
+    std::vector<bool> undone(batch.entries.size(), false);
+    for (const JournalBatch& u : all) {
+        if (u.undoes != batch.id) continue;
+        for (const JournalEntry& back : u.entries) {
+            if (back.result != JournalEntry::Result::succeeded) continue;
+            for (std::size_t i = 0; i < batch.entries.size(); ++i) {
+                const JournalEntry& e = batch.entries[i];
+                if (back.op.kind == FileOp::Kind::restore && back.op.to() == e.op.path &&
+                    (back.op.from() == e.wentTo || e.result == JournalEntry::Result::pending))
+                    undone[i] = true;
+                if (back.op.kind == FileOp::Kind::restoreQuarantine &&
+                    e.op.kind == FileOp::Kind::releaseQuarantine && back.op.path == e.op.path)
+                    undone[i] = true;
+            }
+        }
+    }
+    return undone;
+}
+
+bool isUndone(const JournalBatch& batch, const std::vector<JournalBatch>& all) {
+    const std::vector<bool> undone = undoneEntries(batch, all);
+    bool any = false;
+    for (std::size_t i = 0; i < batch.entries.size(); ++i) {
+        if (!batch.entries[i].changedSomething()) continue;
+        if (!undone[i]) return false;
+        any = true;
+    }
+    return any;
+}
+
 std::optional<JournalBatch> lastUndoable(const std::vector<JournalBatch>& batches) {
-    std::set<std::string> undone;
-    for (const JournalBatch& b : batches)
-        if (b.undoes) undone.insert(*b.undoes);
-    for (auto it = batches.rbegin(); it != batches.rend(); ++it)
-        if (!it->undoes && undone.count(it->id) == 0 && it->movedSomething()) return *it;
+    for (auto it = batches.rbegin(); it != batches.rend(); ++it) {
+        if (it->undoes || !it->movedSomething()) continue;
+        const std::vector<bool> undone = undoneEntries(*it, batches);
+        for (std::size_t i = 0; i < it->entries.size(); ++i)
+            if (it->entries[i].changedSomething() && !undone[i]) return *it;
+    }
     return std::nullopt;
 }
 

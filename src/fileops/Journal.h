@@ -1,19 +1,23 @@
 #pragma once
-// The history of what the application moved: one JSON object per batch and per line, appended to a
-// journal in the application's data folder before the batch's report is shown, so that a crash
-// loses nothing. Undo reads it back.
+// The history of what the application moved, journaled ahead in the application's data folder: a
+// batch's intent (every operation and the item it is about) reaches the disk before anything moves,
+// each operation's result right after it, and a last line closes the batch. A crash or a kill in the
+// middle leaves a batch that says what it meant to do and what it did; undo reads it back.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fileops/FileOp.h"
+#include "platform/Identity.h"
 #include "platform/Outcome.h"
 
 namespace sorvana {
 
 struct JournalEntry {
-    enum class Result { succeeded, failed, kept };
+    // pending: meant, and never answered (the batch was interrupted).
+    enum class Result { succeeded, failed, kept, pending };
 
     FileOp op;
     Result result = Result::failed;
@@ -21,7 +25,16 @@ struct JournalEntry {
     // A release: the values it took away, also when it failed half-way; a restore of them: the
     // values it wrote back.
     std::vector<SavedAttribute> attributes = {};
+    // The item where it went, right after the move: undo moves nothing else from there.
+    std::optional<platform::fs::ItemIdentity> identity = {};
+    // The item before it moved: how an interrupted batch finds it again.
+    std::optional<platform::fs::ItemIdentity> before = {};
+    // Who owned it before an administrator moved it and handed it to the user.
+    std::optional<platform::fs::ItemOwner> owner = {};
     bool operator==(const JournalEntry&) const = default;
+
+    // Something moved or lost its download mark, and putting it back is worth trying.
+    bool changedSomething() const;
 };
 
 struct JournalBatch {
@@ -29,9 +42,10 @@ struct JournalBatch {
     std::string time;                   // UTC, ISO 8601 ("2026-12-16T11:58:00Z")
     std::optional<std::string> undoes;  // the batch this one put back
     std::vector<JournalEntry> entries;
+    bool interrupted = false;  // began and never ended: a crash, a kill, a power cut
     bool operator==(const JournalBatch&) const = default;
 
-    // Whether anything of the batch moved or lost its download mark, and can be put back.
+    // Whether anything of the batch moved or lost its download mark, or may have (interrupted).
     bool movedSomething() const;
 };
 
@@ -40,20 +54,56 @@ namespace Journal {
 // Paths::home()/Library/Application Support/Sorvana/history.jsonl
 std::string defaultFile();
 
-// One line of JSON. Paths that are not valid UTF-8 are kept byte for byte (as hexadecimal).
+// The history file is kept below this size: a larger one is set aside whole (see archiveIfLarge).
+inline constexpr std::size_t kRotateBytes = 4u << 20;
+
+// A whole batch as one line of JSON (how the history was written before it journaled ahead, still
+// read). Paths that are not valid UTF-8 are kept byte for byte (as hexadecimal).
 std::string encode(const JournalBatch& batch);
 std::optional<JournalBatch> decode(std::string_view line);
 
+// Appends a whole, finished batch.
 Outcome<void> append(const std::string& file, const JournalBatch& batch);
 
-// Every readable batch in the order written; a damaged line (a crash in the middle of a write on a
-// disk that allows it) is skipped, the rest still count.
-std::vector<JournalBatch> read(const std::string& file);
+// Journals one batch ahead of its work. Each call appends one durable line.
+class Writer {
+public:
+    Writer(std::string file, std::string id, std::optional<std::string> undoes);
+    // Every operation, each `pending`, with the item it is about as it is now.
+    Outcome<void> begin(const std::vector<JournalEntry>& intents);
+    // What became of operation `index`.
+    Outcome<void> step(std::size_t index, const JournalEntry& entry);
+    Outcome<void> end();
+    const std::string& id() const { return id_; }
 
-// The newest batch that moved something, is not an undo itself, and was not undone yet.
+private:
+    std::string file_;
+    std::string id_;
+    std::string time_;
+    std::optional<std::string> undoes_;
+};
+
+// Sets the history aside as "history.N.jsonl" (the next free N) once it is larger than `bound`, so
+// that the file written to stays small. Nothing is replaced; a failure leaves it as it was.
+Outcome<void> archiveIfLarge(const std::string& file, std::size_t bound = kRotateBytes);
+
+// Every batch: the archives, oldest first, then the file. Damaged lines (a torn write) are skipped.
+std::vector<JournalBatch> read(const std::string& file);
+// The batches undo may reach: the file and its newest archive, each read from its end.
+std::vector<JournalBatch> readRecent(const std::string& file);
+// The batches of one file's lines, in the order they began.
+std::vector<JournalBatch> parse(std::string_view text);
+
+// Which entries of `batch` later undo batches put back, beside its entries.
+std::vector<bool> undoneEntries(const JournalBatch& batch, const std::vector<JournalBatch>& all);
+// Whether every change of the batch was put back.
+bool isUndone(const JournalBatch& batch, const std::vector<JournalBatch>& all);
+
+// The newest batch that moved something, is not an undo itself, and still has a change that was not
+// put back. Whether that change can still come back is for undo to find out on the disk.
 std::optional<JournalBatch> lastUndoable(const std::vector<JournalBatch>& batches);
 
-// "succeeded", "failed", "kept": the journal's word for a result.
+// "succeeded", "failed", "kept", "pending": the journal's word for a result.
 std::string resultName(JournalEntry::Result result);
 
 // The current time as the journal writes it.

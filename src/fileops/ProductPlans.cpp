@@ -1,6 +1,9 @@
 #include "fileops/ProductPlans.h"
 
+#include <map>
 #include <set>
+
+#include "platform/PathText.h"
 
 namespace sorvana::FileActions {
 
@@ -61,6 +64,18 @@ std::vector<FileOp> resetAUCacheOps(const std::string& home,
         if (exists(home + candidate)) ops.push_back(FileOp::trash(home + candidate));
     ops.push_back(FileOp::restartAURegistrar());
     return ops;
+}
+
+void attachSeen(std::vector<FileOp>& ops, const std::vector<PluginProduct>& inventory) {
+    std::map<std::string, platform::fs::ItemIdentity> scanned;
+    for (const PluginProduct& p : inventory)
+        for (const PluginBundle& b : p.bundles)
+            if (b.identity) scanned.emplace(platform::path::standardized(b.url), *b.identity);
+    for (FileOp& op : ops) {
+        if (op.seen || !(op.kind == FileOp::Kind::move || op.kind == FileOp::Kind::trash)) continue;
+        if (auto found = scanned.find(platform::path::standardized(op.path)); found != scanned.end())
+            op.seen = found->second;
+    }
 }
 
 }  // namespace sorvana::FileActions

@@ -32,6 +32,10 @@ std::vector<FileOp> productTrashOps(const std::vector<PluginProduct>& products,
                                     bool forgetReceipts,
                                     const std::function<LinkResult(const PluginProduct&)>& links);
 
+// Gives each move or trash of a bundle of `inventory` the bundle's identity as scanned, where the
+// op does not carry one yet.
+void attachSeen(std::vector<FileOp>& ops, const std::vector<PluginProduct>& inventory);
+
 // The user's Audio Unit cache and the Audio Unit helper's preferences, those of them that exist,
 // then the registrar restart.
 std::vector<FileOp> resetAUCacheOps(const std::string& home,

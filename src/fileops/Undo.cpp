@@ -2,55 +2,172 @@
 
 #include "l10n/FailureText.h"
 #include "l10n/L10n.h"
+#include "platform/FileSystem.h"
+#include "platform/TrashPlace.h"
+#include "related/Paths.h"
 
 namespace sorvana::Undo {
+namespace {
 
-Plan plan(const JournalBatch& batch, const std::function<bool(const std::string&)>& exists) {
+using platform::fs::ItemIdentity;
+
+// The same item, and for a file the same content as far as its size and date tell.
+bool unchanged(const ItemIdentity& recorded, const ItemIdentity& now) {
+    if (!recorded.sameItem(now)) return false;
+    return recorded.type != ItemIdentity::Type::file ||
+           (recorded.size == now.size && recorded.modifiedNs == now.modifiedNs);
+}
+
+std::string notWhereItWent(const std::string& wentTo) {
+    return tr("Non è più dove era stato spostato (" + wentTo + ").",
+              "It is no longer where it was moved (" + wentTo + ").",
+              "Es ist nicht mehr dort, wohin es verschoben wurde (" + wentTo + ").");
+}
+
+std::string somethingElseAt(const std::string& path) {
+    return tr("Ora in " + path + " c'è un altro elemento: non è stato spostato nulla.",
+              "Something else now lies at " + path + ", so nothing was moved.",
+              "An " + path + " liegt jetzt etwas anderes, daher wurde nichts verschoben.");
+}
+
+std::string lostAfterInterruption(const std::string& path) {
+    return tr("Dopo l'interruzione non si trova più: non è in " + path + " né dove stava andando.",
+              "It cannot be found after the interruption: it is neither at " + path +
+                  " nor where it was going.",
+              "Nach der Unterbrechung ist es nicht zu finden: Es ist weder an " + path +
+                  " noch dort, wohin es sollte.");
+}
+
+std::string forgottenReceipt(const std::string& id) {
+    return tr("La ricevuta " + id +
+                  " è stata dimenticata e non si può ripristinare: reinstalla il plugin per riaverla.",
+              "The receipt " + id + " was forgotten and cannot be restored: reinstall the plugin to get it back.",
+              "Der Beleg " + id +
+                  " wurde vergessen und lässt sich nicht wiederherstellen: Installiere das Plug-in neu, um ihn "
+                  "zurückzubekommen.");
+}
+
+// Where an interrupted move or trash may have put the item: found by what it was before it moved.
+std::optional<std::string> findMoved(const JournalEntry& e, const Look& look) {
+    if (!e.before || !look.identify) return std::nullopt;
+    auto is = [&](const std::string& path) {
+        const std::optional<ItemIdentity> now = look.identify(path);
+        return now && now->sameItem(*e.before);
+    };
+    if (e.op.isMove()) return is(e.op.to()) ? std::optional<std::string>(e.op.to()) : std::nullopt;
+    if (e.op.kind != FileOp::Kind::trash || !look.trashedItems) return std::nullopt;
+    for (const std::string& item : look.trashedItems())
+        if (is(item)) return item;
+    return std::nullopt;
+}
+
+bool stillAtOriginal(const JournalEntry& e, const Look& look, const std::optional<ItemIdentity>& as) {
+    if (!look.exists(e.op.path)) return false;
+    if (!as || !look.identify) return true;
+    const std::optional<ItemIdentity> now = look.identify(e.op.path);
+    return now && now->sameItem(*as);
+}
+
+// An interrupted batch's move or trash: it may have happened or not.
+void planPending(const JournalEntry& e, const Look& look, Plan& plan) {
+    if (std::optional<std::string> at = findMoved(e, look)) {
+        FileOp back = FileOp::restore(*at, e.op.path);
+        back.seen = look.identify ? look.identify(*at) : std::nullopt;
+        back.owner = e.owner;
+        plan.ops.push_back(std::move(back));
+        return;
+    }
+    if (stillAtOriginal(e, look, e.before)) return;  // it never left
+    plan.report.failed.emplace_back(FileOp::restore(e.op.path, e.op.path).label(),
+                                    lostAfterInterruption(e.op.path));
+}
+
+void planMoved(const JournalEntry& e, const Look& look, Plan& plan) {
+    FileOp back = FileOp::restore(e.wentTo, e.op.path);
+    if (!look.exists(e.wentTo)) {
+        // An undo that was cut short may have put it back already.
+        if (stillAtOriginal(e, look, e.identity)) return;
+        plan.report.failed.emplace_back(back.label(), notWhereItWent(e.wentTo));
+        return;
+    }
+    if (e.identity && look.identify) {
+        const std::optional<ItemIdentity> now = look.identify(e.wentTo);
+        if (!now || !unchanged(*e.identity, *now)) {
+            plan.report.failed.emplace_back(back.label(), somethingElseAt(e.wentTo));
+            return;
+        }
+    }
+    back.seen = e.identity;
+    back.owner = e.owner;
+    plan.ops.push_back(std::move(back));
+}
+
+void planRelease(const JournalEntry& e, const Look& look, Plan& plan) {
+    const FileOp back = FileOp::restoreQuarantine(e.op.path, {});
+    if (!look.exists(e.op.path)) {
+        plan.report.failed.emplace_back(back.label(),
+                                        tr("Non è più dove era (" + e.op.path + ").",
+                                           "It is no longer where it was (" + e.op.path + ").",
+                                           "Es ist nicht mehr dort, wo es war (" + e.op.path + ")."));
+        return;
+    }
+    std::vector<SavedAttribute> values;
+    for (const SavedAttribute& a : e.attributes)
+        if (look.exists(a.path)) values.push_back(a);
+    plan.ops.push_back(FileOp::restoreQuarantine(e.op.path, std::move(values)));
+}
+
+std::vector<std::string> listed(const std::string& folder) {
+    Outcome<std::vector<std::string>> items = platform::fs::listDirectory(folder);
+    return items ? *items : std::vector<std::string>{};
+}
+
+// The Trash, and the fallback folder under each of its names: the language may have changed since.
+std::vector<std::string> trashedItems() {
+    std::vector<std::string> items = listed(platform::trash::itemsFolder());
+    for (const char* name : {"Sorvana - da eliminare", "Sorvana - to delete", "Sorvana - zu löschen"}) {
+        std::vector<std::string> more = listed(Paths::home() + "/" + name);
+        items.insert(items.end(), more.begin(), more.end());
+    }
+    return items;
+}
+
+OpReport run(const Recorder& recorder, const Next& next) {
+    OpReport report = next.plan.ops.empty() ? OpReport() : performAndRecord(recorder, next.plan.ops, next.batch.id);
+    report.failed.insert(report.failed.begin(), next.plan.report.failed.begin(), next.plan.report.failed.end());
+    report.notes.insert(report.notes.end(), next.plan.report.notes.begin(), next.plan.report.notes.end());
+    return report;
+}
+
+}  // namespace
+
+Plan plan(const JournalBatch& batch, const std::vector<bool>& undone, const Look& look) {
     Plan plan;
-    for (auto it = batch.entries.rbegin(); it != batch.entries.rend(); ++it) {
-        const JournalEntry& e = *it;
+    for (std::size_t k = batch.entries.size(); k-- > 0;) {
+        const JournalEntry& e = batch.entries[k];
+        if (k < undone.size() && undone[k]) continue;
         // A release that stopped half-way took some marks off all the same.
-        if (e.op.kind == FileOp::Kind::releaseQuarantine && !e.attributes.empty()) {
-            const FileOp back = FileOp::restoreQuarantine(e.op.path, {});
-            if (!exists(e.op.path)) {
-                plan.report.failed.emplace_back(back.label(),
-                                                tr("Non è più dove era (" + e.op.path + ").",
-                                                   "It is no longer where it was (" + e.op.path + ").",
-                                                   "Es ist nicht mehr dort, wo es war (" + e.op.path + ")."));
-                continue;
-            }
-            std::vector<SavedAttribute> values;
-            for (const SavedAttribute& a : e.attributes)
-                if (exists(a.path)) values.push_back(a);
-            plan.ops.push_back(FileOp::restoreQuarantine(e.op.path, std::move(values)));
+        if (e.op.kind == FileOp::Kind::releaseQuarantine) {
+            if (!e.attributes.empty()) planRelease(e, look, plan);
+            continue;
+        }
+        if (e.result == JournalEntry::Result::pending && (e.op.isMove() || e.op.kind == FileOp::Kind::trash)) {
+            planPending(e, look, plan);
             continue;
         }
         if (e.result != JournalEntry::Result::succeeded) continue;
         if (e.op.kind == FileOp::Kind::forgetReceipt) {
-            plan.report.notes.push_back(
-                tr("La ricevuta " + e.op.receipt() +
-                       " è stata dimenticata e non si può ripristinare: reinstalla il "
-                       "plugin per riaverla.",
-                   "The receipt " + e.op.receipt() +
-                       " was forgotten and cannot be restored: reinstall the plugin to "
-                       "have it again.",
-                   "Der Beleg " + e.op.receipt() +
-                       " wurde vergessen und lässt sich nicht wiederherstellen: Installiere "
-                       "das Plug-in neu, um ihn wieder zu haben."));
+            plan.report.notes.push_back(forgottenReceipt(e.op.receipt()));
             continue;
         }
         if (e.wentTo.empty() || !(e.op.isMove() || e.op.kind == FileOp::Kind::trash)) continue;
-        const FileOp back = FileOp::restore(e.wentTo, e.op.path);
-        if (!exists(e.wentTo)) {
-            plan.report.failed.emplace_back(back.label(),
-                                            tr("Non è più dove era stato messo (" + e.wentTo + ").",
-                                               "It is no longer where it went (" + e.wentTo + ").",
-                                               "Es ist nicht mehr dort, wohin es kam (" + e.wentTo + ")."));
-            continue;
-        }
-        plan.ops.push_back(back);
+        planMoved(e, look, plan);
     }
     return plan;
+}
+
+Plan plan(const JournalBatch& batch, const std::function<bool(const std::string&)>& exists) {
+    return plan(batch, {}, Look{exists});
 }
 
 OpReport nothingToUndo() {
@@ -60,29 +177,113 @@ OpReport nothingToUndo() {
     return report;
 }
 
+Look lookOf(const Recorder& recorder) {
+    Look look{recorder.exists, recorder.identify, recorder.trashedItems};
+    if (!look.exists) look.exists = [](const std::string& path) { return platform::fs::exists(path); };
+    if (!look.identify) look.identify = &platform::fs::identify;
+    if (!look.trashedItems) look.trashedItems = &trashedItems;
+    return look;
+}
+
 OpReport performAndRecord(const Recorder& recorder, const std::vector<FileOp>& ops,
                           std::optional<std::string> undoes) {
-    FileActions::BatchOutcome outcome = recorder.perform(ops);
-    JournalBatch batch{outcome.report.id.text(), Journal::now(), std::move(undoes),
-                       std::move(outcome.entries)};
-    if (batch.movedSomething()) {
-        if (Outcome<void> written = Journal::append(recorder.journalFile(), batch); !written)
-            outcome.report.notes.push_back(
-                tr("La cronologia non è stata scritta: ", "The history could not be written: ",
-                   "Der Verlauf konnte nicht geschrieben werden: ") +
-                failureText(written.failure()));
+    const ReportId id = ReportId::random();
+    Journal::Writer writer(recorder.journalFile(), id.text(), std::move(undoes));
+    bool asked = false, begun = false;
+    FileActions::JournalSink sink;
+    sink.begin = [&](const std::vector<JournalEntry>& intents) {
+        asked = true;
+        Outcome<void> written = writer.begin(intents);
+        begun = written.ok();
+        return written;
+    };
+    sink.step = [&](std::size_t index, const JournalEntry& entry) { return writer.step(index, entry); };
+    FileActions::BatchOutcome outcome = recorder.perform(ops, sink);
+    outcome.report.id = id;
+    // A performer that journals nothing ahead still leaves its batch in the history, afterwards.
+    if (!asked) {
+        JournalBatch done{id.text(), {}, {}, std::move(outcome.entries)};
+        if (done.movedSomething()) {
+            Outcome<void> written = writer.begin(done.entries);
+            begun = written.ok();
+            if (!written)
+                outcome.report.notes.push_back(tr("La cronologia non è stata scritta: ",
+                                                  "The history could not be written: ",
+                                                  "Der Verlauf konnte nicht geschrieben werden: ") +
+                                               failureText(written.failure()));
+        }
+    }
+    if (begun) {
+        if (Outcome<void> ended = writer.end(); !ended)
+            outcome.report.notes.push_back(tr("La cronologia non è stata scritta per intero: ",
+                                              "The history could not be written in full: ",
+                                              "Der Verlauf konnte nicht vollständig geschrieben werden: ") +
+                                           failureText(ended.failure()));
     }
     return std::move(outcome.report);
 }
 
+std::optional<Next> nextUndo(const Recorder& recorder) {
+    const std::vector<JournalBatch> batches = Journal::readRecent(recorder.journalFile());
+    const Look look = lookOf(recorder);
+    std::optional<Next> stuck;  // the newest batch that cannot come back, to say why
+    for (auto it = batches.rbegin(); it != batches.rend(); ++it) {
+        if (it->undoes || !it->movedSomething()) continue;
+        const std::vector<bool> undone = Journal::undoneEntries(*it, batches);
+        Plan p = plan(*it, undone, look);
+        if (!p.ops.empty()) return Next{*it, std::move(p)};
+        if (!stuck && !p.report.failed.empty()) stuck = Next{*it, std::move(p)};
+    }
+    return stuck;
+}
+
+std::optional<Next> undoOf(const Recorder& recorder, const std::string& id, OpReport& refusal) {
+    const std::vector<JournalBatch> batches = Journal::read(recorder.journalFile());
+    for (const JournalBatch& b : batches) {
+        if (b.id != id) continue;
+        if (b.undoes) {
+            refusal.failed.emplace_back(id, tr("Questo gruppo di modifiche è già un annullamento.",
+                                               "This batch is itself an undo.",
+                                               "Dieser Vorgang ist selbst ein Widerruf."));
+            return std::nullopt;
+        }
+        Plan p = plan(b, Journal::undoneEntries(b, batches), lookOf(recorder));
+        return Next{b, std::move(p)};
+    }
+    refusal.failed.emplace_back(id, tr("Nella cronologia non c'è nessun gruppo di modifiche con questo id.",
+                                       "The history holds no batch with this id.",
+                                       "Der Verlauf enthält keinen Vorgang mit dieser ID."));
+    return std::nullopt;
+}
+
 OpReport undoLast(const Recorder& recorder) {
-    std::optional<JournalBatch> last = Journal::lastUndoable(Journal::read(recorder.journalFile()));
-    if (!last) return nothingToUndo();
-    Plan p = plan(*last, recorder.exists);
-    OpReport report = p.ops.empty() ? OpReport() : performAndRecord(recorder, p.ops, last->id);
-    report.failed.insert(report.failed.begin(), p.report.failed.begin(), p.report.failed.end());
-    report.notes.insert(report.notes.end(), p.report.notes.begin(), p.report.notes.end());
-    return report;
+    std::optional<Next> next = nextUndo(recorder);
+    if (!next) return nothingToUndo();
+    return run(recorder, *next);
+}
+
+OpReport undoBatch(const Recorder& recorder, const std::string& id) {
+    OpReport refusal;
+    std::optional<Next> next = undoOf(recorder, id, refusal);
+    if (!next) return refusal;
+    if (next->plan.ops.empty() && next->plan.report.isEmpty()) return nothingToUndo();
+    return run(recorder, *next);
+}
+
+std::string stateOf(const JournalBatch& batch, const std::vector<JournalBatch>& all, const Look& look) {
+    if (batch.undoes) return "undo";
+    if (batch.interrupted) return "interrupted";
+    if (!batch.movedSomething()) {
+        const bool anyDone = std::any_of(batch.entries.begin(), batch.entries.end(), [](const JournalEntry& e) {
+            return e.result == JournalEntry::Result::succeeded;
+        });
+        return anyDone ? "done" : "failed";
+    }
+    const std::vector<bool> undone = Journal::undoneEntries(batch, all);
+    if (Journal::isUndone(batch, all)) return "undone";
+    const Plan p = plan(batch, undone, look);
+    if (p.ops.empty() && !p.report.failed.empty()) return "notUndoable";
+    return "done";
 }
 
 }  // namespace sorvana::Undo

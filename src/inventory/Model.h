@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Identity.h"
+
 namespace sorvana {
 
 enum class PluginFormat { vst3, au, clap, vst2, aax };
@@ -88,6 +90,8 @@ struct PluginBundle {
     bool isArmUnsigned = false;  // an arm64 or arm64e slice has no code signature at all
     std::optional<TimePoint> modified;
     std::int64_t size = 0;
+    // The bundle itself as the scan found it: a change moves nothing that is no longer it.
+    std::optional<platform::fs::ItemIdentity> identity;
 
     bool operator==(const PluginBundle&) const = default;
 

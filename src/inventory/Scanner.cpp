@@ -9,6 +9,7 @@
 #include "inventory/SigningInfo.h"
 #include "inventory/Sizes.h"
 #include "platform/FileSystem.h"
+#include "platform/Identity.h"
 #include "platform/Json5.h"
 #include "platform/Parallel.h"
 #include "platform/PathText.h"
@@ -191,6 +192,7 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     }
 
     b.modified = fs::modificationDate(url);
+    b.identity = fs::identify(url);
     b.format = root.format;
     b.scope = root.scope;
     b.activeRoot = root.active;

@@ -27,6 +27,11 @@ Outcome<void> appendDurably(const std::string& path, std::string_view bytes) {
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         result = Failure{EINVAL, path + " is not a regular file", FailureKind::cannotWrite, path};
     } else {
+        std::string line;
+        char last = '\n';
+        if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n') line = "\n";
+        line.append(bytes);
+        bytes = line;
         std::size_t written = 0;
         while (written < bytes.size()) {
             const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -47,6 +52,37 @@ Outcome<void> appendDurably(const std::string& path, std::string_view bytes) {
     }
     ::close(fd);
     return result;
+}
+
+std::optional<std::string> readLogTail(const std::string& path, std::size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> text;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        const std::size_t start = size > maxBytes ? size - maxBytes : 0;
+        std::string buffer(size - start, '\0');
+        std::size_t got = 0;
+        while (got < buffer.size()) {
+            const ssize_t n = ::pread(fd, buffer.data() + got, buffer.size() - got, off_t(start + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += std::size_t(n);
+        }
+        buffer.resize(got);
+        // The first line of a tail is whole only when the byte before it ended a line.
+        if (start > 0) {
+            char before = 0;
+            if (::pread(fd, &before, 1, off_t(start - 1)) != 1 || before != '\n') {
+                const std::size_t cut = buffer.find('\n');
+                buffer.erase(0, cut == std::string::npos ? buffer.size() : cut + 1);
+            }
+        }
+        text = std::move(buffer);
+    }
+    ::close(fd);
+    return text;
 }
 
 }  // namespace sorvana::platform

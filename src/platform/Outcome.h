@@ -19,6 +19,10 @@ enum class FailureKind {
     cannotTrash,         // the subject could not go to the Trash (code: errno, 0 when unknown)
     trashFull,           // the Trash has no free name left for the subject
     stayedInPlace,       // the subject was reported moved but is still where it was
+    cannotRemoveOriginal,  // the subject cannot be removed from its place by this process, so it
+                           // was not copied elsewhere either (code: EACCES, EPERM or errno)
+    originalRemains,     // the subject is the whole item where it went; part of the original could
+                         // not be removed from where it was (code: errno). The move happened.
 };
 
 struct Failure {

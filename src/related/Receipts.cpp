@@ -151,13 +151,17 @@ std::vector<std::string> allPackages() {
     return parsePkgs(runTool({"--pkgs"}));
 }
 
-bool safeToForget(const std::string& pkg, const std::vector<std::string>& removing) {
+ForgetVerdict forgetVerdict(const std::string& pkg, const std::vector<std::string>& removing) {
     // A listing the tool did not finish could leave out the very bundle that stays installed.
     std::optional<std::vector<std::string>> listed = filesAnswered(pkg);
-    if (!listed) return false;
+    if (!listed) return ForgetVerdict::noAnswer;
     for (const std::string& file : *listed)
-        if (isPluginBundle(file) && staysInstalled(file, removing)) return false;
-    return true;
+        if (isPluginBundle(file) && staysInstalled(file, removing)) return ForgetVerdict::stillNeeded;
+    return ForgetVerdict::safe;
+}
+
+bool safeToForget(const std::string& pkg, const std::vector<std::string>& removing) {
+    return forgetVerdict(pkg, removing) == ForgetVerdict::safe;
 }
 
 std::vector<std::string> bundlesOf(const std::vector<std::string>& files) {

@@ -15,6 +15,11 @@ std::vector<std::string> files(const std::string& pkg);
 std::vector<std::string> allPackages();
 bool safeToForget(const std::string& pkg, const std::vector<std::string>& removing);
 
+// Why a receipt may or may not be forgotten: noAnswer when the package tool did not finish answering
+// (a receipt is then kept, and the reason told apart from a plug-in that stays installed).
+enum class ForgetVerdict { safe, stillNeeded, noAnswer };
+ForgetVerdict forgetVerdict(const std::string& pkg, const std::vector<std::string>& removing);
+
 // The plug-in bundles a package installed, and the disabled counterpart of each: every place that
 // must be empty before its receipt may go. A listed file inside a bundle names the bundle too.
 std::vector<std::string> bundleLocations(const std::string& pkg);

@@ -93,10 +93,6 @@ Store::Store(StoreServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), language_(L10n::choice()) {
     if (!services_.scan) services_.scan = &Scanner::scanAll;
     if (!services_.isUnlocked) services_.isUnlocked = &SystemAccess::isUnlocked;
-    if (!services_.perform)
-        services_.perform = [](const std::vector<FileOp>& ops) {
-            return FileActions::performRecorded(ops, FileSteps::system());
-        };
     if (!services_.grant) services_.grant = [] { return SystemAccess::grant(); };
     if (!services_.revoke) services_.revoke = [] { return SystemAccess::revoke(); };
     if (!services_.links) services_.links = &Linker::links;
@@ -180,7 +176,7 @@ void Store::startScan() {
             });
             result.products = Scanner::group(bundles);
             result.unlocked = isUnlocked();
-            result.canUndo = Journal::lastUndoable(Journal::read(journalFile())).has_value();
+            result.canUndo = Journal::lastUndoable(Journal::readRecent(journalFile())).has_value();
         } catch (...) {
             result = ScanResult{};
             result.failed = true;
@@ -243,7 +239,15 @@ void Store::setLanguage(AppLanguage language) {
 namespace {
 
 Undo::Recorder recorderOf(const StoreServices& services) {
-    return {services.perform, services.journalFile, services.exists};
+    Undo::Recorder recorder{{}, services.journalFile, services.exists};
+    if (services.perform)
+        recorder.perform = [perform = services.perform](const std::vector<FileOp>& ops,
+                                                        const FileActions::JournalSink&) { return perform(ops); };
+    else
+        recorder.perform = [](const std::vector<FileOp>& ops, const FileActions::JournalSink& sink) {
+            return FileActions::performRecorded(ops, FileSteps::system(), sink);
+        };
+    return recorder;
 }
 
 OpReport unexpectedFailure() {
@@ -289,6 +293,7 @@ void Store::runAction(std::function<OpReport()> work, bool clearMarks) {
 
 void Store::perform(std::vector<FileOp> ops, bool clearMarks) {
     if (ops.empty()) return;
+    FileActions::attachSeen(ops, products_);
     StoreServices services = services_;
     runAction([services, ops = std::move(ops)] { return Undo::performAndRecord(recorderOf(services), ops); },
               clearMarks);
@@ -325,9 +330,10 @@ void Store::trashWith(std::vector<PluginProduct> products, FileActions::ProductB
                 auto known = shown->find(p.id);
                 return known == shown->end() ? LinkResult{} : known->second;
             };
-            return Undo::performAndRecord(
-                recorderOf(services),
-                FileActions::productTrashOps(products, filter, includeLinked, forgetReceipts, links));
+            std::vector<FileOp> ops =
+                FileActions::productTrashOps(products, filter, includeLinked, forgetReceipts, links);
+            FileActions::attachSeen(ops, products);
+            return Undo::performAndRecord(recorderOf(services), ops);
         },
         true);
 }

@@ -37,7 +37,8 @@ struct StoreServices {
     std::function<std::vector<PluginBundle>()> scan;  // default: Scanner::scanAll
     std::function<bool()> isUnlocked;                 // default: SystemAccess::isUnlocked
     // The actions' work; each runs on a background thread.
-    std::function<FileActions::BatchOutcome(const std::vector<FileOp>&)> perform;  // default: the executor
+    // Default: the executor, journaling each batch ahead. One given here is journaled afterwards.
+    std::function<FileActions::BatchOutcome(const std::vector<FileOp>&)> perform;
     std::function<OpReport()> grant;                                               // SystemAccess::grant
     std::function<OpReport()> revoke;                                              // SystemAccess::revoke
     std::function<LinkResult(const PluginProduct&, const std::vector<PluginProduct>&)>

@@ -143,7 +143,8 @@ FileSteps injected(const Scenario& s, Counts& counts) {
         ++counts.runs;
         return s.adminAnswer ? *s.adminAnswer : Privileged::run(script, true);
     };
-    if (s.everyReceiptSafe) steps.safeToForget = [](const std::string&, const Strings&) { return true; };
+    if (s.everyReceiptSafe)
+        steps.safeToForget = [](const std::string&, const Strings&) { return Receipts::ForgetVerdict::safe; };
     steps.restartRegistrar = [&counts] { ++counts.restarts; };
     return steps;
 }

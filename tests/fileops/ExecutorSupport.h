@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fileops/FileOp.h"
+#include "related/Receipts.h"
 #include "platform/PrivilegedRoute.h"
 #include "platform/Process.h"
 
@@ -40,6 +41,10 @@ inline void writeFailingTool(const std::string& folder, const std::string& name)
     const std::string path = folder + "/" + name;
     std::ofstream(path) << "#!/bin/sh\nexit 1\n";
     chmod(path.c_str(), 0755);
+}
+
+inline Receipts::ForgetVerdict verdict(bool safe) {
+    return safe ? Receipts::ForgetVerdict::safe : Receipts::ForgetVerdict::stillNeeded;
 }
 
 inline std::string readAll(const std::string& path) {

@@ -59,7 +59,7 @@ struct FakeSteps {
             scripts.push_back(script);
             return answer;
         };
-        s.safeToForget = [this](const std::string&, const Strings&) { return safe; };
+        s.safeToForget = [this](const std::string&, const Strings&) { return test::verdict(safe); };
         s.receiptBundles = [](const std::string&) { return Strings{}; };
         s.restartRegistrar = [this] { ++restarts; };
         s.now = [] { return test::localTime(2024, 5, 1, 10, 22, 33); };
@@ -175,7 +175,7 @@ TEST_F(ExecutorRules, ReceiptStillNeededIsOnlyANote) {
     steps.safeToForget = [&](const std::string& pkg, const Strings& removing) {
         asked.push_back(removing);
         asked.back().insert(asked.back().begin(), pkg);
-        return false;
+        return Receipts::ForgetVerdict::stillNeeded;
     };
 
     const OpReport report =
@@ -367,7 +367,7 @@ TEST_F(ExecutorRules, TextsInEveryLanguage) {
         f.answer = {0, "ALT:0\nKO:1", ""};
         FileSteps steps = f.steps();
         steps.exists = [](const std::string& path) { return path == "/b/Taken.vst3"; };
-        steps.safeToForget = [](const std::string& pkg, const Strings&) { return pkg != "com.k"; };
+        steps.safeToForget = [](const std::string& pkg, const Strings&) { return test::verdict(pkg != "com.k"); };
         OpReport report = FileActions::perform(
             {FileOp::move("/a/Taken.vst3", "/b/Taken.vst3"), FileOp::forgetReceipt("com.k"),
              FileOp::trash("/a/T.vst3"), FileOp::trash("/a/U.vst3")},

@@ -152,7 +152,9 @@ protected:
     }
 
     Undo::Recorder recorder() {
-        return {[this](const std::vector<FileOp>& ops) { return FileActions::performRecorded(ops, steps); },
+        return {[this](const std::vector<FileOp>& ops, const FileActions::JournalSink& sink) {
+                    return FileActions::performRecorded(ops, steps, sink);
+                },
                 [this] { return t.user("history.jsonl"); },
                 [](const std::string& p) { return platform::fs::exists(p); }};
     }

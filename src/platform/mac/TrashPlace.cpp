@@ -1,0 +1,21 @@
+#include "platform/TrashPlace.h"
+
+#include "platform/SystemRoot.h"
+
+namespace sorvana::platform::trash {
+
+std::string itemsFolder() {
+    return homeDirectory() + "/.Trash";
+}
+
+std::optional<std::string> recordOf(const std::string&) {
+    return std::nullopt;
+}
+
+void dropRecord(const std::string&) {}
+
+std::string recordText(const std::string&) {
+    return {};
+}
+
+}  // namespace sorvana::platform::trash
