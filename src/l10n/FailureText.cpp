@@ -113,8 +113,8 @@ std::string failureText(const Failure& f) {
                       s + " ist noch an seinem Ort.");
         case FailureKind::cannotRemoveOriginal:
             return withCause(
-                tr("Impossibile spostare " + s + ": non si può togliere dalla sua posizione",
-                   "Cannot move " + s + ": it cannot be removed from where it is",
+                tr("Impossibile spostare " + s + " perché non si può togliere dalla sua posizione",
+                   "Cannot move " + s + " because it cannot be removed from where it is",
                    s + " kann nicht bewegt werden, weil es sich nicht von seinem Ort entfernen lässt"),
                 f.code);
         case FailureKind::originalRemains:
