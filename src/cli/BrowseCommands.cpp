@@ -152,7 +152,7 @@ int csvCommand(const Invocation&, const std::string& file, std::ostream&, std::o
     const std::optional<OpReport> failed = CsvExport::exportTo(
         Scanner::group(Scanner::scanAll()),
         [&](const std::string&) { return std::optional<std::string>(file); },
-        &platform::fs::writeFileAtomically);
+        &platform::fs::writeFileExclusively);
     if (!failed) return 0;
     for (const OpFailure& f : failed->failed)
         err << "sorvana-cli: " << shown(f.label + ": " + f.reason) << "\n";

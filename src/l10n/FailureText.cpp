@@ -112,16 +112,18 @@ std::string failureText(const Failure& f) {
             return tr(s + " è ancora al suo posto.", s + " is still in its place.",
                       s + " ist noch an seinem Ort.");
         case FailureKind::cannotRemoveOriginal:
-            return withCause(tr("Impossibile spostare " + s + ": non si può togliere dalla sua posizione",
-                                "Cannot move " + s + ": it cannot be removed from where it is",
-                                s + " kann nicht bewegt werden, weil es sich nicht von seinem Ort entfernen lässt"),
-                             f.code);
+            return withCause(
+                tr("Impossibile spostare " + s + " perché non si può togliere dalla sua posizione",
+                   "Cannot move " + s + " because it cannot be removed from where it is",
+                   s + " kann nicht bewegt werden, weil es sich nicht von seinem Ort entfernen lässt"),
+                f.code);
         case FailureKind::originalRemains:
-            return tr("L'elemento completo ora si trova in " + s +
-                          ", ma alcune sue parti sono rimaste nella posizione originale.",
-                      "The whole item is now at " + s + ", but some of its parts remained in the original place.",
-                      "Das vollständige Objekt liegt jetzt unter " + s +
-                          ", aber einige seiner Teile sind am ursprünglichen Ort geblieben.");
+            return tr(
+                "L'elemento completo ora si trova in " + s +
+                    ", ma alcune sue parti sono rimaste nella posizione originale.",
+                "The whole item is now at " + s + ", but some of its parts remained in the original place.",
+                "Das vollständige Objekt liegt jetzt unter " + s +
+                    ", aber einige seiner Teile sind am ursprünglichen Ort geblieben.");
     }
     return f.message;
 }

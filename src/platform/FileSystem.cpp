@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fts.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -10,12 +11,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <system_error>
 
+#include "platform/MoveAcross.h"
 #include "platform/PathText.h"
 #include "platform/Text.h"
 
@@ -25,6 +28,8 @@
 
 #include "platform/mac/Package.h"
 #else
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #endif
 
@@ -193,30 +198,107 @@ bool renameExclusive(const std::string& from, const std::string& to) {
     return false;
 }
 
-bool removeTree(const std::string& path);
-
-bool removeChildren(const std::string& dir) {
+// The names in a folder, "." and ".." aside; no value when it cannot be read.
+std::optional<std::vector<std::string>> childNames(const std::string& dir) {
     DIR* d = opendir(dir.c_str());
-    if (!d) return false;
+    if (!d) return std::nullopt;
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
             names.emplace_back(e->d_name);
     }
     closedir(d);
-    bool ok = true;
-    for (const std::string& name : names) ok = removeTree(joined(dir, name)) && ok;
-    return ok;
+    return names;
 }
 
-bool removeTree(const std::string& path) {
+// Removes a tree this process made (a staging folder, its own copy). The copy carries the
+// original's modes, so a read-only folder in it is opened up first to let its children go.
+bool removeOwnTree(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (S_ISDIR(st.st_mode)) {
-        bool ok = removeChildren(path);
-        return rmdir(path.c_str()) == 0 && ok;
+    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0;
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) chmod(path.c_str(), (st.st_mode & 07777) | S_IRWXU);
+    bool ok = true;
+    if (auto names = childNames(path)) {
+        for (const std::string& name : *names) ok = removeOwnTree(joined(path, name)) && ok;
+    } else {
+        ok = false;
     }
-    return unlink(path.c_str()) == 0;
+    return rmdir(path.c_str()) == 0 && ok;
+}
+
+// Removes the original once its copy is in place. It stops at the first item that will not go, so
+// that as little as possible has to be put back.
+Outcome<void> removeOriginal(const std::string& path) {
+    auto refused = [&](const std::string& what) {
+        const int err = errno;
+        return failure(err, "Cannot remove " + inQuotes(what), FailureKind::cannotMove, what);
+    };
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Outcome<void>() : refused(path);
+    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 ? Outcome<void>() : refused(path);
+    std::optional<std::vector<std::string>> names = childNames(path);
+    if (!names) return refused(path);
+    for (const std::string& name : *names)
+        if (Outcome<void> removed = removeOriginal(joined(path, name)); !removed) return removed;
+    return rmdir(path.c_str()) == 0 ? Outcome<void>() : refused(path);
+}
+
+// Flags that keep even the owner (on Linux even root) from removing an item, or a folder's entries.
+bool lockedByFlags(const std::string& path, const struct stat& st) {
+#if defined(__APPLE__)
+    (void)path;
+    return (st.st_flags & (UF_IMMUTABLE | SF_IMMUTABLE | UF_APPEND | SF_APPEND)) != 0;
+#else
+    // Only files and folders carry them, and opening anything else (a device) may do something.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;  // an unreadable item stops the copy instead
+    int flags = 0;
+    // A file system without these flags does not answer, and nothing is locked there.
+    const bool locked =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    close(fd);
+    return locked;
+#endif
+}
+
+// In a sticky folder (/Users/Shared, /tmp) only the owner of an entry or of the folder removes it.
+bool stickyBlocks(const struct stat& folder, const struct stat& entry) {
+    const uid_t me = geteuid();
+    return (folder.st_mode & S_ISVTX) != 0 && me != 0 && me != folder.st_uid && me != entry.st_uid;
+}
+
+// Looks through the whole item before anything is copied: once the copy is in place, an original
+// that can be removed only in part would leave the item split between two places.
+Outcome<void> checkRemovable(const std::string& item) {
+    auto blocked = [&](int err, const std::string& what) {
+        const std::string where = what == item ? "" : ": " + inQuotes(what) + " cannot be changed";
+        return Failure{err,
+                       "Cannot remove " + inQuotes(item) + " from its place" + where + ": " + errorText(err),
+                       FailureKind::cannotRemoveOriginal, item};
+    };
+    const std::string parent = parentOf(item);
+    struct stat holder {};
+    if (::stat(parent.c_str(), &holder) != 0 || access(parent.c_str(), W_OK | X_OK) != 0)
+        return blocked(errno, parent);
+    if (lockedByFlags(parent, holder)) return blocked(EPERM, parent);
+
+    FtsStream stream(item, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!stream.get()) return blocked(errno, item);
+    while (FTSENT* entry = fts_read(stream.get())) {
+        if (entry->fts_info == FTS_DP) continue;
+        if (entry->fts_info == FTS_DNR || entry->fts_info == FTS_ERR || entry->fts_info == FTS_NS)
+            return blocked(entry->fts_errno, entry->fts_path);
+        const struct stat& st = *entry->fts_statp;
+        const struct stat& folder = entry->fts_level == 0 ? holder : *entry->fts_parent->fts_statp;
+        if (stickyBlocks(folder, st) || lockedByFlags(entry->fts_path, st))
+            return blocked(EPERM, entry->fts_path);
+        // Emptying a folder takes reading, entering and changing it.
+        if (entry->fts_info == FTS_D && access(entry->fts_path, R_OK | W_OK | X_OK) != 0)
+            return blocked(errno, entry->fts_path);
+    }
+    return {};
 }
 
 void copyTimes(int dirFd, const std::string& path, const struct stat& st, int flags) {
@@ -372,11 +454,43 @@ Outcome<void> copyWithMetadata(const std::string& from, const std::string& to) {
 }
 #endif
 
-// A fresh, private folder next to the destination, so the copy is never visible half-made.
+// A fresh, private folder next to the destination, so the copy is never visible half-made. The
+// process id in its name tells a later move whether its maker is still at work.
 std::optional<std::string> makeStagingFolder(const std::string& destination) {
-    std::string pattern = joined(parentOf(destination), ".sorvana-move-XXXXXX");
+    std::string pattern =
+        joined(parentOf(destination), detail::kStagingPrefix + std::to_string(getpid()) + "-XXXXXX");
     if (!mkdtemp(pattern.data())) return std::nullopt;
     return pattern;
+}
+
+// The process that made a staging folder, read from its name.
+std::optional<pid_t> stagingProcess(std::string_view name) {
+    const std::string_view prefix = detail::kStagingPrefix;
+    if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || pid <= 0 || end == name.data() + name.size() || *end != '-')
+        return std::nullopt;
+    return pid;
+}
+
+// The staging folders in `folder`, with the processes that made them.
+std::vector<std::pair<std::string, pid_t>> stagingFolders(const std::string& folder) {
+    std::vector<std::pair<std::string, pid_t>> found;
+    if (auto names = childNames(folder)) {
+        for (const std::string& name : *names) {
+            struct stat st {};
+            const std::optional<pid_t> pid = stagingProcess(name);
+            const std::string path = joined(folder, name);
+            if (pid && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) found.emplace_back(path, *pid);
+        }
+    }
+    return found;
+}
+
+bool processIsGone(pid_t pid) {
+    return kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // The staging folder is ours alone: a failure inside it is told about the destination the user asked for.
@@ -385,7 +499,94 @@ Failure aboutDestination(Failure f, const std::string& staged, const std::string
     return f;
 }
 
-Outcome<void> moveAcrossVolumes(const std::string& from, const std::string& to) {
+// Copies one item back to where it was, with what the copy kept of it.
+Outcome<void> copyBack(const std::string& copy, const std::string& original) {
+#if defined(__APPLE__)
+    return copyWithMetadata(copy, original);
+#else
+    return copyItem(copy, original);
+#endif
+}
+
+// Puts back into the original whatever is missing there, from the complete copy. What is still
+// there was never removed (a file or a link goes whole or not at all), so only folders are walked.
+Outcome<void> putBackMissing(const std::string& copy, const std::string& original) {
+    struct stat copied {
+    }, left{};
+    if (lstat(copy.c_str(), &copied) != 0) {
+        const int err = errno;
+        return failure(err, "Cannot read " + inQuotes(copy), FailureKind::cannotMove, copy);
+    }
+    if (lstat(original.c_str(), &left) != 0) {
+        const int err = errno;
+        if (err == ENOENT) return copyBack(copy, original);
+        return failure(err, "Cannot put back " + inQuotes(original), FailureKind::cannotMove, original);
+    }
+    if (!S_ISDIR(copied.st_mode) || !S_ISDIR(left.st_mode)) return {};
+    std::optional<std::vector<std::string>> names = childNames(copy);
+    if (!names) {
+        const int err = errno;
+        return failure(err, "Cannot read " + inQuotes(copy), FailureKind::cannotMove, copy);
+    }
+    for (const std::string& name : *names)
+        if (Outcome<void> back = putBackMissing(joined(copy, name), joined(original, name)); !back)
+            return back;
+    // Taking entries away and bringing them back changed the folder's times; the copy kept the old.
+    copyTimes(AT_FDCWD, original, copied, 0);
+    return {};
+}
+
+// Takes this process's own copy away from the destination in one step, then removes it out of
+// sight; should that stop, a staging folder remains for a later move to clear.
+bool dropCopy(const std::string& to) {
+    const std::optional<std::string> staging = makeStagingFolder(to);
+    if (!staging) return removeOwnTree(to);
+    if (rename(to.c_str(), joined(*staging, baseName(to)).c_str()) != 0) {
+        rmdir(staging->c_str());
+        return removeOwnTree(to);
+    }
+    return removeOwnTree(*staging);
+}
+
+// What is left at a place the item could not entirely leave, for the message.
+std::string remainsAt(const std::string& path) {
+    std::size_t count = 0;
+    std::string some;
+    enumerate(path, {}, [&](const EnumEntry& e) {
+        if (e.info && e.info->type == FileType::directory) return Visit::proceed;
+        if (++count <= 3) some += (some.empty() ? "" : ", ") + inQuotes(e.path);
+        return Visit::proceed;
+    });
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return inQuotes(path) + " remains";
+    if (count == 0) return inQuotes(path) + " remains, without files";
+    return inQuotes(path) + " still holds " + std::to_string(count) +
+           (count == 1 ? " item: " : " items, as ") + some;
+}
+
+}  // namespace
+
+namespace detail {
+
+MoveSteps systemMoveSteps() {
+    return {&checkRemovable, &removeOriginal, &putBackMissing};
+}
+
+void removeStaleStaging(const std::string& folder) {
+    // Staged content is never the only copy of anything: the original goes only after its copy has
+    // left the staging folder for its place. A folder whose maker is gone can simply go.
+    for (const auto& [path, pid] : stagingFolders(folder))
+        if (processIsGone(pid)) removeOwnTree(path);
+}
+
+bool hasLiveStaging(const std::string& folder) {
+    const auto found = stagingFolders(folder);
+    return std::any_of(found.begin(), found.end(), [](const auto& f) { return !processIsGone(f.second); });
+}
+
+Outcome<void> moveAcrossVolumes(const std::string& from, const std::string& to, const MoveSteps& steps) {
+    removeStaleStaging(parentOf(to));
+    if (Outcome<void> removable = steps.checkRemovable(from); !removable) return removable;
     std::optional<std::string> staging = makeStagingFolder(to);
     if (!staging)
         return failure(errno, "Cannot prepare the move to " + inQuotes(to), FailureKind::cannotMove, from);
@@ -400,15 +601,33 @@ Outcome<void> moveAcrossVolumes(const std::string& from, const std::string& to) 
                      ? Failure{EEXIST, inQuotes(to) + " already exists", FailureKind::alreadyExists, to}
                      : failure(errno, "Cannot move to " + inQuotes(to), FailureKind::cannotMove, from);
     }
-    removeTree(*staging);
+    removeOwnTree(*staging);
     if (!copied) return aboutDestination(copied.failure(), staged, to);
-    if (!removeTree(from)) {
-        return failure(errno,
-                       "Copied to " + inQuotes(to) + " but could not remove the original " + inQuotes(from),
-                       FailureKind::cannotMove, from);
+
+    const Outcome<void> removed = steps.remove(from);
+    if (removed) return {};
+    // The removal stopped part-way: the original is made whole again and the copy, now a duplicate,
+    // goes. Only when that fails is the complete copy kept, and the item counts as moved.
+    const Failure& stop = removed.failure();
+    const Outcome<void> restored = steps.putBack(to, from);
+    if (restored) {
+        const std::string copyLeft =
+            dropCopy(to) ? "" : "; its copy " + inQuotes(to) + " could not be removed";
+        return Failure{stop.code,
+                       "Cannot move " + inQuotes(from) + " to " + inQuotes(to) + ": " + stop.message +
+                           "; the original was left whole" + copyLeft,
+                       FailureKind::cannotMove, from};
     }
-    return {};
+    return Failure{stop.code,
+                   "Moved " + inQuotes(from) + " whole to " + inQuotes(to) +
+                       ", but the original could not be removed (" + stop.message + ") nor put back (" +
+                       restored.error() + "): " + remainsAt(from),
+                   FailureKind::originalRemains, to};
 }
+
+}  // namespace detail
+
+namespace {
 
 std::string temporarySibling(const std::string& path) {
     static std::atomic<unsigned> counter{0};
@@ -660,7 +879,7 @@ Outcome<void> move(const std::string& from, const std::string& to) {
     int err = errno;
     if (err == EEXIST || err == ENOTEMPTY)
         return Failure{EEXIST, inQuotes(to) + " already exists", FailureKind::alreadyExists, to};
-    if (err == EXDEV) return moveAcrossVolumes(from, to);
+    if (err == EXDEV) return detail::moveAcrossVolumes(from, to, detail::systemMoveSteps());
     return failure(err, "Cannot move " + inQuotes(from) + " to " + inQuotes(to), FailureKind::cannotMove,
                    from);
 }
@@ -735,6 +954,83 @@ Outcome<void> writeFileAtomically(const std::string& path, const std::string& co
                        FailureKind::cannotWrite, path};
     }
     syncFolder(parentOf(path));
+    return {};
+}
+
+namespace {
+
+enum class Placed { done, taken, unsupported, failed };
+
+// Puts a finished temporary file at `path` in one step that refuses to replace anything there.
+Placed placeWithoutReplacing(const std::string& temp, const std::string& path) {
+    switch (renameNoReplace(temp, path)) {
+        case RenameResult::done:
+            return Placed::done;
+        case RenameResult::failed:
+            return errno == EEXIST ? Placed::taken : Placed::failed;
+        case RenameResult::unsupported:
+            break;
+    }
+    // A volume without the exclusive rename still refuses to link over an item, links to nothing included.
+    if (link(temp.c_str(), path.c_str()) == 0) {
+        unlink(temp.c_str());
+        return Placed::done;
+    }
+    if (errno == EEXIST) return Placed::taken;
+    if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS)
+        return Placed::unsupported;
+    return Placed::failed;
+}
+
+// For volumes that have neither (FAT, exFAT): an exclusive create in place, removed if it stays
+// incomplete, since this process made it.
+Outcome<void> writeInPlaceExclusively(const std::string& path, const std::string& content) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return Failure{errno, errorText(errno)};
+    Outcome<void> result = writeAll(fd, content.data(), content.size());
+    if (result && fsync(fd) != 0) result = Failure{errno, errorText(errno)};
+    if (close(fd) != 0 && result) result = Failure{errno, errorText(errno)};
+    if (!result) unlink(path.c_str());
+    return result;
+}
+
+}  // namespace
+
+Outcome<void> writeFileExclusively(const std::string& path, const std::string& content) {
+    auto taken = [&] {
+        return Failure{EEXIST, inQuotes(path) + " already exists", FailureKind::alreadyExists, path};
+    };
+    std::string tempPath;
+    int fd = openTemporarySibling(path, tempPath);
+    if (fd < 0) return failure(errno, "Cannot write " + inQuotes(path), FailureKind::cannotWrite, path);
+    Outcome<void> result = writeAll(fd, content.data(), content.size());
+    if (result && fsync(fd) != 0) result = Failure{errno, errorText(errno)};
+    if (close(fd) != 0 && result) result = Failure{errno, errorText(errno)};
+    if (result) {
+        switch (placeWithoutReplacing(tempPath, path)) {
+            case Placed::done:
+                syncFolder(parentOf(path));
+                return {};
+            case Placed::taken:
+                unlink(tempPath.c_str());
+                return taken();
+            case Placed::unsupported:
+                unlink(tempPath.c_str());
+                tempPath.clear();
+                result = writeInPlaceExclusively(path, content);
+                if (!result && result.failure().code == EEXIST) return taken();
+                if (result) syncFolder(parentOf(path));
+                break;
+            case Placed::failed:
+                result = Failure{errno, errorText(errno)};
+                break;
+        }
+    }
+    if (!result) {
+        if (!tempPath.empty()) unlink(tempPath.c_str());
+        return Failure{result.failure().code, "Cannot write " + inQuotes(path) + ": " + result.error(),
+                       FailureKind::cannotWrite, path};
+    }
     return {};
 }
 

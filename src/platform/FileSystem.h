@@ -91,7 +91,17 @@ std::int64_t allocatedSize(const std::string& path);
 Outcome<void> createDirectory(const std::string& path);
 
 // Renames within a volume; never replaces an existing destination. Across volumes the item is
-// copied and the source removed only after the copy is complete.
+// copied into a private folder beside the destination, renamed into place, and only then removed
+// from its place; whatever the outcome, the item is whole in exactly one place:
+// - success: at `to`;
+// - cannotRemoveOriginal: this process could not remove the whole original (a folder it may not
+//   change, a locked or append-only item, the parent folder read-only); checked before copying, so
+//   nothing was copied and the original is untouched (an administrator can move it);
+// - originalRemains: the original could be removed only in part and not put back; the whole item
+//   is at `to`, which is the failure's subject, and the message names what remains at `from`. The
+//   item did move: callers report it as moved, with a note;
+// - any other failure: at `from`, whole (a removal that stopped part-way is put back from the copy,
+//   and the copy is dropped).
 Outcome<void> move(const std::string& from, const std::string& to);
 
 // Moves the item to the user's Trash and answers where it went. The item must really have left.
@@ -106,5 +116,10 @@ std::optional<std::string> readWholeFile(const std::string& path, std::size_t ma
 
 // Writes via a temporary file and rename: the destination is replaced in one step or untouched.
 Outcome<void> writeFileAtomically(const std::string& path, const std::string& content);
+
+// Writes a new file that never replaces anything: the content goes to a temporary sibling, then
+// into place in one step that fails with alreadyExists when any item (a file, a folder, a link,
+// even one to nothing) is there by then. Nothing is left behind on failure.
+Outcome<void> writeFileExclusively(const std::string& path, const std::string& content);
 
 }  // namespace sorvana::platform::fs

@@ -8,21 +8,21 @@ namespace sorvana {
 
 // What failed, so that the layers above can say it in the user's language (see failureText).
 enum class FailureKind {
-    other,               // `message` is the whole reason, as a tool or the system gave it
-    notFound,            // the subject does not exist
-    alreadyExists,       // the subject is in the way
-    notAFolder,          // the subject exists and is not a folder
-    cannotCreateFolder,  // the subject could not be made (code: errno)
-    cannotMove,          // the subject could not be moved (code: errno)
-    cannotWrite,         // the subject could not be written (code: errno)
-    specialFile,         // the subject is a device, socket or pipe, which is never copied
-    cannotTrash,         // the subject could not go to the Trash (code: errno, 0 when unknown)
-    trashFull,           // the Trash has no free name left for the subject
-    stayedInPlace,       // the subject was reported moved but is still where it was
+    other,                 // `message` is the whole reason, as a tool or the system gave it
+    notFound,              // the subject does not exist
+    alreadyExists,         // the subject is in the way
+    notAFolder,            // the subject exists and is not a folder
+    cannotCreateFolder,    // the subject could not be made (code: errno)
+    cannotMove,            // the subject could not be moved (code: errno)
+    cannotWrite,           // the subject could not be written (code: errno)
+    specialFile,           // the subject is a device, socket or pipe, which is never copied
+    cannotTrash,           // the subject could not go to the Trash (code: errno, 0 when unknown)
+    trashFull,             // the Trash has no free name left for the subject
+    stayedInPlace,         // the subject was reported moved but is still where it was
     cannotRemoveOriginal,  // the subject cannot be removed from its place by this process, so it
                            // was not copied elsewhere either (code: EACCES, EPERM or errno)
-    originalRemains,     // the subject is the whole item where it went; part of the original could
-                         // not be removed from where it was (code: errno). The move happened.
+    originalRemains,       // the subject is the whole item where it went; part of the original could
+                           // not be removed from where it was (code: errno). The move happened.
 };
 
 struct Failure {

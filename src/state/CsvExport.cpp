@@ -90,7 +90,8 @@ std::string proposedFileName(std::chrono::system_clock::time_point now) {
 
 OpReport failureReport(const std::string& path, const Failure& failure) {
     Failure f = failure;
-    f.kind = FailureKind::cannotWrite;
+    // A file that appeared at the chosen name is named as such; anything else is a failed write.
+    if (f.kind != FailureKind::alreadyExists) f.kind = FailureKind::cannotWrite;
     f.subject = path;
     return OpReport({}, {OpFailure(tr("Esportazione CSV", "CSV export", "CSV-Export"), failureText(f))}, {});
 }

@@ -98,7 +98,7 @@ Store::Store(StoreServices services, QObject* parent)
     if (!services_.links) services_.links = &Linker::links;
     if (!services_.exists) services_.exists = [](const std::string& p) { return platform::fs::exists(p); };
     if (!services_.journalFile) services_.journalFile = &Journal::defaultFile;
-    if (!services_.writeFile) services_.writeFile = &platform::fs::writeFileAtomically;
+    if (!services_.writeFile) services_.writeFile = &platform::fs::writeFileExclusively;
     quietTimer_ = new QTimer(this);
     quietTimer_->setSingleShot(true);
     quietTimer_->setInterval(services_.quietInterval);

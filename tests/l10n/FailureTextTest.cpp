@@ -34,11 +34,17 @@ TEST_F(FailureTextTest, ReasonsFollowTheCurrentLanguage) {
 TEST_F(FailureTextTest, EveryKindHasItsOwnSentence) {
     L10n::useLanguage("de");
     const Failure failures[] = {
-        {ENOENT, "", FailureKind::notFound, "/a"},   {EEXIST, "", FailureKind::alreadyExists, "/a"},
-        {EEXIST, "", FailureKind::notAFolder, "/a"}, {ENOSPC, "", FailureKind::cannotCreateFolder, "/a"},
-        {EROFS, "", FailureKind::cannotWrite, "/a"}, {ENOTSUP, "", FailureKind::specialFile, "/a"},
-        {0, "", FailureKind::cannotTrash, "/a"},     {EEXIST, "", FailureKind::trashFull, "/a"},
+        {ENOENT, "", FailureKind::notFound, "/a"},
+        {EEXIST, "", FailureKind::alreadyExists, "/a"},
+        {EEXIST, "", FailureKind::notAFolder, "/a"},
+        {ENOSPC, "", FailureKind::cannotCreateFolder, "/a"},
+        {EROFS, "", FailureKind::cannotWrite, "/a"},
+        {ENOTSUP, "", FailureKind::specialFile, "/a"},
+        {0, "", FailureKind::cannotTrash, "/a"},
+        {EEXIST, "", FailureKind::trashFull, "/a"},
         {EIO, "", FailureKind::stayedInPlace, "/a"},
+        {EPERM, "", FailureKind::cannotRemoveOriginal, "/a"},
+        {EACCES, "", FailureKind::originalRemains, "/a"},
     };
     std::set<std::string> seen;
     for (const Failure& f : failures) {

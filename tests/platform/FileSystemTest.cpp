@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "TreeSnapshot.h"
 #include "platform/FileSystem.h"
 #include "support/Pipes.h"
 #include "support/Privileges.h"
@@ -371,8 +372,11 @@ TEST_F(FileSystemTest, MoveAcrossVolumesNeverReplacesAndKeepsTheSourceOnFailure)
     EXPECT_EQ(namesIn(base + "/z"), (std::vector<std::string>{"Far.vst3", "deep"}));
 
     // A copy that breaks half-way: nothing stays behind in the destination, the source is whole.
+    // The source is the user's to remove, so that the copy is tried at all.
     t.mkdirs(base + "/open");
     chmod((base + "/open").c_str(), 0777);
+    chmod(from.c_str(), 0777);
+    chmod((from + "/Contents").c_str(), 0777);
     chmod((from + "/Contents/unreadable").c_str(), 0000);
     const std::string dest = base + "/open";
     EXPECT_TRUE(test::runAsUnprivileged([from, dest] {
@@ -546,6 +550,50 @@ TEST_F(FileSystemTest, WriteFileAtomically) {
     const std::string target = file;
     EXPECT_TRUE(test::runAsUnprivileged([target] { return !writeFileAtomically(target, "third"); }));
     EXPECT_EQ(readFile(file), "second");
+}
+
+// Whatever is at the name by the time the file is put in place stays as it was, links to nothing
+// and folders included, and no temporary file is left beside it.
+TEST_F(FileSystemTest, WriteFileExclusivelyNeverReplaces) {
+    const std::string dir = base + "/exports";
+    t.write(dir + "/taken.csv", "earlier export");
+    std::filesystem::create_symlink(dir + "/nowhere.csv", dir + "/dangling.csv");
+    t.write(dir + "/folder.csv/inside", "inside");
+    struct Row {
+        const char* name;
+        std::string file;
+        std::optional<FailureKind> failure;
+    };
+    const Row rows[] = {
+        {"a free name", "fresh.csv", std::nullopt},
+        {"an existing file", "taken.csv", FailureKind::alreadyExists},
+        {"a link to nothing", "dangling.csv", FailureKind::alreadyExists},
+        {"a folder", "folder.csv", FailureKind::alreadyExists},
+        {"a missing folder", "missing/new.csv", FailureKind::cannotWrite},
+    };
+    test::TreeSnapshot before = test::snapshot(dir);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir + "/" + row.file;
+        const Outcome<void> written = writeFileExclusively(path, "new content");
+        if (!row.failure) {
+            ASSERT_TRUE(written) << written.error();
+            EXPECT_EQ(readFile(path), "new content");
+            continue;
+        }
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.failure().kind, *row.failure) << written.error();
+        EXPECT_EQ(written.failure().subject, path);
+    }
+    test::TreeSnapshot after = test::snapshot(dir);
+    // The folder itself changed: it holds the new file.
+    before.erase("");
+    after.erase("");
+    after.erase("fresh.csv");
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(exists(dir + "/nowhere.csv")) << "the link was not followed";
+    EXPECT_EQ(test::allNamesIn(dir),
+              (std::vector<std::string>{"dangling.csv", "folder.csv", "fresh.csv", "taken.csv"}));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include "platform/FileSystem.h"
 #include "support/TempRoot.h"
@@ -102,6 +105,45 @@ TEST_F(TrashTest, ItemOnAnotherVolumeIsCopiedIn) {
     ASSERT_TRUE(trashed) << trashed.error();
     EXPECT_EQ(readFile(*trashed), "far");
     EXPECT_FALSE(exists(dir + "/Far.clap"));
+}
+
+// An info file whose item never arrived (a run cut short) is cleared once it is old, so that the
+// name is free again; a recent one, or any while a move into the Trash is staging, may belong to a
+// trasher still at work.
+TEST_F(TrashTest, InfoWithoutItsItemIsClearedOnceItIsOld) {
+    auto leftInfo = [&](const std::string& name, std::time_t age) {
+        const std::string path = trashInfo() + "/" + name + ".trashinfo";
+        t.write(path, "[Trash Info]\nPath=/gone/" + name + "\nDeletionDate=2024-01-01T00:00:00\n");
+        const std::time_t when = std::time(nullptr) - age;
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+        return path;
+    };
+    const std::string orphan = leftInfo("Old.vst3", 3600);
+    const std::string recent = leftInfo("Recent.vst3", 60);
+    const std::string withItem = leftInfo("Kept.vst3", 3600);
+    t.write(trashFiles() + "/Kept.vst3", "its item");
+    const std::string staging = trashFiles() + "/.sorvana-move-" + std::to_string(getpid()) + "-a1B2c3";
+    t.mkdirs(staging);
+
+    const std::string first = t.sys("/Library/Audio/Plug-Ins/VST3/Old.vst3");
+    t.write(first + "/Contents/Info.plist", "first");
+    auto trashed = moveToTrash(first);
+    ASSERT_TRUE(trashed) << trashed.error();
+    EXPECT_EQ(*trashed, trashFiles() + "/Old 2.vst3") << "a live move into the Trash holds off the clearing";
+    EXPECT_TRUE(exists(orphan));
+
+    rmdir(staging.c_str());
+    const std::string second = t.user("Library/Audio/Plug-Ins/VST3/Old.vst3");
+    t.write(second + "/Contents/Info.plist", "second");
+    trashed = moveToTrash(second);
+    ASSERT_TRUE(trashed) << trashed.error();
+    EXPECT_EQ(*trashed, trashFiles() + "/Old.vst3") << "the name an interrupted run left taken is free again";
+    EXPECT_NE(readFile(orphan).value_or("").find("Path=" + second + "\n"), std::string::npos);
+    EXPECT_EQ(readFile(*trashed + "/Contents/Info.plist"), "second");
+    EXPECT_TRUE(exists(recent));
+    EXPECT_TRUE(exists(withItem));
+    EXPECT_EQ(readFile(trashFiles() + "/Kept.vst3"), "its item");
 }
 
 }  // namespace

@@ -268,5 +268,36 @@ TEST_F(CsvExportWriteTest, RealWriteReplacesWholeOrLeavesInPlace) {
     EXPECT_EQ(platform::fs::readFile(file), CsvExport::text(products));
 }
 
+// The name was free when it was chosen; a file another program puts there before the write is kept
+// byte for byte, and the export says the name is taken.
+TEST_F(CsvExportWriteTest, FileThatAppearsBeforeTheWriteIsKept) {
+    const std::string folder = tmp.user("Desktop");
+    const std::string path = folder + "/plugins.csv";
+    const std::string theirs("their\0export\r\n", 15);
+    tmp.mkdirs(folder);
+    auto report = CsvExport::exportTo(
+        products,
+        [&](const std::string&) {
+            EXPECT_FALSE(platform::fs::exists(path));
+            tmp.write(path, theirs);
+            return std::optional<std::string>(path);
+        },
+        &platform::fs::writeFileExclusively);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->failed.size(), 1u);
+    EXPECT_EQ(report->failed[0].reason, "\u201C" + path + "\u201D already exists.");
+    EXPECT_EQ(platform::fs::readFile(path), theirs);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "no temporary file left behind";
+
+    const std::string fresh = folder + "/fresh.csv";
+    report = CsvExport::exportTo(
+        products, [&](const std::string&) { return std::optional<std::string>(fresh); },
+        &platform::fs::writeFileExclusively);
+    EXPECT_FALSE(report);
+    EXPECT_EQ(platform::fs::readFile(fresh), CsvExport::text(products));
+}
+
 }  // namespace
 }  // namespace sorvana

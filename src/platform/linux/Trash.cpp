@@ -1,16 +1,19 @@
 // The freedesktop.org Trash of the configured home folder, written by hand: QFile::moveToTrash follows
 // $HOME rather than the configured home, and Qt 6.4 reports success without moving anything when
 // ~/.local/share is missing.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
-#include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/MoveAcross.h"
 #include "platform/PathText.h"
 #include "platform/SystemRoot.h"
 
@@ -74,6 +77,35 @@ struct TrashFolders {
     std::string info;
 };
 
+// An info file whose item never arrived in files/ (a run cut short between the two) keeps its name
+// taken, and every later item of that name would become "NAME 2". Ten minutes leave room for a
+// trasher still copying from another volume; one of ours doing so right now is seen by its staging
+// folder, and then nothing is touched.
+void removeOrphanInfo(const TrashFolders& folders) {
+    constexpr std::string_view suffix = ".trashinfo";
+    constexpr std::time_t tenMinutes = 10 * 60;
+    if (detail::hasLiveStaging(folders.files)) return;
+    DIR* d = opendir(folders.info.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix)
+            names.emplace_back(name);
+    }
+    closedir(d);
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& name : names) {
+        const std::string infoPath = folders.info + "/" + name;
+        const std::string item = folders.files + "/" + name.substr(0, name.size() - suffix.size());
+        struct stat st {};
+        if (lstat(item.c_str(), &st) == 0 || errno != ENOENT) continue;
+        if (lstat(infoPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < tenMinutes)
+            continue;
+        unlink(infoPath.c_str());
+    }
+}
+
 Outcome<TrashFolders> prepareTrash() {
     std::string share = homeDirectory() + "/.local/share";
     if (Outcome<void> made = createDirectory(share); !made) return made.failure();
@@ -82,6 +114,7 @@ Outcome<TrashFolders> prepareTrash() {
     for (const std::string& folder : {trash, folders.files, folders.info}) {
         if (Outcome<void> made = ensureFolder(folder, 0700); !made) return made.failure();
     }
+    removeOrphanInfo(folders);
     return folders;
 }
 
@@ -139,10 +172,20 @@ Outcome<std::string> moveToTrash(const std::string& path) {
     std::string destination = folders->files + "/" + reserved->name;
 
     if (Outcome<void> moved = move(original, destination); !moved) {
+        Failure f = moved.failure();
+        // The whole item is in the Trash, so its info stays; only part of the original stayed behind.
+        if (f.kind == FailureKind::originalRemains) {
+            f.subject = destination;
+            return f;
+        }
         unlink(reserved->infoPath.c_str());
-        return Failure{moved.failure().code,
-                       "Cannot move " + inQuotes(path) + " to the Trash: " + moved.error(),
-                       FailureKind::cannotTrash, path};
+        f.message = "Cannot move " + inQuotes(path) + " to the Trash: " + f.message;
+        // An administrator may still trash what this user cannot remove: the kind says so above.
+        if (f.kind == FailureKind::cannotRemoveOriginal) {
+            f.subject = path;
+            return f;
+        }
+        return Failure{f.code, f.message, FailureKind::cannotTrash, path};
     }
     if (exists(original) || !exists(destination)) {
         return Failure{EIO, inQuotes(path) + " did not leave its place for the Trash",

@@ -1,4 +1,5 @@
-// The Finder's Trash through Qt, which asks the Foundation file manager to trash the item.
+// The Finder's Trash through Qt, which asks the Foundation file manager to trash the item. Every
+// volume has a Trash of its own, so trashing is a rename and never leaves an item split in two.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
