@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         L10n::useLanguage("en");
         ASSERT_TRUE(demo::installPkgutilStandIn(t.root()));
-        t.mkdirs(t.user(".Trash"));
+        t.mkdirs(t.user(test::kUserTrash));
     }
     void TearDown() override { L10n::useLanguage("en"); }
 
@@ -47,6 +47,12 @@ protected:
     }
 
     std::string relative(const std::string& path) const { return path.substr(t.root().size()); }
+
+    // A file where the Trash folder should be: neither the user nor the script can use it.
+    void blockTrash() {
+        stdfs::remove_all(t.user(test::kUserTrash));
+        t.write(t.user(test::kUserTrash), "no Trash here");
+    }
 
     test::TempRoot t;
     std::shared_ptr<test::ShellScriptRoute> shell = std::make_shared<test::ShellScriptRoute>();
@@ -84,9 +90,9 @@ TEST_F(ExecutorScript, OddNamesGetExactlyThePlannedMoves) {
     EXPECT_EQ(runs, 1);
     Snapshot expected = test::moved(before, relative(bundle), relative(disabled));
     expected = test::moved(expected, relative(preset),
-                           relative(t.user(".Trash/" + odd + " (2024-05-01 10.22.33-1).aupreset")));
+                           relative(t.user(test::kUserTrash + "/" + odd + " (2024-05-01 10.22.33-1).aupreset")));
     expected = test::moved(expected, relative(folder),
-                           relative(t.user(".Trash/" + odd + " (2024-05-01 10.22.33-2)")));
+                           relative(t.user(test::kUserTrash + "/" + odd + " (2024-05-01 10.22.33-2)")));
     const std::string receipts = relative(demo::receiptsFolder(t.root()));
     expected = test::moved(expected, receipts + "/" + id + ".info", receipts + "/.forgotten/" + id + ".info");
     expected =
@@ -118,7 +124,7 @@ TEST_F(ExecutorScript, TrashNamesCarryStampAndIndex) {
     EXPECT_EQ(report.failed.size(), 0u);
     for (const char* name : {"X (2024-05-01 10.22.33-0).vst3", "Y (2024-05-01 10.22.33-1).component",
                              "Presets (2024-05-01 10.22.33-2)", ".hidden (2024-05-01 10.22.33-3)"})
-        EXPECT_TRUE(stdfs::exists(t.user(".Trash/") + name)) << name;
+        EXPECT_TRUE(stdfs::exists(t.user(test::kUserTrash + "/") + name)) << name;
     EXPECT_EQ(restarts, 1);
     EXPECT_TRUE(std::find(report.succeeded.begin(), report.succeeded.end(),
                           "Audio Unit registry restarted") == report.succeeded.end());
@@ -168,7 +174,7 @@ TEST_F(ExecutorScript, SameSecondTwiceNeverReplaces) {
         }
     }
     const std::string name = "/X (2024-05-01 10.22.33-0).vst3";
-    EXPECT_EQ(test::snapshot(t.user(".Trash") + name),
+    EXPECT_EQ(test::snapshot(t.user(test::kUserTrash) + name),
               (Snapshot{{"/Contents", "dir"}, {"/Contents/Info.plist", "file:first"}}));
     EXPECT_EQ(test::snapshot(t.user("Sorvana - to delete") + name),
               (Snapshot{{"/Contents", "dir"}, {"/Contents/Info.plist", "file:second"}}));
@@ -181,7 +187,7 @@ TEST_F(ExecutorScript, LinksInTheHomeAreNeverWrittenThrough) {
     t.mkdirs(target);
     ASSERT_EQ(chown(target.c_str(), 4242, 4242), 0);
     const std::string fallback = t.user("Sorvana - to delete");
-    const std::string trash = t.user(".Trash");
+    const std::string trash = t.user(test::kUserTrash);
     const struct {
         const char* name;
         std::string trashTo;     // "" for no Trash folder at all
@@ -195,7 +201,10 @@ TEST_F(ExecutorScript, LinksInTheHomeAreNeverWrittenThrough) {
         SCOPED_TRACE(row.name);
         stdfs::remove_all(trash);
         stdfs::remove_all(fallback);
-        if (!row.trashTo.empty()) stdfs::create_symlink(row.trashTo, trash);
+        if (row.trashTo.empty())
+            t.write(trash, "no Trash here");
+        else
+            stdfs::create_symlink(row.trashTo, trash);
         stdfs::create_symlink(row.fallbackTo, fallback);
         const std::string item = t.sys("/Library/Audio/Presets/Init.preset");
         t.write(item, "init");
@@ -214,7 +223,7 @@ TEST_F(ExecutorScript, LinksInTheHomeAreNeverWrittenThrough) {
 }
 
 TEST_F(ExecutorScript, FallbackFolderMadeByTheScriptOnlyWhereNothingIsInTheWay) {
-    stdfs::remove_all(t.user(".Trash"));
+    blockTrash();
     const std::string item = t.sys("/Library/Audio/Presets/Init.preset");
     t.write(item, "init");
     FileSteps steps = adminOnly();
@@ -246,9 +255,9 @@ TEST_F(ExecutorScript, MovedItemCountsEvenWhenItCannotBeHandedOver) {
 
     OpReport report = FileActions::perform({FileOp::trash(a)}, adminOnly());
     EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: A.preset"});
-    EXPECT_EQ(test::readAll(t.user(".Trash/A (2024-05-01 10.22.33-0).preset")), "a");
+    EXPECT_EQ(test::readAll(t.user(test::kUserTrash + "/A (2024-05-01 10.22.33-0).preset")), "a");
 
-    stdfs::remove_all(t.user(".Trash"));
+    blockTrash();
     report = FileActions::perform({FileOp::trash(b)}, adminOnly());
     EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: B.preset (in «Sorvana - to delete»)"});
     EXPECT_EQ(report.notes.size(), 1u);
@@ -267,7 +276,7 @@ TEST_F(ExecutorScript, ReceiptGoesOnlyOnceItsBundlesAreGone) {
     ASSERT_TRUE(demo::writeReceipt(t.root(), {"com.fx.inner", "1", "", {}}));
     t.write(receipts + "/com.fx.inner.files", "Library/Audio/Plug-Ins/VST3/Fx.vst3/Contents/Info.plist\n");
     // The bundle cannot leave: no Trash and the fallback place is taken.
-    stdfs::remove_all(t.user(".Trash"));
+    blockTrash();
     t.write(t.user("Sorvana - to delete"), "taken");
 
     OpReport report = FileActions::perform({FileOp::forgetReceipt("com.fx.folder"),

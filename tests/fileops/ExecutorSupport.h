@@ -43,6 +43,13 @@ inline void writeFailingTool(const std::string& folder, const std::string& name)
     chmod(path.c_str(), 0755);
 }
 
+// Where the user's Trash keeps its items in a test home, as the administrator script fills it.
+#if defined(__APPLE__)
+inline const std::string kUserTrash = ".Trash";
+#else
+inline const std::string kUserTrash = ".local/share/Trash/files";
+#endif
+
 inline Receipts::ForgetVerdict verdict(bool safe) {
     return safe ? Receipts::ForgetVerdict::safe : Receipts::ForgetVerdict::stillNeeded;
 }
