@@ -122,7 +122,9 @@ TEST_F(ForgottenReceiptsTest, EveryConfirmationWarnsExactlyWhenAReceiptIsForgott
         const std::string text = row.confirmation();
         EXPECT_EQ(text.find(kWarning) != std::string::npos, row.warns) << row.name << ": " << text;
         // Said once, whatever else the confirmation says about receipts.
-        if (row.warns) EXPECT_EQ(text.find(kWarning), text.rfind(kWarning)) << row.name;
+        if (row.warns) {
+            EXPECT_EQ(text.find(kWarning), text.rfind(kWarning)) << row.name;
+        }
     }
 }
 
