@@ -421,6 +421,27 @@ TEST_F(BulkTest, TheOptionsDecideWhatTheSheetListsAndWhatGoes) {
     EXPECT_TRUE(store->marked().empty());
 }
 
+// A forgotten receipt cannot come back: the sheet says so whenever it would forget one, and only then.
+TEST_F(BulkTest, TheSheetWarnsWhileItWouldForgetReceipts) {
+    scan({Bundle("Alpha", "Acme")});
+    store->setMarked({"alpha"});
+    holdLinks = true;
+    markBar().trashButton()->click();
+    ui::BulkTrashDialog* sheet = markBar().sheet();
+    ASSERT_NE(sheet, nullptr);
+    // Nothing is known to be forgotten while the search runs.
+    EXPECT_FALSE(sheet->receiptsWarning()->isVisibleTo(sheet));
+    holdLinks = false;
+    found(sheet);
+    EXPECT_TRUE(sheet->receiptsWarning()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->receiptsWarning()->text(), QStringLiteral("Forgotten receipts cannot be restored."));
+    sheet->forgetReceiptsCheck()->box()->click();
+    EXPECT_FALSE(sheet->receiptsWarning()->isVisibleTo(sheet));
+    sheet->forgetReceiptsCheck()->box()->click();
+    EXPECT_TRUE(sheet->receiptsWarning()->isVisibleTo(sheet));
+    sheet->reject();
+}
+
 // A ticked product whose VST2 is its only copy is not the redundant-VST2 entry's business.
 TEST_F(BulkTest, TheRedundantVST2EntryLeavesAnOnlyCopyAlone) {
     scan({Bundle("Twin", "Acme", PluginFormat::vst3), Bundle("Twin", "Acme", PluginFormat::vst2),

@@ -182,6 +182,68 @@ TEST_F(EndToEndTest, TrashingAProductFromItsDetailThenUndoingPutsItBack) {
     EXPECT_FALSE(undo->isEnabled());
 }
 
+// Glass Keys has a project folder of the user's named after it in the home folder: a «Specific»
+// match, never ticked for the user. The confirmation names it only while the user ticks it, and the
+// default trash leaves it on disk.
+TEST_F(EndToEndTest, TheDefaultTrashLeavesTheUsersProjectFolderAlone) {
+    const PluginProduct* keys = product("glasskeys");
+    ASSERT_NE(keys, nullptr);
+    const std::vector<PluginBundle> bundles = keys->bundles;
+    const std::string projects = tmp.user("Glass Keys Projects");
+    ASSERT_TRUE(stdfs::is_directory(projects));
+    window->state().setSelection({"glasskeys"});
+    QApplication::processEvents();
+    ui::ProductDetail* detail = window->detail()->productDetail();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !detail->model().loading(); }));
+    ui::ProductDetailModel& model = detail->model();
+
+    std::vector<std::string> specific;
+    bool listed = false;
+    for (const LinkedItem& item : model.linked()) {
+        if (item.path == projects) {
+            listed = true;
+            EXPECT_EQ(item.match, LinkMatch::product);
+            EXPECT_EQ(item.category, LinkCategory::content);
+        } else if (item.match == LinkMatch::product) {
+            specific.push_back(item.path);
+        }
+    }
+    ASSERT_TRUE(listed);
+    ASSERT_FALSE(specific.empty());
+    std::vector<std::string> ticked;
+    for (const LinkedItem& item : model.selectedLinked()) ticked.push_back(item.path);
+    EXPECT_EQ(ticked, specific);
+
+    const auto ask = [&] {
+        detail->trashButton()->click();
+        return detail->confirmation() ? detail->confirmation()->informativeText().toStdString()
+                                      : std::string();
+    };
+    model.setLinkedChecked(projects, true);
+    const std::string named = ask();
+    EXPECT_NE(named.find("Your file: «Glass Keys Projects». It holds your own work"), std::string::npos)
+        << named;
+    EXPECT_NE(named.find(std::to_string(specific.size()) + " related files"), std::string::npos) << named;
+    EXPECT_NE(named.find("Forgotten receipts cannot be restored."), std::string::npos) << named;
+    ASSERT_NE(button(detail->confirmation(), QStringLiteral("Cancel")), nullptr);
+    button(detail->confirmation(), QStringLiteral("Cancel"))->click();
+    QApplication::processEvents();
+    model.setLinkedChecked(projects, false);
+
+    const std::string unnamed = ask();
+    EXPECT_EQ(unnamed.find("Glass Keys Projects"), std::string::npos) << unnamed;
+    QPushButton* trash = button(detail->confirmation(), QStringLiteral("Move to Trash"));
+    ASSERT_NE(trash, nullptr);
+    trash->click();
+    const OpReport trashed = finish();
+    ASSERT_TRUE(trashed.failed.empty()) << trashed.failed.front().reason;
+    for (const PluginBundle& b : bundles) EXPECT_FALSE(stdfs::exists(b.url)) << b.url;
+    for (const std::string& path : specific) EXPECT_FALSE(stdfs::exists(path)) << path;
+    EXPECT_TRUE(stdfs::is_directory(projects));
+    EXPECT_FALSE(stdfs::exists(receipt("com.acmeaudio.pkg.glasskeys")));
+}
+
 TEST_F(EndToEndTest, ReleasingASystemPluginFromQuarantineThenUndoingPutsTheMarkBack) {
     SKIP_WITHOUT_ATTRIBUTES(tmp.root());
     const PluginProduct* moth = product("mothchorus");

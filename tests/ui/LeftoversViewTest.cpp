@@ -145,7 +145,7 @@ TEST_F(LeftoversViewTest, ClickingTheBoxesTicksAndTheAlertCleansUp) {
     EXPECT_EQ(
         view->confirmationBox()->informativeText(),
         "1 items (3 MB) will go to the Trash and 1 receipts will be forgotten. For system files macOS will "
-        "ask for your password.");
+        "ask for your password. Forgotten receipts cannot be restored.");
     ASSERT_NE(alertButton("Cancel"), nullptr);
     alertButton("Cancel")->click();
     QApplication::processEvents();

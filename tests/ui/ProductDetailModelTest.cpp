@@ -273,7 +273,8 @@ TEST_F(ProductDetailModelTest, TheConfirmationSaysWhatWillHappen) {
     const std::string careful =
         "Careful: some formats stay installed, but you are removing related files they may need too.";
     const std::string makers = "You have included maker folders, which its other plugins may need.";
-    const std::string receipts = "The installation receipts will be forgotten as well.";
+    const std::string receipts =
+        "The installation receipts will be forgotten as well. Forgotten receipts cannot be restored.";
     const struct {
         const char* name;
         const PluginProduct* product;
@@ -342,6 +343,104 @@ TEST_F(ProductDetailModelTest, TheConfirmationSaysWhatWillHappen) {
         EXPECT_EQ(m.trashSummary(), expected) << row.name;
         m.cancelTrash();
     }
+}
+
+// Folders named after the plugin that hold the user's own work: a project folder in the home
+// folder, songs in Music, the maker's app. None is ticked for the user, the default trash leaves them
+// where they are, and a tick the user makes is named in the confirmation, not counted.
+TEST_F(ProductDetailModelTest, TheUsersOwnWorkIsNeverTickedAndIsNamedWhenTheUserTicksIt) {
+    const auto mine = [&](const std::string& path, LinkCategory category) {
+        return LinkedItem{path, LinkMatch::product, {}, -1, true, category};
+    };
+    LinkResult r;
+    r.items = {item(tmp.user("Library/Application Support/Acme/Sky Verb"), LinkMatch::product),
+               mine(tmp.user("Sky Verb Projects"), LinkCategory::content),
+               mine(tmp.user("Music/Sky Verb Songs"), LinkCategory::documents),
+               mine(tmp.sys("/Applications/Sky Verb Manager.app"), LinkCategory::application),
+               LinkedItem{tmp.sys("/Library/Caches/com.acme.skyverb"),
+                          LinkMatch::product,
+                          {},
+                          -1,
+                          true,
+                          LinkCategory::cache}};
+    r.receipts = {"com.acme.skyverb.pkg"};
+    const std::string support = r.items[0].path, projects = r.items[1].path, songs = r.items[2].path,
+                      app = r.items[3].path, cache = r.items[4].path;
+    const PluginProduct p = product();
+    ProductDetailModel& m = make(p, SidebarItem::all(), r);
+    ASSERT_TRUE(test::spinUntil([&] { return !m.loading(); }));
+    EXPECT_EQ(m.checkedLinked(), (std::set<std::string>{support, cache}));
+
+    // Pressing the trash button and confirming at once takes the bundles and the plugin's own files.
+    m.askTrash();
+    m.trash();
+    settle();
+    ASSERT_EQ(batches().size(), 1u);
+    EXPECT_EQ(batches()[0],
+              FileActions::trashOps({p.bundles[0].url, p.bundles[1].url, p.bundles[2].url, support, cache},
+                                    r.receipts));
+
+    const std::string rest =
+        "\n\nSome are installed system-wide: macOS will ask for your password.\n\nThe installation receipts "
+        "will be forgotten as well. Forgotten receipts cannot be restored.";
+    const struct {
+        const char* name;
+        std::set<std::string> ticked;
+        std::string summary;
+    } rows[] = {
+        {"as preselected",
+         {support, cache},
+         "3 plugin files and 2 related files (6 KB) will go to the Trash." + rest},
+        {"one project folder",
+         {support, cache, projects},
+         "3 plugin files and 2 related files (6 KB) will go to the Trash.\n\nYour file: «Sky Verb Projects». "
+         "It holds your own work and will go to the Trash too." +
+             rest},
+        {"all three, without the plugin's own",
+         {projects, songs, app},
+         "3 plugin files and 0 related files (6 KB) will go to the Trash.\n\nYour files: «Sky Verb "
+         "Projects», «Sky Verb Songs», «Sky Verb Manager.app». They hold your own work and will go to the "
+         "Trash too." +
+             rest},
+    };
+    for (const auto& row : rows) {
+        for (const LinkedItem& i : m.linked()) m.setLinkedChecked(i.path, row.ticked.count(i.path) != 0);
+        EXPECT_EQ(m.trashSummary(), row.summary) << row.name;
+    }
+    // The last ticks are the user's: they go.
+    std::vector<std::string> trashed;
+    for (const FileOp& op : m.trashPlan())
+        if (op.kind == FileOp::Kind::trash) trashed.push_back(op.path);
+    EXPECT_EQ(trashed.size(), 6u);
+    for (const std::string& path : {projects, songs, app})
+        EXPECT_NE(std::find(trashed.begin(), trashed.end(), path), trashed.end()) << path;
+
+    m.setLinkedChecked(app, false);
+    m.setLinkedChecked(songs, false);
+    const struct {
+        const char* lang;
+        const char* paragraph;
+    } languages[] = {
+        {"it", "Il tuo file: «Sky Verb Projects». Contiene il tuo lavoro e andrà anch'esso nel Cestino."},
+        {"de",
+         "Deine Datei: «Sky Verb Projects». Sie enthält deine eigene Arbeit und kommt ebenfalls in den "
+         "Papierkorb."},
+    };
+    for (const auto& l : languages) {
+        L10n::useLanguage(l.lang);
+        EXPECT_NE(m.trashSummary().find(std::string("\n\n") + l.paragraph + "\n\n"), std::string::npos)
+            << l.lang << ": " << m.trashSummary();
+    }
+    m.setLinkedChecked(songs, true);
+    L10n::useLanguage("de");
+    EXPECT_NE(m.trashSummary().find("Deine Dateien: «Sky Verb Projects», «Sky Verb Songs». Sie enthalten "
+                                    "deine eigene Arbeit und kommen ebenfalls in den Papierkorb."),
+              std::string::npos);
+    L10n::useLanguage("it");
+    EXPECT_NE(m.trashSummary().find("I tuoi file: «Sky Verb Projects», «Sky Verb Songs». Contengono il tuo "
+                                    "lavoro e andranno anch'essi nel Cestino."),
+              std::string::npos);
+    L10n::useLanguage("en");
 }
 
 TEST_F(ProductDetailModelTest, CancellingTrashesNothingAndKeepsEveryTick) {

@@ -58,6 +58,7 @@ BulkTrashDialog::BulkTrashDialog(BulkTrashSheet sheet, Reveal reveal, QWidget* p
       receiptsToggle_(disclosure(this)),
       noReceipts_(textLabel(qs(sheet_.noReceiptsText()), kSmallSize, this, true)),
       receipts_(textLabel({}, kSmallSize, this)),
+      receiptsWarning_(textLabel({}, kSmallSize, this)),
       cancel_(new QPushButton(qs(sheet_.cancelText()), this)),
       trash_(new QPushButton(qs(sheet_.trashText()), this)),
       sizes_(new SizeQueue({}, this)) {
@@ -134,6 +135,10 @@ BulkTrashDialog::BulkTrashDialog(BulkTrashSheet sheet, Reveal reveal, QWidget* p
     receipts_->setFixedWidth(inner);
     receipts_->hide();
     found->addWidget(receipts_);
+    receiptsWarning_->setWordWrap(true);
+    receiptsWarning_->setFixedWidth(inner);
+    receiptsWarning_->hide();
+    found->addWidget(receiptsWarning_);
     layout->addLayout(found);
 
     auto* buttons = new QHBoxLayout;
@@ -220,6 +225,9 @@ void BulkTrashDialog::refresh() {
     for (const std::string& id : ids) lines << qs(id);
     receipts_->setText(lines.join(QLatin1Char('\n')));
     receipts_->setVisible(receiptsToggle_->isVisible() && receiptsToggle_->isOpen());
+    const std::string warning = sheet_.receiptsWarning();
+    receiptsWarning_->setText(qs(warning));
+    receiptsWarning_->setVisible(showReceipts && !warning.empty());
 
     trash_->setEnabled(sheet_.canTrash());
     fit();

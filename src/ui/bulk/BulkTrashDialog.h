@@ -37,6 +37,7 @@ public:
     QListView* relatedList() const { return related_; }
     DisclosureButton* receiptsDisclosure() const { return receiptsToggle_; }
     QLabel* receiptsList() const { return receipts_; }
+    QLabel* receiptsWarning() const { return receiptsWarning_; }
     bool isSearching() const;
 
 private:
@@ -58,6 +59,7 @@ private:
     DisclosureButton* receiptsToggle_;
     QLabel* noReceipts_;
     QLabel* receipts_;
+    QLabel* receiptsWarning_;
     QPushButton* cancel_;
     QPushButton* trash_;
     SizeQueue* sizes_;

@@ -7,6 +7,7 @@
 #include "l10n/L10n.h"
 #include "platform/PathText.h"
 #include "state/Store.h"
+#include "ui/common/ForgottenReceipts.h"
 
 namespace sorvana::ui {
 
@@ -151,6 +152,10 @@ std::string BulkTrashSheet::noRelatedText() const {
 
 std::string BulkTrashSheet::noReceiptsText() const {
     return tr("Nessuna ricevuta da dimenticare.", "No receipts to forget.", "Keine Belege zu vergessen.");
+}
+
+std::string BulkTrashSheet::receiptsWarning() const {
+    return receipts().empty() ? std::string() : forgottenReceiptsWarning();
 }
 
 std::string BulkTrashSheet::cancelText() const {

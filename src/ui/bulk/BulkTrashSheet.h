@@ -66,6 +66,8 @@ public:
     std::string receiptsTitle() const;  // "Show the 2 receipts to forget"
     std::string noRelatedText() const;
     std::string noReceiptsText() const;
+    // Empty unless at least one receipt will be forgotten.
+    std::string receiptsWarning() const;
 
     std::string cancelText() const;
     std::string trashText() const;

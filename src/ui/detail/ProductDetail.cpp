@@ -259,15 +259,18 @@ QWidget* ProductDetail::makeRelated() {
 
     explanation_ = secondaryLabel(
         qs(sorvana::tr(
-            "«Specifico» porta il nome del plugin ed è preselezionato. «Installer» viene dalla ricevuta "
-            "d'installazione. «Produttore» è una cartella del marchio che può servire anche ad altri suoi "
-            "plugin: lasciala, a meno che tu non stia togliendo tutto quel produttore.",
-            "«Specific» carries the plugin's name and is preselected. «Installer» comes from the "
-            "installation receipt. «Maker» is the brand's folder and may be needed by its other plugins "
-            "too: leave it, unless you are removing everything by that maker.",
-            "«Spezifisch» trägt den Namen des Plug-ins und ist vorausgewählt. «Installer» stammt aus dem "
-            "Installationsbeleg. «Hersteller» ist ein Ordner der Marke, den auch ihre anderen Plug-ins "
-            "brauchen können: Lass ihn, außer du entfernst alles von diesem Hersteller.")),
+            "«Specifico» porta il nome del plugin ed è preselezionato, tranne i tuoi documenti, contenuti "
+            "e app. «Installer» viene dalla ricevuta d'installazione. «Produttore» è una cartella del "
+            "marchio che può servire anche ad altri suoi plugin: lasciala, a meno che tu non stia togliendo "
+            "tutto quel produttore.",
+            "«Specific» carries the plugin's name and is preselected, except your own documents, content "
+            "and apps. «Installer» comes from the installation receipt. «Maker» is the brand's folder and "
+            "may be needed by its other plugins too: leave it, unless you are removing everything by that "
+            "maker.",
+            "«Spezifisch» trägt den Namen des Plug-ins und ist vorausgewählt, außer deinen eigenen "
+            "Dokumenten, Inhalten und Apps. «Installer» stammt aus dem Installationsbeleg. «Hersteller» "
+            "ist ein Ordner der Marke, den auch ihre anderen Plug-ins brauchen können: Lass ihn, außer du "
+            "entfernst alles von diesem Hersteller.")),
         kSmallSize, block);
     explanation_->setWordWrap(true);
     lines->addWidget(explanation_);

@@ -3,14 +3,28 @@
 #include <algorithm>
 #include <utility>
 
+#include "fileops/ProductPlans.h"
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "platform/PathText.h"
 #include "state/Sidebar.h"
 #include "state/Store.h"
 #include "ui/common/Background.h"
+#include "ui/common/ForgottenReceipts.h"
 #include "ui/common/SizeQueue.h"
 
 namespace sorvana::ui {
+
+namespace {
+
+// Documents, content and applications are the user's, whatever name they carry: the confirmation
+// names each one rather than counting it among the plugin's files.
+bool holdsUserWork(const LinkedItem& item) {
+    return item.category == LinkCategory::documents || item.category == LinkCategory::content ||
+           item.category == LinkCategory::application;
+}
+
+}  // namespace
 
 ProductDetailModel::ProductDetailModel(Store& store, PluginProduct product, BundleFilter bundleFilter,
                                        Links links, Measure measure, QObject* parent)
@@ -53,9 +67,10 @@ void ProductDetailModel::applyLinks(LinkResult result) {
     receipts_ = std::move(result.receipts);
     linked_ = std::move(result.items);
     // Decided now, not when loading began: the user may have ticked the other formats meanwhile.
+    // The same rule as trashing many products: never the user's own work, even named after the plugin.
     if (everyFormatTicked())
         for (const LinkedItem& item : linked_)
-            if (item.match == LinkMatch::product) checkedLinked_.insert(item.id());
+            if (FileActions::goesWithProduct(item)) checkedLinked_.insert(item.id());
     loading_ = false;
     emit linkedChanged();
     emit linkedTicksChanged();
@@ -161,14 +176,36 @@ std::string ProductDetailModel::trashSummary() const {
     const std::vector<PluginBundle> bundles = selectedBundles();
     const std::vector<LinkedItem> items = selectedLinked();
     const bool all = everyFormatTicked();
+    std::vector<std::string> yours;
+    for (const LinkedItem& item : items)
+        if (holdsUserWork(item))
+            yours.push_back("«" + std::string(platform::path::lastComponent(item.path)) + "»");
+    const std::size_t others = items.size() - yours.size();
     std::vector<std::string> paragraphs;
     paragraphs.push_back(
         std::to_string(bundles.size()) +
         sorvana::tr(" file del plugin e ", " plugin files and ", " Plug-in-Dateien und ") +
-        std::to_string(items.size()) +
+        std::to_string(others) +
         sorvana::tr(" file collegati (", " related files (", " zugehörige Dateien (") +
         formatBytes(selectedSize()) +
         sorvana::tr(") andranno nel Cestino.", ") will go to the Trash.", ") kommen in den Papierkorb."));
+    if (!yours.empty()) {
+        std::string names;
+        for (const std::string& name : yours) names += (names.empty() ? "" : ", ") + name;
+        paragraphs.push_back(
+            yours.size() == 1
+                ? sorvana::tr(
+                      "Il tuo file: " + names + ". Contiene il tuo lavoro e andrà anch'esso nel Cestino.",
+                      "Your file: " + names + ". It holds your own work and will go to the Trash too.",
+                      "Deine Datei: " + names +
+                          ". Sie enthält deine eigene Arbeit und kommt ebenfalls in den Papierkorb.")
+                : sorvana::tr(
+                      "I tuoi file: " + names +
+                          ". Contengono il tuo lavoro e andranno anch'essi nel Cestino.",
+                      "Your files: " + names + ". They hold your own work and will go to the Trash too.",
+                      "Deine Dateien: " + names +
+                          ". Sie enthalten deine eigene Arbeit und kommen ebenfalls in den Papierkorb."));
+    }
     const bool system =
         std::any_of(bundles.begin(), bundles.end(),
                     [](const PluginBundle& b) { return b.scope == PluginScope::system; }) ||
@@ -193,10 +230,11 @@ std::string ProductDetailModel::trashSummary() const {
                         "You have included maker folders, which its other plugins may need.",
                         "Du hast Herstellerordner einbezogen, die seine anderen Plug-ins brauchen "
                         "könnten."));
-    if (forgetReceipts_ && all && !receipts_.empty())
-        paragraphs.push_back(sorvana::tr("Verranno dimenticate anche le ricevute d'installazione.",
-                                         "The installation receipts will be forgotten as well.",
-                                         "Auch die Installationsbelege werden vergessen."));
+    if (!receiptsToForget().empty())
+        paragraphs.push_back(sorvana::tr("Verranno dimenticate anche le ricevute d'installazione. ",
+                                         "The installation receipts will be forgotten as well. ",
+                                         "Auch die Installationsbelege werden vergessen. ") +
+                             forgottenReceiptsWarning());
     const std::vector<std::string>& daws = store_.runningDAWs();
     if (!daws.empty()) {
         std::string names;

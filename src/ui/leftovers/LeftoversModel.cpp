@@ -7,6 +7,7 @@
 #include "l10n/L10n.h"
 #include "state/Store.h"
 #include "ui/common/Background.h"
+#include "ui/common/ForgottenReceipts.h"
 #include "ui/common/SizeQueue.h"
 
 namespace sorvana::ui {
@@ -82,16 +83,17 @@ LeftoversModel::Confirmation LeftoversModel::confirmation() const {
     const std::string n = std::to_string(selectedItems().size());
     const std::string s = formatBytes(selectedSize());
     const std::string r = std::to_string(forget_.size());
+    std::string message = sorvana::tr(
+        n + " elementi (" + s + ") andranno nel Cestino e " + r +
+            " ricevute verranno dimenticate. Per i file di sistema macOS ti chiederà la password.",
+        n + " items (" + s + ") will go to the Trash and " + r +
+            " receipts will be forgotten. For system files macOS will ask for your password.",
+        n + " Objekte (" + s + ") kommen in den Papierkorb, und " + r +
+            " Belege werden vergessen. Für Systemdateien fragt macOS nach deinem Passwort.");
+    if (!forget_.empty()) message += " " + forgottenReceiptsWarning();
     return {sorvana::tr("Pulire i resti selezionati?", "Clean up the selected leftovers?",
                         "Ausgewählte Reste aufräumen?"),
-            sorvana::tr(
-                n + " elementi (" + s + ") andranno nel Cestino e " + r +
-                    " ricevute verranno dimenticate. Per i file di sistema macOS ti chiederà la password.",
-                n + " items (" + s + ") will go to the Trash and " + r +
-                    " receipts will be forgotten. For system files macOS will ask for your password.",
-                n + " Objekte (" + s + ") kommen in den Papierkorb, und " + r +
-                    " Belege werden vergessen. Für Systemdateien fragt macOS nach deinem Passwort."),
-            sorvana::tr("Sposta nel Cestino", "Move to Trash", "In den Papierkorb"),
+            std::move(message), sorvana::tr("Sposta nel Cestino", "Move to Trash", "In den Papierkorb"),
             sorvana::tr("Annulla", "Cancel", "Abbrechen")};
 }
 
