@@ -16,6 +16,7 @@
 #include "platform/JsonWriter.h"
 #include "platform/PathText.h"
 #include "platform/Workspace.h"
+#include "platform/Xattr.h"
 #include "related/Linker.h"
 #include "related/Paths.h"
 #include "state/Store.h"
@@ -208,7 +209,8 @@ struct DryRun {
 DryRun forecast(std::vector<FileOp> planned, const Services& services) {
     DryRun dry;
     // A receipt the run would keep is foreseen as kept, by the run's own rule.
-    const std::vector<std::optional<std::string>> keptNotes = FileActions::keptReceiptNotes(planned, services.steps);
+    const std::vector<std::optional<std::string>> keptNotes =
+        FileActions::keptReceiptNotes(planned, services.steps);
     std::vector<FileOp> ops;
     for (std::size_t i = 0; i < planned.size(); ++i) {
         if (keptNotes[i])
@@ -219,7 +221,13 @@ DryRun forecast(std::vector<FileOp> planned, const Services& services) {
     std::vector<FileOp> privileged;
     for (const FileOp& op : ops) {
         dry.administrator.push_back(needsAdministrator(op, services));
-        if (dry.administrator.back()) privileged.push_back(op);
+        if (!dry.administrator.back()) continue;
+        privileged.push_back(op);
+        // The marks a run would read, save and leave to the administrator.
+        if (op.kind == FileOp::Kind::releaseQuarantine)
+            privileged.back().attributes = services.steps.marked
+                                               ? services.steps.marked(op.path, platform::xattr::kQuarantine)
+                                               : markedItems(op.path, platform::xattr::kQuarantine);
     }
     dry.ops = std::move(ops);
     if (std::string script = FileActions::privilegedScript(privileged, services.steps); !script.empty())
@@ -387,9 +395,11 @@ int undo(const Invocation& inv, const Services& services, std::ostream& out, std
     const std::optional<std::string> id =
         inv.positional.size() > 1 ? std::optional<std::string>(inv.positional[1]) : std::nullopt;
     const Undo::Recorder recorder = recorderOf(services);
-    if (!inv.dryRun) return showReport(inv, id ? Undo::undoBatch(recorder, *id) : Undo::undoLast(recorder), out);
+    if (!inv.dryRun)
+        return showReport(inv, id ? Undo::undoBatch(recorder, *id) : Undo::undoLast(recorder), out);
     OpReport refusal;
-    const std::optional<Undo::Next> next = id ? Undo::undoOf(recorder, *id, refusal) : Undo::nextUndo(recorder);
+    const std::optional<Undo::Next> next =
+        id ? Undo::undoOf(recorder, *id, refusal) : Undo::nextUndo(recorder);
     if (!next) {
         DryRun dry;
         dry.known = refusal.isEmpty() ? Undo::nothingToUndo() : refusal;

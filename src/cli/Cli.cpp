@@ -193,16 +193,16 @@ int execute(const std::vector<std::string>& args, const Services& services, std:
     }
 
     const std::size_t given = inv.positional.size() - 1;
-    const bool fits = !command->argument ? given == 0
-                      : command->several ? given >= 1
+    const bool fits = !command->argument  ? given == 0
+                      : command->several  ? given >= 1
                       : command->optional ? given <= 1
                                           : given == 1;
     if (!fits) {
         err << "sorvana-cli: " << command->name
-            << (!command->argument ? std::string(" takes no arguments")
+            << (!command->argument  ? std::string(" takes no arguments")
                 : command->optional ? std::string(" takes at most one argument: ") + command->argument
-                : command->several ? std::string(" takes one or more arguments: ") + command->argument
-                                   : std::string(" takes one argument: ") + command->argument)
+                : command->several  ? std::string(" takes one or more arguments: ") + command->argument
+                                    : std::string(" takes one argument: ") + command->argument)
             << "\n";
         return 2;
     }

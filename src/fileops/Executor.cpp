@@ -89,15 +89,16 @@ std::string trimmedBlanksAndNewlines(std::string_view text) {
 
 std::string keptReceiptNote(const std::string& id, Receipts::ForgetVerdict verdict) {
     if (verdict == Receipts::ForgetVerdict::noAnswer)
-        return tr("Ho tenuto la ricevuta " + id +
-                      ": il database degli installer non ha risposto, quindi non si sa se altri plugin ne "
-                      "hanno ancora bisogno.",
-                  "Kept the receipt " + id +
-                      ": the installer database did not answer, so it cannot be told whether other plugins "
-                      "still need it.",
-                  "Beleg " + id +
-                      " behalten: Die Installer-Datenbank hat nicht geantwortet, daher lässt sich nicht sagen, "
-                      "ob andere Plug-ins ihn noch brauchen.");
+        return tr(
+            "Ho tenuto la ricevuta " + id +
+                ": il database degli installer non ha risposto, quindi non si sa se altri plugin ne "
+                "hanno ancora bisogno.",
+            "Kept the receipt " + id +
+                ": the installer database did not answer, so it cannot be told whether other plugins "
+                "still need it.",
+            "Beleg " + id +
+                " behalten: Die Installer-Datenbank hat nicht geantwortet, daher lässt sich nicht sagen, "
+                "ob andere Plug-ins ihn noch brauchen.");
     return tr("Ho tenuto la ricevuta " + id + ": riguarda anche plugin che restano installati.",
               "Kept the receipt " + id + ": it also covers plugins that remain installed.",
               "Beleg " + id + " behalten: Er betrifft auch Plug-ins, die installiert bleiben.");
@@ -112,10 +113,10 @@ std::string changedReason() {
 // The item is whole where it went; what could not be removed at its old place is a partial copy.
 std::string remainsNote(const std::string& original, const std::string& wentTo) {
     const std::string name(platform::path::lastComponent(original));
-    return tr("«" + name + "» è intero in " + wentTo + ", ma una parte non si è potuta togliere da " + original +
-                  ": quello che resta lì è una copia incompleta.",
-              "«" + name + "» is whole in " + wentTo + ", but part of it could not be removed from " + original +
-                  ": what is left there is an incomplete copy.",
+    return tr("«" + name + "» è intero in " + wentTo + ", ma una parte non si è potuta togliere da " +
+                  original + ": quello che resta lì è una copia incompleta.",
+              "«" + name + "» is whole in " + wentTo + ", but part of it could not be removed from " +
+                  original + ": what is left there is an incomplete copy.",
               "«" + name + "» liegt vollständig in " + wentTo + ", aber ein Teil ließ sich aus " + original +
                   " nicht entfernen: Was dort bleibt, ist eine unvollständige Kopie.");
 }
@@ -193,8 +194,8 @@ std::string twoWayLine(const std::string& first, const std::string& second, std:
     const std::string n = std::to_string(i);
     return "( " + first + " ) >/dev/null 2>&1; s=$?; if [ $s -eq 0 ]; then echo OK:" + n +
            "; elif [ $s -eq 3 ]; then echo PART:" + n + "; else ( " + second +
-           " ) >/dev/null 2>&1; s=$?; if [ $s -eq 0 ]; then echo ALT:" + n + "; elif [ $s -eq 3 ]; then echo PARTALT:" +
-           n + "; else echo KO:" + n + "; fi; fi";
+           " ) >/dev/null 2>&1; s=$?; if [ $s -eq 0 ]; then echo ALT:" + n +
+           "; elif [ $s -eq 3 ]; then echo PARTALT:" + n + "; else echo KO:" + n + "; fi; fi";
 }
 
 std::string oneWayPartLine(const std::string& command, std::size_t i) {
@@ -213,8 +214,9 @@ std::string trashLine(const FileOp& op, std::size_t i, const Batch& batch) {
         // user's Trash is a real folder: a Trash the administrator fills must know what is in it.
         const std::string info(platform::path::parent(*record));
         first += isRealFolder(info) + " && " + isFree(*record) + " && ( set -C; printf '%s' " +
-                 q(platform::trash::recordText(op.path)) + " > " + q(*record) + " ) && { chown -h " + batch.ids +
-                 " " + q(*record) + " || true; } && " + moveOrPart(op.path, inTrash, "rm -f " + q(*record) + "; ");
+                 q(platform::trash::recordText(op.path)) + " > " + q(*record) + " ) && { chown -h " +
+                 batch.ids + " " + q(*record) + " || true; } && " +
+                 moveOrPart(op.path, inTrash, "rm -f " + q(*record) + "; ");
     } else {
         first += moveOrPart(op.path, inTrash);
     }
@@ -235,8 +237,8 @@ std::string moveLine(const FileOp& op, std::size_t i) {
     // Undo of what an administrator handed to the user: the item gets its owner back.
     if (op.owner)
         command += " && chown -hR " + std::to_string(op.owner->user) + ":" + std::to_string(op.owner->group) +
-                   " " + q(op.to()) + " && { [ -L " + q(op.to()) + " ] || chmod " + octal(op.owner->mode) + " " +
-                   q(op.to()) + "; }";
+                   " " + q(op.to()) + " && { [ -L " + q(op.to()) + " ] || chmod " + octal(op.owner->mode) +
+                   " " + q(op.to()) + "; }";
     return oneWayPartLine(command, i);
 }
 
@@ -329,6 +331,15 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
     const Batch batch = batchOf(steps);
     const std::string script = scriptOf(ops, batch, steps);
     if (script.empty()) return;
+    // The user's own Trash is made as the user, as the Trash itself would: root never creates
+    // anything in the home but the fallback folder, and that only when it is needed.
+    if (std::any_of(ops.begin(), ops.end(), [](const FileOp& op) { return op.kind == Kind::trash; })) {
+        const std::optional<std::string> record = platform::trash::recordOf(batch.trashFolder + "/x");
+        const bool made = steps.createDirectory(batch.trashFolder).ok();
+        const std::optional<platform::fs::ItemIdentity> trash = steps.identify(batch.trashFolder);
+        if (made && record && trash && trash->type == platform::fs::ItemIdentity::Type::folder)
+            steps.createDirectory(std::string(platform::path::parent(*record)));
+    }
 
     const ProcessResult result = steps.runPrivileged(script);
 
@@ -669,10 +680,10 @@ BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& 
         if (planned) report.succeeded.push_back(FileOp::restartAURegistrar().label());
     }
     if (ledger.failure())
-        report.notes.push_back(tr("La cronologia non è stata scritta per intero: ",
-                                  "The history could not be written in full: ",
-                                  "Der Verlauf konnte nicht vollständig geschrieben werden: ") +
-                               failureText(*ledger.failure()));
+        report.notes.push_back(
+            tr("La cronologia non è stata scritta per intero: ", "The history could not be written in full: ",
+               "Der Verlauf konnte nicht vollständig geschrieben werden: ") +
+            failureText(*ledger.failure()));
     return outcome;
 }
 

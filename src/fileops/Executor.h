@@ -40,7 +40,8 @@ BatchOutcome performRecorded(const std::vector<FileOp>& ops, const FileSteps& st
 
 // For each op, the note of a receipt that will be kept rather than forgotten (the executor's own
 // rule, for a dry run); no value for every other op.
-std::vector<std::optional<std::string>> keptReceiptNotes(const std::vector<FileOp>& ops, const FileSteps& steps);
+std::vector<std::optional<std::string>> keptReceiptNotes(const std::vector<FileOp>& ops,
+                                                         const FileSteps& steps);
 
 // The administrator script that perform runs when exactly `ops` are left to the administrator pass,
 // built and not run (for a dry run). Asks the package tool where the receipts' bundles live, and

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "fileops/FileOp.h"
-#include "related/Receipts.h"
 #include "platform/Identity.h"
 #include "platform/Outcome.h"
 #include "platform/Process.h"
+#include "related/Receipts.h"
 
 namespace sorvana {
 

@@ -1,9 +1,9 @@
 #include "fileops/Journal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <ctime>
-#include <charconv>
 #include <iterator>
 #include <map>
 #include <set>
@@ -61,8 +61,9 @@ std::optional<std::string> readPath(const platform::JsonValue& object, const std
 
 // Decimal text, so that no inode number passes through a floating-point JSON number.
 std::string identityText(const platform::fs::ItemIdentity& id) {
-    return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" + platform::fs::typeName(id.type) +
-           ":" + std::to_string(id.size) + ":" + std::to_string(id.modifiedNs);
+    return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" +
+           platform::fs::typeName(id.type) + ":" + std::to_string(id.size) + ":" +
+           std::to_string(id.modifiedNs);
 }
 
 std::string ownerText(const platform::fs::ItemOwner& owner) {
@@ -81,7 +82,8 @@ std::optional<platform::fs::ItemIdentity> identityFrom(const platform::JsonValue
     const std::vector<std::string_view> parts = platform::text::splitNonEmpty(*v->string(), ':');
     if (parts.size() != 5) return std::nullopt;
     platform::fs::ItemIdentity id;
-    const std::optional<platform::fs::ItemIdentity::Type> type = platform::fs::typeNamed(std::string(parts[2]));
+    const std::optional<platform::fs::ItemIdentity::Type> type =
+        platform::fs::typeNamed(std::string(parts[2]));
     if (!type || !number(parts[0], id.device) || !number(parts[1], id.inode) || !number(parts[3], id.size) ||
         !number(parts[4], id.modifiedNs))
         return std::nullopt;
@@ -195,8 +197,9 @@ void applyStep(JournalEntry& e, const platform::JsonValue& v) {
 }
 
 std::string archiveName(const std::string& file, int n) {
-    const std::string_view stem = file.size() > 6 && file.ends_with(".jsonl") ? std::string_view(file).substr(0, file.size() - 6)
-                                                                            : std::string_view(file);
+    const std::string_view stem = file.size() > 6 && file.ends_with(".jsonl")
+                                      ? std::string_view(file).substr(0, file.size() - 6)
+                                      : std::string_view(file);
     return std::string(stem) + "." + std::to_string(n) + ".jsonl";
 }
 
@@ -333,7 +336,8 @@ std::vector<JournalBatch> read(const std::string& file) {
     files.push_back(file);
     for (const std::string& one : files) {
         std::vector<JournalBatch> part = parseFile(one, kMaxJournalBytes);
-        batches.insert(batches.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        batches.insert(batches.end(), std::make_move_iterator(part.begin()),
+                       std::make_move_iterator(part.end()));
     }
     return batches;
 }
@@ -343,7 +347,8 @@ std::vector<JournalBatch> readRecent(const std::string& file) {
     const std::vector<std::string> archives = archivesOf(file);
     if (!archives.empty()) batches = parseFile(archives.back(), kMaxJournalBytes);
     std::vector<JournalBatch> current = parseFile(file, kMaxJournalBytes);
-    batches.insert(batches.end(), std::make_move_iterator(current.begin()), std::make_move_iterator(current.end()));
+    batches.insert(batches.end(), std::make_move_iterator(current.begin()),
+                   std::make_move_iterator(current.end()));
     return batches;
 }
 

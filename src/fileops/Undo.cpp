@@ -31,20 +31,21 @@ std::string somethingElseAt(const std::string& path) {
 }
 
 std::string lostAfterInterruption(const std::string& path) {
-    return tr("Dopo l'interruzione non si trova più: non è in " + path + " né dove stava andando.",
-              "It cannot be found after the interruption: it is neither at " + path +
-                  " nor where it was going.",
-              "Nach der Unterbrechung ist es nicht zu finden: Es ist weder an " + path +
-                  " noch dort, wohin es sollte.");
+    return tr(
+        "Dopo l'interruzione non si trova più: non è in " + path + " né dove stava andando.",
+        "It cannot be found after the interruption: it is neither at " + path + " nor where it was going.",
+        "Nach der Unterbrechung ist es nicht zu finden: Es ist weder an " + path +
+            " noch dort, wohin es sollte.");
 }
 
 std::string forgottenReceipt(const std::string& id) {
-    return tr("La ricevuta " + id +
-                  " è stata dimenticata e non si può ripristinare: reinstalla il plugin per riaverla.",
-              "The receipt " + id + " was forgotten and cannot be restored: reinstall the plugin to get it back.",
-              "Der Beleg " + id +
-                  " wurde vergessen und lässt sich nicht wiederherstellen: Installiere das Plug-in neu, um ihn "
-                  "zurückzubekommen.");
+    return tr(
+        "La ricevuta " + id +
+            " è stata dimenticata e non si può ripristinare: reinstalla il plugin per riaverla.",
+        "The receipt " + id + " was forgotten and cannot be restored: reinstall the plugin to get it back.",
+        "Der Beleg " + id +
+            " wurde vergessen und lässt sich nicht wiederherstellen: Installiere das Plug-in neu, um ihn "
+            "zurückzubekommen.");
 }
 
 // Where an interrupted move or trash may have put the item: found by what it was before it moved.
@@ -105,10 +106,10 @@ void planMoved(const JournalEntry& e, const Look& look, Plan& plan) {
 void planRelease(const JournalEntry& e, const Look& look, Plan& plan) {
     const FileOp back = FileOp::restoreQuarantine(e.op.path, {});
     if (!look.exists(e.op.path)) {
-        plan.report.failed.emplace_back(back.label(),
-                                        tr("Non è più dove era (" + e.op.path + ").",
-                                           "It is no longer where it was (" + e.op.path + ").",
-                                           "Es ist nicht mehr dort, wo es war (" + e.op.path + ")."));
+        plan.report.failed.emplace_back(
+            back.label(),
+            tr("Non è più dove era (" + e.op.path + ").", "It is no longer where it was (" + e.op.path + ").",
+               "Es ist nicht mehr dort, wo es war (" + e.op.path + ")."));
         return;
     }
     std::vector<SavedAttribute> values;
@@ -133,8 +134,10 @@ std::vector<std::string> trashedItems() {
 }
 
 OpReport run(const Recorder& recorder, const Next& next) {
-    OpReport report = next.plan.ops.empty() ? OpReport() : performAndRecord(recorder, next.plan.ops, next.batch.id);
-    report.failed.insert(report.failed.begin(), next.plan.report.failed.begin(), next.plan.report.failed.end());
+    OpReport report =
+        next.plan.ops.empty() ? OpReport() : performAndRecord(recorder, next.plan.ops, next.batch.id);
+    report.failed.insert(report.failed.begin(), next.plan.report.failed.begin(),
+                         next.plan.report.failed.end());
     report.notes.insert(report.notes.end(), next.plan.report.notes.begin(), next.plan.report.notes.end());
     return report;
 }
@@ -151,7 +154,8 @@ Plan plan(const JournalBatch& batch, const std::vector<bool>& undone, const Look
             if (!e.attributes.empty()) planRelease(e, look, plan);
             continue;
         }
-        if (e.result == JournalEntry::Result::pending && (e.op.isMove() || e.op.kind == FileOp::Kind::trash)) {
+        if (e.result == JournalEntry::Result::pending &&
+            (e.op.isMove() || e.op.kind == FileOp::Kind::trash)) {
             planPending(e, look, plan);
             continue;
         }
@@ -207,10 +211,10 @@ OpReport performAndRecord(const Recorder& recorder, const std::vector<FileOp>& o
             Outcome<void> written = writer.begin(done.entries);
             begun = written.ok();
             if (!written)
-                outcome.report.notes.push_back(tr("La cronologia non è stata scritta: ",
-                                                  "The history could not be written: ",
-                                                  "Der Verlauf konnte nicht geschrieben werden: ") +
-                                               failureText(written.failure()));
+                outcome.report.notes.push_back(
+                    tr("La cronologia non è stata scritta: ", "The history could not be written: ",
+                       "Der Verlauf konnte nicht geschrieben werden: ") +
+                    failureText(written.failure()));
         }
     }
     if (begun) {
@@ -242,9 +246,9 @@ std::optional<Next> undoOf(const Recorder& recorder, const std::string& id, OpRe
     for (const JournalBatch& b : batches) {
         if (b.id != id) continue;
         if (b.undoes) {
-            refusal.failed.emplace_back(id, tr("Questo gruppo di modifiche è già un annullamento.",
-                                               "This batch is itself an undo.",
-                                               "Dieser Vorgang ist selbst ein Widerruf."));
+            refusal.failed.emplace_back(
+                id, tr("Questo gruppo di modifiche è già un annullamento.", "This batch is itself an undo.",
+                       "Dieser Vorgang ist selbst ein Widerruf."));
             return std::nullopt;
         }
         Plan p = plan(b, Journal::undoneEntries(b, batches), lookOf(recorder));
@@ -274,9 +278,9 @@ std::string stateOf(const JournalBatch& batch, const std::vector<JournalBatch>& 
     if (batch.undoes) return "undo";
     if (batch.interrupted) return "interrupted";
     if (!batch.movedSomething()) {
-        const bool anyDone = std::any_of(batch.entries.begin(), batch.entries.end(), [](const JournalEntry& e) {
-            return e.result == JournalEntry::Result::succeeded;
-        });
+        const bool anyDone =
+            std::any_of(batch.entries.begin(), batch.entries.end(),
+                        [](const JournalEntry& e) { return e.result == JournalEntry::Result::succeeded; });
         return anyDone ? "done" : "failed";
     }
     const std::vector<bool> undone = Journal::undoneEntries(batch, all);

@@ -38,11 +38,14 @@ OpReport nothingToUndo();
 
 // What the journaled actions need: the executor and the journal's place.
 struct Recorder {
-    std::function<FileActions::BatchOutcome(const std::vector<FileOp>&, const FileActions::JournalSink&)> perform;
+    std::function<FileActions::BatchOutcome(const std::vector<FileOp>&, const FileActions::JournalSink&)>
+        perform;
     std::function<std::string()> journalFile;
     std::function<bool(const std::string&)> exists;  // counts links as present
-    std::function<std::optional<platform::fs::ItemIdentity>(const std::string&)> identify = {};  // default: lstat
-    std::function<std::vector<std::string>()> trashedItems = {};  // default: the Trash and the fallback folder
+    std::function<std::optional<platform::fs::ItemIdentity>(const std::string&)> identify =
+        {};  // default: lstat
+    std::function<std::vector<std::string>()> trashedItems =
+        {};  // default: the Trash and the fallback folder
 };
 
 // Runs a batch journaled ahead: its intents are on the disk before anything moves, each result

@@ -16,7 +16,7 @@ Outcome<void> appendDurably(const std::string& path, std::string_view bytes) {
     if (Outcome<void> made = fs::createDirectory(std::string(path::parent(path))); !made)
         return made.failure();
     const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         const int err = errno;
         return Failure{err, "Cannot write " + path + ": " + std::strerror(err), FailureKind::cannotWrite,

@@ -242,7 +242,9 @@ Undo::Recorder recorderOf(const StoreServices& services) {
     Undo::Recorder recorder{{}, services.journalFile, services.exists};
     if (services.perform)
         recorder.perform = [perform = services.perform](const std::vector<FileOp>& ops,
-                                                        const FileActions::JournalSink&) { return perform(ops); };
+                                                        const FileActions::JournalSink&) {
+            return perform(ops);
+        };
     else
         recorder.perform = [](const std::vector<FileOp>& ops, const FileActions::JournalSink& sink) {
             return FileActions::performRecorded(ops, FileSteps::system(), sink);

@@ -463,7 +463,7 @@ TEST_F(ChangeCommands, ExitStatusesAndUsageErrors) {
         {"dry run on history", {"history", "--dry-run"}, 2, "history does not take --dry-run"},
         {"dry run on products", {"products", "--dry-run"}, 2, "products does not take --dry-run"},
         {"sizes on trash", {"trash", "bigsynth", "--sizes"}, 2, "trash does not take --sizes"},
-        {"argument to undo", {"undo", "bigsynth"}, 2, "undo takes no arguments"},
+        {"two arguments to undo", {"undo", "a", "b"}, 2, "undo takes at most one argument: BATCH-ID"},
         {"argument to history", {"history", "x"}, 2, "history takes no arguments"},
         {"dry run", {"trash", "bigsynth", "--dry-run"}, 0, ""},
         {"nothing to undo", {"undo"}, 0, ""},
@@ -482,6 +482,12 @@ TEST_F(ChangeCommands, ExitStatusesAndUsageErrors) {
         }
         EXPECT_EQ(test::snapshot(t->tmp.root()), before) << row.name;
     }
+    // A batch the history does not hold is a failure of the command, told in its report.
+    auto unknown = run({"undo", "no-such-batch"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_TRUE(contains(unknown.out, "no-such-batch: The history holds no batch with this id."))
+        << unknown.out;
+    EXPECT_EQ(test::snapshot(t->tmp.root()), before);
 }
 
 TEST_F(ChangeCommands, RunningDAWsAreNamedBeforeAChange) {

@@ -181,7 +181,7 @@ TEST_F(QuarantineCommands, ReleaseDryRunChangesNothing) {
     EXPECT_NE(dry.out.find("Released from quarantine: Fresh.component  " + fresh[1] + "  (administrator)"),
               std::string::npos)
         << dry.out;
-    EXPECT_NE(dry.out.find("/usr/bin/xattr' -drs com.apple.quarantine " + shellQuote(fresh[1])),
+    EXPECT_NE(dry.out.find("/usr/bin/xattr' -ds com.apple.quarantine " + shellQuote(fresh[1]) + " "),
               std::string::npos)
         << dry.out;
     EXPECT_NE(dry.out.find("Dry run: nothing was changed."), std::string::npos);

@@ -93,7 +93,7 @@ Mixed buildMixed(const test::TempRoot& t) {
         {kDeltaReceipt, "1", "Library/Audio/Plug-Ins/Components", {"Delta.component/Contents/Info.plist"}}));
     EXPECT_TRUE(demo::writeReceipt(
         t.root(), {kBetaReceipt, "1", "Library/Audio/Plug-Ins/VST3", {"Beta.vst3/Contents/Info.plist"}}));
-    t.mkdirs(t.user(".Trash"));
+    t.mkdirs(t.user(test::kUserTrash));
     return m;
 }
 
@@ -234,7 +234,11 @@ void checkRun(const Mixed& m, const OpReport& report, const test::TempRoot& t, c
 OpReport runScenario(const Scenario& s, Counts& counts, const test::TempRoot& t, const Mixed& m) {
     const std::string fakeBin = t.root() + "/.fakebin";
     if (!s.failingTool.empty()) test::writeFailingTool(fakeBin, s.failingTool);
-    if (s.noTrashFolder) stdfs::remove(t.user(".Trash"));
+    if (s.noTrashFolder) {
+        // A file where the Trash should be: neither the user nor the administrator can use it.
+        stdfs::remove_all(t.user(test::kUserTrash));
+        t.write(t.user(test::kUserTrash), "no Trash here");
+    }
     if (s.fallbackTaken) t.write(t.user(FileActions::fallbackFolderName()), "not a folder");
     Privileged::ScopedRoute route(
         std::make_shared<test::ShellScriptRoute>(s.failingTool.empty() ? std::string() : fakeBin));

@@ -89,19 +89,34 @@ TEST_F(ExecutorScript, OddNamesGetExactlyThePlannedMoves) {
     EXPECT_TRUE(report.failed.empty());
     EXPECT_EQ(runs, 1);
     Snapshot expected = test::moved(before, relative(bundle), relative(disabled));
-    expected = test::moved(expected, relative(preset),
-                           relative(t.user(test::kUserTrash + "/" + odd + " (2024-05-01 10.22.33-1).aupreset")));
+    expected =
+        test::moved(expected, relative(preset),
+                    relative(t.user(test::kUserTrash + "/" + odd + " (2024-05-01 10.22.33-1).aupreset")));
     expected = test::moved(expected, relative(folder),
                            relative(t.user(test::kUserTrash + "/" + odd + " (2024-05-01 10.22.33-2)")));
     const std::string receipts = relative(demo::receiptsFolder(t.root()));
     expected = test::moved(expected, receipts + "/" + id + ".info", receipts + "/.forgotten/" + id + ".info");
     expected =
         test::moved(expected, receipts + "/" + id + ".files", receipts + "/.forgotten/" + id + ".files");
-    // Folders made on the way: the disabled plug-in folder, the fallback folder, the receipts' attic.
+    // Folders made on the way: the disabled plug-in folder and the receipts' attic; no fallback folder,
+    // since nothing needed it.
     for (const char* made : {"/Library/Audio/Plug-Ins Disabled", "/Library/Audio/Plug-Ins Disabled/VST3",
-                             "/Users/tester/Sorvana - to delete", "/private/var/db/receipts/.forgotten"})
+                             "/private/var/db/receipts/.forgotten"})
         expected[made] = "dir";
-    EXPECT_EQ(test::snapshot(t.root()), expected);
+    Snapshot after = test::snapshot(t.root());
+#if !defined(__APPLE__)
+    // The Trash knows what the administrator put in it, under the original path.
+    const std::string info = "/Users/tester/.local/share/Trash/info";
+    for (const std::string& name :
+         {odd + " (2024-05-01 10.22.33-1).aupreset", odd + " (2024-05-01 10.22.33-2)"}) {
+        const auto record = after.find(info + "/" + name + ".trashinfo");
+        ASSERT_NE(record, after.end()) << name;
+        EXPECT_EQ(record->second.rfind("file:[Trash Info]\nPath=", 0), 0u) << record->second;
+        after.erase(record);
+    }
+    after.erase(info);
+#endif
+    EXPECT_EQ(after, expected);
     EXPECT_FALSE(stdfs::exists("/tmp/never"));
 }
 
@@ -350,7 +365,7 @@ TEST_F(ExecutorScript, CancelledAuthorisationKeepsWhatTheUserPassDid) {
     for (const std::string& path : {hard1, hard2})
         EXPECT_EQ(after.at(relative(path)), before.at(relative(path)));
     EXPECT_EQ(after.count(relative(demo::receiptsFolder(t.root()) + "/com.hard.info")), 1u);
-    EXPECT_EQ(after.count("/Users/tester/Sorvana - to delete"), 1u);  // made as the user, ready
+    EXPECT_EQ(after.count("/Users/tester/Sorvana - to delete"), 0u);  // made only when the script needs it
 }
 
 }  // namespace

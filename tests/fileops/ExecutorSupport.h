@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "fileops/FileOp.h"
-#include "related/Receipts.h"
 #include "platform/PrivilegedRoute.h"
 #include "platform/Process.h"
+#include "related/Receipts.h"
 
 namespace sorvana::test {
 

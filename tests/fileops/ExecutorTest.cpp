@@ -367,7 +367,9 @@ TEST_F(ExecutorRules, TextsInEveryLanguage) {
         f.answer = {0, "ALT:0\nKO:1", ""};
         FileSteps steps = f.steps();
         steps.exists = [](const std::string& path) { return path == "/b/Taken.vst3"; };
-        steps.safeToForget = [](const std::string& pkg, const Strings&) { return test::verdict(pkg != "com.k"); };
+        steps.safeToForget = [](const std::string& pkg, const Strings&) {
+            return test::verdict(pkg != "com.k");
+        };
         OpReport report = FileActions::perform(
             {FileOp::move("/a/Taken.vst3", "/b/Taken.vst3"), FileOp::forgetReceipt("com.k"),
              FileOp::trash("/a/T.vst3"), FileOp::trash("/a/U.vst3")},

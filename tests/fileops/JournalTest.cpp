@@ -17,6 +17,8 @@ JournalBatch batch(std::string id, std::vector<JournalEntry> entries,
 const JournalEntry kMoved{FileOp::move("/a/X.vst3", "/b/X.vst3"), JournalEntry::Result::succeeded,
                           "/b/X.vst3"};
 const JournalEntry kFailed{FileOp::trash("/a/Y"), JournalEntry::Result::failed, ""};
+const JournalEntry kRestored{FileOp::restore("/b/X.vst3", "/a/X.vst3"), JournalEntry::Result::succeeded,
+                             "/a/X.vst3"};
 
 TEST(JournalTest, EveryPathRoundTripsByteForByte) {
     const std::string odd = "/a/\"q\" $`x` \\b\nline \xC3\xA9 \xFF\xFE bad";
@@ -55,7 +57,7 @@ TEST(JournalTest, AppendsSurviveDamageAndRefuseLinks) {
 
 TEST(JournalTest, LastUndoableSkipsUndoneBatchesAndUndosThemselves) {
     const JournalBatch moved1 = batch("m1", {kMoved}), failedOnly = batch("f", {kFailed}),
-                       moved2 = batch("m2", {kMoved}), undo2 = batch("u2", {kMoved}, "m2");
+                       moved2 = batch("m2", {kMoved}), undo2 = batch("u2", {kRestored}, "m2");
     const struct {
         const char* name;
         std::vector<JournalBatch> batches;
@@ -70,6 +72,92 @@ TEST(JournalTest, LastUndoableSkipsUndoneBatchesAndUndosThemselves) {
         std::optional<JournalBatch> found = Journal::lastUndoable(r.batches);
         EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, r.expected) << r.name;
     }
+}
+
+// The intent of every operation is on the disk before anything moves; a kill before the end leaves a
+// batch that says so, with the answers it got.
+TEST(JournalTest, BatchJournaledAheadShowsWhereAnInterruptionLeftIt) {
+    test::TempRoot tmp;
+    const std::string file = tmp.user("history.jsonl");
+    JournalEntry first{FileOp::trash("/a/One.vst3"), JournalEntry::Result::pending, ""};
+    first.before =
+        platform::fs::ItemIdentity{7, 18446744073709551615ull, platform::fs::ItemIdentity::Type::folder};
+    const JournalEntry second{FileOp::move("/a/Two.vst3", "/b/Two.vst3"), JournalEntry::Result::pending, ""};
+
+    Journal::Writer writer(file, "w1", std::nullopt);
+    ASSERT_TRUE(writer.begin({first, second}));
+    JournalEntry done = first;
+    done.result = JournalEntry::Result::succeeded;
+    done.wentTo = "/Trash/One.vst3";
+    done.identity = first.before;
+    ASSERT_TRUE(writer.step(0, done));
+
+    std::vector<JournalBatch> read = Journal::read(file);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_TRUE(read[0].interrupted);
+    EXPECT_EQ(read[0].entries[0], done);  // the inode survives exactly, past a double's precision
+    EXPECT_EQ(read[0].entries[1].result, JournalEntry::Result::pending);
+    EXPECT_TRUE(read[0].movedSomething());
+    EXPECT_EQ(Journal::lastUndoable(read)->id, "w1");
+
+    ASSERT_TRUE(writer.end());
+    EXPECT_FALSE(Journal::read(file)[0].interrupted);
+}
+
+// A torn line (a full disk) never swallows the batch appended after it.
+TEST(JournalTest, AppendAfterATornLineStartsAfresh) {
+    test::TempRoot tmp;
+    const std::string file = tmp.user("history.jsonl");
+    ASSERT_TRUE(Journal::append(file, batch("one", {kMoved})));
+    { std::ofstream(file, std::ios::app) << "{\"id\":\"torn\",\"entries\":[{\"op\":\"mo"; }
+    ASSERT_TRUE(Journal::append(file, batch("two", {kMoved})));
+    const std::vector<JournalBatch> read = Journal::read(file);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].id, "two");
+    EXPECT_EQ(Journal::lastUndoable(read)->id, "two");
+}
+
+// The newest batches are read from the end of a history too large to read whole; the next batch
+// sets the large one aside and both stay listed.
+TEST(JournalTest, LargeHistoryIsReadFromItsEndAndSetAside) {
+    test::TempRoot tmp;
+    const std::string file = tmp.user("history.jsonl");
+    ASSERT_TRUE(Journal::append(file, batch("oldest", {kMoved})));
+    {
+        std::ofstream out(file, std::ios::app);
+        const std::string filler = Journal::encode(batch("filler", {kFailed})) + "\n";
+        for (std::size_t written = 0; written < (65u << 20); written += filler.size()) out << filler;
+    }
+    ASSERT_TRUE(Journal::append(file, batch("newest", {kMoved})));
+    const std::vector<JournalBatch> recent = Journal::readRecent(file);
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent.back().id, "newest");
+    EXPECT_EQ(Journal::lastUndoable(recent)->id, "newest");
+
+    Journal::Writer writer(file, "after", std::nullopt);
+    ASSERT_TRUE(writer.begin({kMoved}));
+    ASSERT_TRUE(writer.end());
+    EXPECT_TRUE(std::filesystem::exists(tmp.user("history.1.jsonl")));
+    EXPECT_LT(std::filesystem::file_size(file), Journal::kRotateBytes);
+    const std::vector<JournalBatch> all = Journal::read(file);
+    EXPECT_EQ(all.back().id, "after");
+    const std::vector<JournalBatch> reachable = Journal::readRecent(file);
+    EXPECT_EQ(reachable.back().id, "after");
+    EXPECT_EQ(reachable[reachable.size() - 2].id, "newest");
+}
+
+// Undo marks each entry it put back; an entry it failed to put back stays to be undone.
+TEST(JournalTest, PartlyUndoneBatchKeepsWhatFailed) {
+    const JournalEntry movedY{FileOp::move("/a/Y.vst3", "/b/Y.vst3"), JournalEntry::Result::succeeded,
+                              "/b/Y.vst3"};
+    const JournalEntry failedBack{FileOp::restore("/b/Y.vst3", "/a/Y.vst3"), JournalEntry::Result::failed,
+                                  ""};
+    const JournalBatch moved = batch("m", {kMoved, movedY});
+    const JournalBatch partUndo = batch("u", {kRestored, failedBack}, "m");
+    const std::vector<JournalBatch> all{moved, partUndo};
+    EXPECT_EQ(Journal::undoneEntries(moved, all), (std::vector<bool>{true, false}));
+    EXPECT_FALSE(Journal::isUndone(moved, all));
+    EXPECT_EQ(Journal::lastUndoable(all)->id, "m");
 }
 
 }  // namespace

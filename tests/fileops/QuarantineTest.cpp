@@ -207,11 +207,16 @@ TEST_F(QuarantineRelease, WhatFailsAsTheUserGoesThroughOneScript) {
     const OpReport report = Undo::performAndRecord(
         recorder(), FileActions::releaseQuarantineOps({bundleAt(a, true), bundleAt(b, true)}));
     ASSERT_EQ(scripts.size(), 1u);
-    for (const std::string& bundle : {a, b})
-        EXPECT_NE(
-            scripts[0].find("'" + t.root() + "/usr/bin/xattr' -drs com.apple.quarantine '" + bundle + "'"),
-            std::string::npos)
-            << scripts[0];
+    // Only the marks the user read and saved go, each item by name: none is taken unseen.
+    EXPECT_NE(scripts[0].find("'" + t.root() + "/usr/bin/xattr' -ds com.apple.quarantine '" + a +
+                              "/Contents/MacOS/Alpha' ) "),
+              std::string::npos)
+        << scripts[0];
+    EXPECT_NE(scripts[0].find("'" + t.root() + "/usr/bin/xattr' -ds com.apple.quarantine '" + b +
+                              "/Contents/MacOS/Beta' ) "),
+              std::string::npos)
+        << scripts[0];
+    EXPECT_EQ(scripts[0].find(" -drs "), std::string::npos) << scripts[0];
     EXPECT_EQ(report.succeeded, (std::vector<std::string>{"Released from quarantine: Alpha.vst3",
                                                           "Released from quarantine: Beta.clap"}));
     EXPECT_TRUE(report.failed.empty());
@@ -278,8 +283,10 @@ TEST_F(QuarantineRelease, UndoOfABundleThatIsGoneSaysSo) {
 
 TEST_F(QuarantineRelease, DryRunScriptNamesTheToolUnderTheRoot) {
     const std::string a = quarantinedBundle("Echo", demo::Format::vst3);
-    const std::string script = FileActions::privilegedScript({FileOp::releaseQuarantine(a)}, steps);
-    EXPECT_EQ(script, "if ( '" + t.root() + "/usr/bin/xattr' -drs com.apple.quarantine '" + a +
+    FileOp release = FileOp::releaseQuarantine(a);
+    release.attributes = {{a, "0083;5f;Safari;"}};  // what the user pass saved and could not take off
+    const std::string script = FileActions::privilegedScript({release}, steps);
+    EXPECT_EQ(script, "if ( '" + t.root() + "/usr/bin/xattr' -ds com.apple.quarantine '" + a +
                           "' ) >/dev/null 2>&1; then echo OK:0; else echo KO:0; fi");
     // Nothing changed.
     EXPECT_EQ(marksIn(a), marksExpected(a));
