@@ -1,0 +1,349 @@
+// What the history and undo promise about the user's files, checked on real trees: a batch killed at
+// any point leaves every item whole in one known place and undo brings it back; nothing moves that
+// is no longer what the scan saw or what was moved; a batch that cannot come back never blocks the
+// ones before it; what an administrator handed over gets its owner back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ExecutorSupport.h"
+#include "demo/TreeBuilder.h"
+#include "fileops/Executor.h"
+#include "fileops/Undo.h"
+#include "inventory/Scanner.h"
+#include "l10n/L10n.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "support/TempRoot.h"
+
+namespace sorvana {
+namespace {
+
+namespace stdfs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+// Each item holds a token file only it has, so it can be found wherever it went.
+std::map<std::string, Strings> tokens(const std::string& root) {
+    std::map<std::string, Strings> found;
+    for (auto it = stdfs::recursive_directory_iterator(root); it != stdfs::recursive_directory_iterator();
+         ++it)
+        if (it->is_regular_file() && !it->is_symlink() && it->path().filename() == "token")
+            found[test::readAll(it->path().string())].push_back(it->path().string());
+    return found;
+}
+
+// The tree without the history, which every batch writes to.
+test::Snapshot withoutHistory(test::Snapshot snapshot) {
+    std::erase_if(snapshot, [](const auto& item) {
+        return item.first.find("/Library/Application Support") != std::string::npos;
+    });
+    return snapshot;
+}
+
+bool anyStagingLeft(const std::string& root) {
+    for (auto it = stdfs::recursive_directory_iterator(root); it != stdfs::recursive_directory_iterator();
+         ++it)
+        if (it->path().filename().string().rfind(".sorvana-move-", 0) == 0) return true;
+    return false;
+}
+
+class Integrity : public ::testing::Test {
+protected:
+    void SetUp() override {
+        L10n::useLanguage("en");
+        for (const auto& [name, format] : {std::pair{"Alpha", demo::Format::vst3},
+                                           {"Beta", demo::Format::clap},
+                                           {"Gamma", demo::Format::au}}) {
+            demo::BundleRecipe recipe;
+            recipe.name = name;
+            recipe.format = format;
+            recipe.scope = demo::Scope::user;
+            const std::string bundle = builder.addBundle(recipe);
+            t.write(bundle + "/Contents/token", name);
+            items[name] = bundle + "/Contents/token";
+        }
+        const std::string preset = t.user("Library/Audio/Presets/Maker/Delta");
+        t.write(preset + "/token", "Delta");
+        items["Delta"] = preset + "/token";
+        ops = {
+            FileOp::move(bundleOf("Alpha"),
+                         builder.pluginFolder(demo::Format::vst3, demo::Scope::user, true) + "/Alpha.vst3"),
+            FileOp::trash(bundleOf("Beta")), FileOp::trash(bundleOf("Gamma")), FileOp::trash(preset)};
+    }
+
+    std::string bundleOf(const std::string& name) const {
+        const std::string token = items.at(name);
+        return name == "Delta" ? std::string(stdfs::path(token).parent_path())
+                               : std::string(stdfs::path(token).parent_path().parent_path());
+    }
+
+    FileSteps steps() const {
+        FileSteps s = FileSteps::system();
+        s.restartRegistrar = [] {};
+        s.runPrivileged = [](const std::string& script) { return runProcess("/bin/sh", {"-c", script}); };
+        return s;
+    }
+
+    Undo::Recorder recorder(FileSteps s) const {
+        return {[s](const std::vector<FileOp>& batch, const FileActions::JournalSink& sink) {
+                    return FileActions::performRecorded(batch, s, sink);
+                },
+                [this] { return journal; }, [](const std::string& p) { return platform::fs::exists(p); }};
+    }
+    Undo::Recorder recorder() const { return recorder(steps()); }
+
+    void expectEachWholeOnce(const std::string& when) {
+        const auto found = tokens(t.root());
+        for (const auto& [name, token] : items) {
+            const auto it = found.find(name);
+            ASSERT_NE(it, found.end()) << when << ": " << name << " is lost";
+            EXPECT_EQ(it->second.size(), 1u) << when << ": " << name << " is in two places";
+            // Whole: a bundle keeps its property list beside its token.
+            if (name != "Delta")
+                EXPECT_TRUE(stdfs::exists(stdfs::path(it->second.front()).parent_path() / "Info.plist"))
+                    << when << ": " << name;
+        }
+        EXPECT_FALSE(anyStagingLeft(t.root())) << when;
+    }
+
+    void expectAllBack(const std::string& when) {
+        for (const auto& [name, token] : items) EXPECT_EQ(test::readAll(token), name) << when;
+        const std::string info = t.user(".local/share/Trash/info");
+        if (stdfs::exists(info))
+            EXPECT_TRUE(stdfs::is_empty(info)) << when << ": the Trash remembers items it lost";
+    }
+
+    test::TempRoot t;
+    demo::TreeBuilder builder{t.root(), "tester"};
+    std::map<std::string, std::string> items;  // name -> its token file at the original place
+    std::vector<FileOp> ops;
+    std::string journal = t.user("Library/Application Support/Sorvana/history.jsonl");
+};
+
+// A kill before or after each move (after it, its result is not journaled yet): the history says
+// the batch was interrupted, every item is whole in one place, and undo puts every one back.
+TEST_F(Integrity, KillAtAnyPointLeavesItemsWholeAndUndoable) {
+    const int moves = int(ops.size());
+    for (int at = 0; at < moves; ++at) {
+        for (const bool afterMove : {false, true}) {
+            const std::string when =
+                "killed " + std::string(afterMove ? "after" : "before") + " move " + std::to_string(at);
+            // Each crash point starts from the original tree (the last one's undo put it back) and
+            // a journal of its own.
+            journal = t.user("history-" + std::to_string(at) + (afterMove ? "a" : "b") + ".jsonl");
+            FileSteps s = steps();
+            int calls = 0;
+            auto crash = [&](bool after) {
+                if (calls == at && after == afterMove) raise(SIGKILL);
+            };
+            s.move = [&, real = s.move](const std::string& from, const std::string& to) {
+                crash(false);
+                Outcome<void> done = real(from, to);
+                crash(true);
+                ++calls;
+                return done;
+            };
+            s.moveToTrash = [&, real = s.moveToTrash](const std::string& path) {
+                crash(false);
+                Outcome<std::string> done = real(path);
+                crash(true);
+                ++calls;
+                return done;
+            };
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                Undo::performAndRecord(recorder(s), ops);
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << when;
+
+            const std::vector<JournalBatch> history = Journal::read(journal);
+            ASSERT_EQ(history.size(), 1u) << when;
+            EXPECT_TRUE(history[0].interrupted) << when;
+            expectEachWholeOnce(when);
+
+            const OpReport undone = Undo::undoLast(recorder());
+            EXPECT_TRUE(undone.failed.empty()) << when << ": " << undone.failed.front().reason;
+            expectAllBack(when);
+            EXPECT_EQ(Undo::undoLast(recorder()).notes, Undo::nothingToUndo().notes) << when;
+        }
+    }
+}
+
+// The scan saw a bundle; by the time the action runs, something else stands at its path.
+TEST_F(Integrity, ItemChangedSinceTheScanIsNotMoved) {
+    const std::string other = t.user("Elsewhere");
+    t.write(other + "/token", "other");
+    const struct {
+        const char* name;
+        void (*swap)(const std::string& bundle, const std::string& other);
+    } rows[] = {
+        {"replaced by a link",
+         [](const std::string& b, const std::string& o) {
+             stdfs::rename(b, b + " (moved)");
+             stdfs::create_symlink(o, b);
+         }},
+        {"replaced by another folder",
+         [](const std::string& b, const std::string&) {
+             stdfs::rename(b, b + " (moved)");
+             stdfs::create_directories(b + "/Contents");
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<PluginBundle> scanned = Scanner::scanAll();
+        std::vector<PluginBundle> alpha;
+        for (const PluginBundle& b : scanned)
+            if (b.name == "Alpha") alpha.push_back(b);
+        ASSERT_EQ(alpha.size(), 1u);
+        ASSERT_TRUE(alpha[0].identity);
+        std::vector<FileOp> batch = FileActions::disableOps(alpha);
+        batch.push_back(FileOp::trash(alpha[0].url));
+        batch.back().seen = alpha[0].identity;
+        row.swap(alpha[0].url, other);
+        const test::Snapshot before = withoutHistory(test::snapshot(t.root()));
+
+        const OpReport report = Undo::performAndRecord(recorder(), batch);
+
+        ASSERT_EQ(report.failed.size(), 2u);
+        for (const OpFailure& f : report.failed)
+            EXPECT_EQ(f.reason, "It changed since the plugins were read, so nothing was moved.");
+        EXPECT_EQ(withoutHistory(test::snapshot(t.root())), before);
+        stdfs::remove_all(alpha[0].url);  // the stand-in this test put there
+        stdfs::rename(alpha[0].url + " (moved)", alpha[0].url);
+    }
+}
+
+TEST_F(Integrity, UndoNeverMovesAnImpostor) {
+    const std::string delta = bundleOf("Delta");
+    ASSERT_TRUE(Undo::performAndRecord(recorder(), {FileOp::trash(delta)}).failed.empty());
+    const JournalBatch batch = Journal::read(journal).back();
+    const std::string wentTo = batch.entries[0].wentTo;
+    ASSERT_TRUE(stdfs::exists(wentTo));
+    // Emptied from the Trash, and something else put there under the same name.
+    stdfs::rename(wentTo, t.user("kept aside"));
+    t.write(wentTo + "/token", "impostor");
+    const test::Snapshot before = test::snapshot(t.root());
+
+    const OpReport report = Undo::undoLast(recorder());
+
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed[0].reason, "Something else now lies at " + wentTo + ", so nothing was moved.");
+    EXPECT_TRUE(report.succeeded.empty());
+    EXPECT_EQ(test::snapshot(t.root()), before);
+}
+
+// A newer batch whose items were emptied from the Trash is passed over; a part of a batch that could
+// not come back stays to be undone once the obstacle is gone.
+TEST_F(Integrity, UndoReachesPastWhatCannotComeBackAndRetriesWhatFailed) {
+    const std::string beta = bundleOf("Beta"), gamma = bundleOf("Gamma"), delta = bundleOf("Delta");
+    ASSERT_TRUE(
+        Undo::performAndRecord(recorder(), {FileOp::trash(beta), FileOp::trash(gamma)}).failed.empty());
+    ASSERT_TRUE(Undo::performAndRecord(recorder(), {FileOp::trash(delta)}).failed.empty());
+    const std::vector<JournalBatch> history = Journal::read(journal);
+    ASSERT_EQ(history.size(), 2u);
+    stdfs::rename(history[1].entries[0].wentTo, t.user("emptied"));  // gone from the Trash
+    t.write(gamma, "an obstacle where Gamma was");
+
+    OpReport report = Undo::undoLast(recorder());
+    EXPECT_EQ(report.succeeded, Strings{"Put back: Beta.clap"});
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed[0].reason, "An item already exists at " + gamma);
+    EXPECT_EQ(Undo::stateOf(Journal::read(journal)[1], Journal::read(journal), Undo::lookOf(recorder())),
+              "notUndoable");
+
+    stdfs::remove(gamma);
+    report = Undo::undoLast(recorder());
+    EXPECT_EQ(report.succeeded, Strings{"Put back: Gamma.component"});
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(test::readAll(items["Gamma"]), "Gamma");
+    const std::vector<JournalBatch> after = Journal::read(journal);
+    EXPECT_EQ(Undo::stateOf(after[0], after, Undo::lookOf(recorder())), "undone");
+}
+
+// Trashed as administrator, the item is handed to the user; undo gives it its owner and mode back.
+TEST_F(Integrity, UndoGivesBackTheOwnerAnAdministratorTook) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
+    const std::string preset = t.sys("/Library/Audio/Presets/Maker/System.aupreset");
+    t.write(preset, "system");
+    ASSERT_EQ(chown(preset.c_str(), 4242, 4343), 0);
+    ASSERT_EQ(chmod(preset.c_str(), 0640), 0);
+    FileSteps s = steps();
+    s.moveToTrash = [](const std::string&) { return Outcome<std::string>(Failure{EACCES, "not permitted"}); };
+
+    ASSERT_TRUE(Undo::performAndRecord(recorder(s), {FileOp::trash(preset)}).failed.empty());
+    const JournalEntry trashed = Journal::read(journal).back().entries[0];
+    struct stat st {};
+    ASSERT_EQ(lstat(trashed.wentTo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, getuid());
+    ASSERT_TRUE(trashed.owner);
+
+    const OpReport undone = Undo::undoLast(recorder(s));
+    EXPECT_TRUE(undone.failed.empty());
+    ASSERT_EQ(lstat(preset.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4343u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The administrator's mv copied the item whole into the Trash and could not remove the original:
+// the copy in the Trash is the result, the report says what is left, and no third copy is made.
+TEST_F(Integrity, AdministratorMoveThatLeavesPartOfTheOriginalMakesNoThirdCopy) {
+    const std::string fakeBin = t.root() + "/.fakebin";
+    stdfs::create_directories(fakeBin);
+    t.write(fakeBin + "/mv", "#!/bin/sh\ncp -R \"$1\" \"$2\"\nexit 1\n");
+    chmod((fakeBin + "/mv").c_str(), 0755);
+    const std::string preset = t.sys("/Library/Audio/Presets/Maker/Stuck");
+    t.write(preset + "/token", "Stuck");
+    FileSteps s = steps();
+    s.moveToTrash = [](const std::string&) { return Outcome<std::string>(Failure{EACCES, "not permitted"}); };
+    s.runPrivileged = [fakeBin](const std::string& script) {
+        return runProcess("/bin/sh", {"-c", "PATH=" + shellQuote(fakeBin) + ":\"$PATH\"; " + script});
+    };
+
+    const OpReport report = Undo::performAndRecord(recorder(s), {FileOp::trash(preset)});
+
+    EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: Stuck"});
+    ASSERT_EQ(report.notes.size(), 1u);
+    EXPECT_NE(report.notes[0].find("what is left there is an incomplete copy"), std::string::npos);
+    EXPECT_FALSE(stdfs::exists(t.user(FileActions::fallbackFolderName())));
+    const JournalEntry entry = Journal::read(journal).back().entries[0];
+    EXPECT_EQ(test::readAll(entry.wentTo + "/token"), "Stuck");
+    EXPECT_EQ(tokens(t.root())["Stuck"].size(), 2u);  // the whole one in the Trash, the remains
+}
+
+TEST_F(Integrity, ReceiptKeptForAToolThatDidNotAnswerSaysSo) {
+    FileSteps s = steps();
+    s.safeToForget = [](const std::string&, const Strings&) { return Receipts::ForgetVerdict::noAnswer; };
+    const OpReport report = FileActions::perform({FileOp::forgetReceipt("com.maker.pkg")}, s);
+    EXPECT_EQ(
+        report.notes,
+        Strings{"Kept the receipt com.maker.pkg: the installer database did not answer, so it cannot be "
+                "told whether other plugins still need it."});
+    EXPECT_TRUE(report.failed.empty());
+}
+
+// A history that cannot be written stops the batch before anything moves.
+TEST_F(Integrity, NothingMovesWhenTheHistoryCannotBeWritten) {
+    t.write(t.user("blocked"), "a file, not a folder");
+    journal = t.user("blocked/history.jsonl");
+    const test::Snapshot before = test::snapshot(t.root());
+    const OpReport report = Undo::performAndRecord(recorder(), ops);
+    EXPECT_TRUE(report.succeeded.empty());
+    EXPECT_EQ(report.failed.size(), ops.size());
+    EXPECT_NE(report.failed[0].reason.find("so nothing was changed"), std::string::npos);
+    EXPECT_EQ(test::snapshot(t.root()), before);
+}
+
+}  // namespace
+}  // namespace sorvana
