@@ -321,6 +321,60 @@ TEST_F(ChangeCommands, UndoPutsBackTheLastBatchThenTheOneBefore) {
         << text.out;
 }
 
+// `undo BATCH-ID` puts back that batch, not the newest; the history tells each batch's state.
+TEST_F(ChangeCommands, UndoByIdAndTheStatesOfTheHistory) {
+    ASSERT_EQ(run({"disable", "bigsynth", "--format", "vst3"}).status, 0);
+    ASSERT_EQ(run({"trash", "echo"}).status, 0);
+    QJsonArray batches = strictJson(run({"history", "--json"}).out).array();
+    ASSERT_EQ(batches.size(), 2);
+    const std::string disabling = batches[0].toObject().value("id").toString().toStdString();
+
+    auto undone = run({"undo", disabling});
+    ASSERT_EQ(undone.status, 0) << undone.err << undone.out;
+    EXPECT_EQ(undone.out, "Succeeded:\n  Put back: Big Synth.vst3\n");
+    EXPECT_TRUE(platform::fs::exists(t->vst3));
+    EXPECT_FALSE(platform::fs::exists(t->clap));
+
+    // Echo is emptied from the Trash: its batch can no longer come back, and undo says why.
+    std::filesystem::rename(t->inTrash("Echo.clap"), t->tmp.user("Emptied.clap"));
+    // A batch a crash cut short: begun, one answer, never ended.
+    Journal::Writer cut(t->journal(), "cut-short", std::nullopt);
+    ASSERT_TRUE(cut.begin({{FileOp::trash(t->component), JournalEntry::Result::pending, ""}}));
+
+    batches = strictJson(run({"history", "--json"}).out).array();
+    ASSERT_EQ(batches.size(), 4);
+    std::vector<std::string> states;
+    for (const auto& b : batches) states.push_back(b.toObject().value("state").toString().toStdString());
+    EXPECT_EQ(states, (std::vector<std::string>{"undone", "notUndoable", "undo", "interrupted"}));
+    EXPECT_TRUE(batches[0].toObject().value("entries").toArray().at(0).toObject().value("undone").toBool());
+    EXPECT_TRUE(contains(run({"history"}).out, "cannot be undone"));
+
+    auto stuck = run({"undo"});
+    EXPECT_EQ(stuck.status, 1);
+    EXPECT_TRUE(contains(stuck.out, "It is no longer where it was moved (" + t->inTrash("Echo.clap") + ")."))
+        << stuck.out;
+}
+
+// A receipt that also covers a plug-in that stays is foreseen as kept, as the real run keeps it.
+TEST_F(ChangeCommands, DryRunForeseesAReceiptKeptByTheRunsOwnRule) {
+    ASSERT_TRUE(demo::writeReceipt(
+        t->tmp.root(), {"com.acme.pkg.bundle",
+                        "1.0",
+                        "",
+                        {"Library/Audio/Plug-Ins/VST3/Big Synth.vst3/Contents/Info.plist",
+                         "Users/tester/Library/Audio/Plug-Ins/CLAP/Echo.clap/Contents/Info.plist"}}));
+    const std::string kept =
+        "Kept the receipt com.acme.pkg.bundle: it also covers plugins that remain installed.";
+    auto dry = run({"trash", "bigsynth", "--forget-receipts", "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_TRUE(contains(dry.out, kept)) << dry.out;
+    EXPECT_FALSE(contains(dry.out, "Receipt forgotten: com.acme.pkg.bundle")) << dry.out;
+    EXPECT_TRUE(contains(dry.out, "Receipt forgotten: com.acme.pkg.bigsynth")) << dry.out;
+
+    auto real = run({"trash", "bigsynth", "--forget-receipts"});
+    EXPECT_TRUE(contains(real.out, kept)) << real.out;
+}
+
 // A dry run shows the plan and the administrator script, and changes nothing: not the tree, not
 // the history, and no administrator route is taken.
 TEST_F(ChangeCommands, DryRunsChangeNothingAndShowThePlan) {

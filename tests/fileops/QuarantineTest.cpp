@@ -195,6 +195,49 @@ TEST_F(QuarantineRelease, ReleaseAndUndoRoundTripAsTheUser) {
     EXPECT_EQ(Undo::undoLast(recorder()).notes, Undo::nothingToUndo().notes);
 }
 
+// A bundle that is a link is only the link: nothing of what it leads to loses its mark.
+TEST_F(QuarantineRelease, BundleThatIsALinkIsNeverEntered) {
+    const std::string real = quarantinedBundle("Target", demo::Format::vst3);
+    const std::string elsewhere = t.root() + "/Downloads/Target.vst3";
+    stdfs::rename(real, elsewhere);
+    stdfs::create_symlink(elsewhere, real);
+    const Marks before = marksIn(elsewhere);
+    ASSERT_FALSE(before.empty());
+
+    const OpReport report = Undo::performAndRecord(recorder(), {FileOp::releaseQuarantine(real)});
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(marksIn(elsewhere), before);
+    EXPECT_TRUE(scripts.empty());
+}
+
+// The administrator takes off only the marks the user read and saved: one the user could not read
+// stays, so undo writes back exactly what went and claims nothing more.
+TEST_F(QuarantineRelease, MarkTheUserCouldNotReadIsLeftAlone) {
+    const std::string a = quarantinedBundle("Hidden", demo::Format::vst3);
+    const std::string unseen = a + "/Contents/Resources/Nested/deep.bin";
+    steps.marked = [unseen](const std::string& path, const std::string& name) {
+        std::vector<SavedAttribute> seen = markedItems(path, name);
+        std::erase_if(seen, [&](const SavedAttribute& s) { return s.path == unseen; });
+        return seen;
+    };
+    steps.unmark = [](const std::string&, const std::string&) -> Outcome<void> {
+        return Failure{1, "not permitted"};
+    };
+
+    const OpReport report = Undo::performAndRecord(recorder(), {FileOp::releaseQuarantine(a)});
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0].find(unseen), std::string::npos) << scripts[0];
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(marksIn(a), (Marks{{unseen, "0083;5f;Safari;Hidden/Contents/Resources/Nested/deep.bin"}}));
+    const JournalEntry entry = Journal::read(t.user("history.jsonl")).back().entries[0];
+    EXPECT_EQ(entry.attributes.size(), marksExpected(a).size() - 1);
+
+    steps.marked = &markedItems;
+    const OpReport undone = Undo::undoLast(recorder());
+    EXPECT_TRUE(undone.failed.empty());
+    EXPECT_EQ(marksIn(a), marksExpected(a));
+}
+
 TEST_F(QuarantineRelease, WhatFailsAsTheUserGoesThroughOneScript) {
     const std::string a = quarantinedBundle("Alpha", demo::Format::vst3);
     const std::string b = quarantinedBundle("Beta", demo::Format::clap);

@@ -473,10 +473,15 @@ TEST_F(SystemAccessTest, GrantMakesTheDisabledFoldersAndNewFoldersInheritTheRule
     tree.write(later + "/Init.vstpreset", "");
     EXPECT_TRUE(SystemAccess::hasRule(later));
     EXPECT_NE(listing(later + "/Init.vstpreset").find("user:daemon:rwx"), std::string::npos);
+    // A bundle installed while authorised inherits the entries all through.
+    const std::string bundleInside = vst3.active + "/Later.vst3/Contents/Resources";
+    tree.mkdirs(bundleInside);
+    EXPECT_NE(listing(bundleInside).find("daemon"), std::string::npos);
 
     EXPECT_TRUE(SystemAccess::revoke(route).failed.empty());
     EXPECT_FALSE(SystemAccess::isUnlocked());
-    for (const std::string& folder : {later, vst3.disabled, au.disabled})
+    for (const std::string& folder : {later, vst3.disabled, au.disabled, vst3.active + "/Later.vst3",
+                                      vst3.active + "/Later.vst3/Contents", bundleInside})
         EXPECT_EQ(listing(folder).find("daemon"), std::string::npos) << folder;
 }
 
