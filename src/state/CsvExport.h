@@ -43,7 +43,8 @@ std::string proposedFileName(std::chrono::system_clock::time_point now);
 // The file-choosing step (the save dialog, a path given on the command line): it is shown the
 // proposed name and answers the destination, or none when the user cancelled.
 using ChooseFile = std::function<std::optional<std::string>(const std::string& proposedName)>;
-// Writes the whole content so that the destination is either replaced or left as it was.
+// Writes the whole content where nothing is yet, in one step: an item already there, even one made
+// after the name was chosen, is never replaced.
 using WriteFile = std::function<Outcome<void>(const std::string& path, const std::string& content)>;
 
 // The report of a write that failed: no successes, one failure in the current language.

@@ -39,13 +39,13 @@ struct StoreServices {
     // The actions' work; each runs on a background thread.
     // Default: the executor, journaling each batch ahead. One given here is journaled afterwards.
     std::function<FileActions::BatchOutcome(const std::vector<FileOp>&)> perform;
-    std::function<OpReport()> grant;                                               // SystemAccess::grant
-    std::function<OpReport()> revoke;                                              // SystemAccess::revoke
+    std::function<OpReport()> grant;   // SystemAccess::grant
+    std::function<OpReport()> revoke;  // SystemAccess::revoke
     std::function<LinkResult(const PluginProduct&, const std::vector<PluginProduct>&)>
         links;                                       // Linker::links
     std::function<bool(const std::string&)> exists;  // counts links; default: the file services
     std::function<std::string()> journalFile;        // default: Journal::defaultFile
-    CsvExport::WriteFile writeFile;                  // default: the atomic write of the file services
+    CsvExport::WriteFile writeFile;                  // default: writeFileExclusively, which never replaces
     // Watches the plug-in folders from start() on, calling back on the main thread; none: changes
     // made by other programs wait for a rescan (the default; system() gives the platform's).
     std::function<std::unique_ptr<platform::FolderWatcher>(std::function<void()> changed)> folderWatcher;

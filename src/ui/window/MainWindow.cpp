@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "platform/FileSystem.h"
 #include "platform/SystemRoot.h"
 #include "state/Store.h"
 #include "ui/common/Palette.h"
@@ -43,11 +45,27 @@ WindowServices withDefaults(WindowServices services, QWidget* window) {
     if (!services.reveal) services.reveal = &revealInFileManager;
     if (!services.chooseFile)
         services.chooseFile = [window](const std::string& proposed) -> std::optional<std::string> {
-            const QString start = QDir(qs(platform::homeDirectory())).filePath(qs(proposed));
-            const QString chosen =
-                QFileDialog::getSaveFileName(window, {}, start, QStringLiteral("CSV (*.csv)"));
-            if (chosen.isEmpty()) return std::nullopt;
-            return utf8(chosen);
+            QString start = QDir(qs(platform::homeDirectory())).filePath(qs(proposed));
+            // The export never replaces a file, so the dialog must not offer to: a name that is taken
+            // is asked for again.
+            for (;;) {
+                const QString chosen =
+                    QFileDialog::getSaveFileName(window, {}, start, QStringLiteral("CSV (*.csv)"), nullptr,
+                                                 QFileDialog::DontConfirmOverwrite);
+                if (chosen.isEmpty()) return std::nullopt;
+                if (!platform::fs::exists(utf8(chosen))) return utf8(chosen);
+                const std::string name = utf8(QFileInfo(chosen).fileName());
+                QMessageBox::warning(
+                    window, {},
+                    qs(sorvana::tr(
+                        "«" + name +
+                            "» esiste già. Sorvana non sostituisce mai un file: scegli un altro nome.",
+                        "«" + name + "» already exists. Sorvana never replaces a file: choose another name.",
+                        "«" + name +
+                            "» ist bereits vorhanden. Sorvana ersetzt nie eine Datei: Wähle einen anderen "
+                            "Namen.")));
+                start = chosen;
+            }
         };
     return services;
 }
