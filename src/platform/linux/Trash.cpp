@@ -16,6 +16,7 @@
 #include "platform/MoveAcross.h"
 #include "platform/PathText.h"
 #include "platform/SystemRoot.h"
+#include "platform/TrashPlace.h"
 
 namespace sorvana::platform::fs {
 namespace {
@@ -26,33 +27,6 @@ std::string errorText(int err) {
 
 std::string inQuotes(const std::string& path) {
     return "“" + path + "”";
-}
-
-// RFC 2396 escaping as the Trash info files want it; slashes stay as they are.
-std::string percentEncoded(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                     c == '_' || c == '.' || c == '~' || c == '/';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    return out;
-}
-
-std::string localTimestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
 }
 
 // "Name", "Name 2", "Name 3", ...; the number goes before the extension so bundles keep theirs.
@@ -128,8 +102,7 @@ struct Reservation {
 Outcome<Reservation> reserveName(const TrashFolders& folders, const std::string& original,
                                  const std::string& shown) {
     std::string name = std::string(platform::path::lastComponent(original));
-    std::string content =
-        "[Trash Info]\nPath=" + percentEncoded(original) + "\nDeletionDate=" + localTimestamp() + "\n";
+    const std::string content = platform::trash::recordText(original);
     for (int number = 1; number < 10000; ++number) {
         Reservation r{candidateName(name, number), {}};
         r.infoPath = folders.info + "/" + r.name + ".trashinfo";
