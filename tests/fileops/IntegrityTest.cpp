@@ -106,9 +106,10 @@ protected:
             ASSERT_NE(it, found.end()) << when << ": " << name << " is lost";
             EXPECT_EQ(it->second.size(), 1u) << when << ": " << name << " is in two places";
             // Whole: a bundle keeps its property list beside its token.
-            if (name != "Delta")
+            if (name != "Delta") {
                 EXPECT_TRUE(stdfs::exists(stdfs::path(it->second.front()).parent_path() / "Info.plist"))
                     << when << ": " << name;
+            }
         }
         EXPECT_FALSE(anyStagingLeft(t.root())) << when;
     }
@@ -116,8 +117,9 @@ protected:
     void expectAllBack(const std::string& when) {
         for (const auto& [name, token] : items) EXPECT_EQ(test::readAll(token), name) << when;
         const std::string info = t.user(".local/share/Trash/info");
-        if (stdfs::exists(info))
+        if (stdfs::exists(info)) {
             EXPECT_TRUE(stdfs::is_empty(info)) << when << ": the Trash remembers items it lost";
+        }
     }
 
     test::TempRoot t;
@@ -320,6 +322,34 @@ TEST_F(Integrity, AdministratorMoveThatLeavesPartOfTheOriginalMakesNoThirdCopy) 
     const JournalEntry entry = Journal::read(journal).back().entries[0];
     EXPECT_EQ(test::readAll(entry.wentTo + "/token"), "Stuck");
     EXPECT_EQ(tokens(t.root())["Stuck"].size(), 2u);  // the whole one in the Trash, the remains
+}
+
+// A move across disks that left part of the original behind: the whole item where it went is the
+// result, journaled there, and the report says what is left.
+TEST_F(Integrity, MoveThatLeftPartOfTheOriginalCountsWhereTheItemIsWhole) {
+    const std::string delta = bundleOf("Delta");
+    const std::string alphaTo = ops[0].to();
+    FileSteps s = steps();
+    s.move = [real = s.move](const std::string& from, const std::string& to) -> Outcome<void> {
+        if (Outcome<void> done = real(from, to); !done) return done;
+        return Failure{EPERM, "part of the original stayed", FailureKind::originalRemains, to};
+    };
+    s.moveToTrash = [real = s.moveToTrash](const std::string& path) -> Outcome<std::string> {
+        Outcome<std::string> done = real(path);
+        if (!done) return done;
+        return Failure{EPERM, "part of the original stayed", FailureKind::originalRemains, *done};
+    };
+
+    const OpReport report = Undo::performAndRecord(recorder(s), {ops[0], FileOp::trash(delta)});
+
+    EXPECT_EQ(report.succeeded, (Strings{"Disabled: Alpha.vst3", "Moved to Trash: Delta"}));
+    ASSERT_EQ(report.notes.size(), 2u);
+    EXPECT_NE(report.notes[0].find("is whole in " + alphaTo), std::string::npos) << report.notes[0];
+    const JournalBatch batch = Journal::read(journal).back();
+    EXPECT_EQ(batch.entries[0].wentTo, alphaTo);
+    EXPECT_EQ(test::readAll(batch.entries[1].wentTo + "/token"), "Delta");
+    EXPECT_TRUE(Undo::undoLast(recorder()).failed.empty());
+    expectAllBack("undone");
 }
 
 TEST_F(Integrity, ReceiptKeptForAToolThatDidNotAnswerSaysSo) {
