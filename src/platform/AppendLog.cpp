@@ -27,10 +27,12 @@ Outcome<void> appendDurably(const std::string& path, std::string_view bytes) {
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         result = Failure{EINVAL, path + " is not a regular file", FailureKind::cannotWrite, path};
     } else {
-        std::string line;
         char last = '\n';
-        if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n') line = "\n";
-        line.append(bytes);
+        const bool torn = info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+        std::string line;
+        line.reserve(bytes.size() + 1);
+        if (torn) line.push_back('\n');
+        line.append(bytes.data(), bytes.size());
         bytes = line;
         std::size_t written = 0;
         while (written < bytes.size()) {
