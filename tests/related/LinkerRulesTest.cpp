@@ -327,5 +327,34 @@ TEST_F(LinkerRulesTest, CommonWordNamesAreWeakEvidence) {
           {{tmp.user("Library/Logs/Sky Verb"), Seen::listed, LinkMatch::product, true}}, relf);
 }
 
+// A new user's first look: the demo's interface software shows beside a Valvetone plug-in as
+// information, and no product of the demo would take other software or the user's presets along.
+TEST(LinkerRulesOnTheDemoTree, OtherSoftwareIsListedNotOffered) {
+    L10n::useLanguage("en");
+    test::TempRoot tmp;
+    demo::TreeBuilder builder(tmp.root(), "tester");
+    demo::buildDemoInventory(builder);
+    const std::vector<PluginProduct> all = Scanner::group(Scanner::scanAll());
+    std::size_t informational = 0;
+    for (const PluginProduct& p : all) {
+        const LinkResult r = Linker::links(p, all);
+        for (const LinkedItem& i : r.items) {
+            if (i.informational) ++informational;
+            if (i.informational || i.userWork) {
+                EXPECT_FALSE(FileActions::goesWithProduct(i)) << p.id << ": " << i.path;
+            }
+        }
+        if (p.name != "VT-1 Preamp") continue;
+        // The daemon is named by the application's identifier: the application's, not listed at all.
+        for (const std::string& path : {tmp.sys("/Applications/Valvetone VT-Link Control.app")}) {
+            auto it = std::find_if(r.items.begin(), r.items.end(),
+                                   [&](const LinkedItem& i) { return i.path == path; });
+            ASSERT_NE(it, r.items.end()) << path;
+            EXPECT_TRUE(it->informational) << path;
+        }
+    }
+    EXPECT_GT(informational, 0u);
+}
+
 }  // namespace
 }  // namespace sorvana
