@@ -284,6 +284,8 @@ std::string linkedItemJson(const LinkedItem& item, bool withSize) {
         .field("receipts", item.receipts)
         .field("isDirectory", item.isDirectory)
         .field("requiresAdmin", item.requiresAdmin());
+    // Only other software carries the mark, so the usual record keeps its shape.
+    if (item.informational) w.field("informational", true);
     if (withSize) w.field("size", item.size);
     return w.str();
 }

@@ -166,7 +166,7 @@ Layout layoutFor(std::size_t j) {
 }
 
 BundleRecipe baseRecipe(const Maker& m, const std::string& product, const char* kind, Format f,
-                    std::size_t serial) {
+                        std::size_t serial) {
     BundleRecipe s;
     s.format = f;
     s.name = product;
@@ -364,6 +364,22 @@ void addLeftovers(TreeBuilder& b) {
     b.addFolder(home + "/Glass Keys Projects");
 }
 
+// An audio interface's software beside the maker's plug-ins: its control application, driver and
+// daemon belong to the interface, so a Valvetone plug-in lists them for information only.
+void addInterfaceSoftware(TreeBuilder& b) {
+    const std::string root = b.root();
+    platform::PlistDict app{{"CFBundleIdentifier", "com.valvetone.vtlink"},
+                            {"CFBundleName", "VT-Link Control"}};
+    b.writeFile(root + "/Applications/Valvetone VT-Link Control.app/Contents/Info.plist",
+                platform::serializePlist(app, platform::PlistFormat::xml));
+    platform::PlistDict driver{{"CFBundleIdentifier", "com.valvetone.vtlink.driver"}};
+    b.writeFile(root + "/Library/Audio/Plug-Ins/HAL/Valvetone VT-Link.driver/Contents/Info.plist",
+                platform::serializePlist(driver, platform::PlistFormat::xml));
+    platform::PlistDict daemon{{"Label", "com.valvetone.vtlink.daemon"}, {"RunAtLoad", true}};
+    b.writeFile(root + "/Library/LaunchDaemons/com.valvetone.vtlink.daemon.plist",
+                platform::serializePlist(daemon, platform::PlistFormat::xml));
+}
+
 // What downloads bring: bundles copied out of an archive with the download mark on them (one
 // product in the system folders, one for the user), an Audio Unit built without a signature beside
 // its signed VST3, and a product whose VST3 was updated while its Audio Unit was not. Answers the
@@ -440,6 +456,7 @@ std::size_t buildDemoInventory(TreeBuilder& b) {
     for (std::size_t i = 0; i < products.size(); ++i) addProductSurroundings(b, products[i], i);
     for (std::size_t i = 0; i < makers().size(); ++i) addMakerSurroundings(b, makers()[i], i);
     addLeftovers(b);
+    addInterfaceSoftware(b);
 
     // Problems and oddities a real Mac collects over the years.
     const Maker& acme = makers()[0];
@@ -573,7 +590,7 @@ std::size_t buildLeftoverInventory(TreeBuilder& b, std::size_t packages) {
 namespace {
 
 // Raised whenever the builder writes a different tree, so that older cached demos are rebuilt.
-constexpr const char* kDemoLayout = "demo-v5";
+constexpr const char* kDemoLayout = "demo-v6";
 
 std::string cacheFolder() {
     const char* home = std::getenv("HOME");

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/PathText.h"
+#include "related/Paths.h"
 
 namespace sorvana::FileActions {
 
@@ -20,7 +21,9 @@ bool goesWhole(const PluginProduct& product, const ProductBundleFilter& filter) 
 }
 
 bool goesWithProduct(const LinkedItem& item) {
-    if (item.match != LinkMatch::product) return false;
+    if (item.match != LinkMatch::product || item.informational || item.userWork) return false;
+    // Checked on the path too: an item made by hand or before the flag was known.
+    if (Paths::isUsersOwnWork(item.path) || Paths::isSystemSoftware(item.path)) return false;
     switch (item.category) {
         case LinkCategory::documents:
         case LinkCategory::content:
@@ -37,6 +40,16 @@ bool goesWithProduct(const LinkedItem& item) {
     return false;
 }
 
+std::vector<std::string> forgettableReceipts(const LinkResult& found) {
+    std::set<std::string> kept;
+    for (const LinkedItem& item : found.items)
+        if (item.informational) kept.insert(item.receipts.begin(), item.receipts.end());
+    std::vector<std::string> out;
+    for (const std::string& r : found.receipts)
+        if (kept.count(r) == 0) out.push_back(r);
+    return out;
+}
+
 std::vector<FileOp> productTrashOps(const std::vector<PluginProduct>& products,
                                     const ProductBundleFilter& filter, bool includeLinked,
                                     bool forgetReceipts,
@@ -51,7 +64,8 @@ std::vector<FileOp> productTrashOps(const std::vector<PluginProduct>& products,
         if (includeLinked)
             for (const LinkedItem& item : found.items)
                 if (goesWithProduct(item)) paths.push_back(item.path);
-        if (forgetReceipts) receipts.insert(found.receipts.begin(), found.receipts.end());
+        if (forgetReceipts)
+            for (const std::string& r : forgettableReceipts(found)) receipts.insert(r);
     }
     return trashOps(paths, {receipts.begin(), receipts.end()});
 }

@@ -21,7 +21,11 @@ bool goesWhole(const PluginProduct& product, const ProductBundleFilter& filter);
 // Whether trashing many products at once takes this related item along: only what is named after
 // the product itself, and never what holds the user's own work (documents, content, applications),
 // which goes only when ticked in the product's own detail.
+// Information-only items (other software) and the user's own presets, music and documents never go.
 bool goesWithProduct(const LinkedItem& item);
+// The receipts that may be forgotten with the product: not those that still record software that
+// stays (an item listed for information only).
+std::vector<std::string> forgettableReceipts(const LinkResult& found);
 
 // Trashes the bundles `filter` lets through (all of them without a filter). Only a product whose
 // every bundle goes also loses the related items `goesWithProduct` accepts (`includeLinked`) and its

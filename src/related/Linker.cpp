@@ -8,6 +8,7 @@
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
+#include "platform/Plist.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
 #include "related/MatchTokens.h"
@@ -64,10 +65,23 @@ std::string caseName(LinkMatch m) {
 
 }  // namespace LinkMatches
 
+namespace {
+
+bool isInsideHome(const std::string& path) {
+    const std::string home = Paths::home();
+    return path.compare(0, home.size() + 1, home + "/") == 0;
+}
+
+}  // namespace
+
 LinkedItem LinkedItem::make(std::string path, LinkMatch match, std::vector<std::string> receipts) {
     LinkedItem item;
     item.isDirectory = platform::fs::isDirectory(path).value_or(false);
     item.category = Paths::category(path);
+    item.userWork = Paths::isUsersOwnWork(path);
+    if (!item.userWork && item.isDirectory && item.category == LinkCategory::support && isInsideHome(path))
+        for (const std::string& child : Paths::children(path, true))
+            if (Paths::isPresetFolderName(platform::fs::lastPathComponent(child))) item.userWork = true;
     item.path = std::move(path);
     item.match = match;
     item.receipts = std::move(receipts);
@@ -83,9 +97,123 @@ namespace Linker {
 
 namespace {
 
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool isApp(const std::string& path) {
+    const std::string lowered = platform::text::asciiLowered(path);
+    return lowered.size() > 4 && lowered.compare(lowered.size() - 4, 4, ".app") == 0;
+}
+
+void addApp(std::vector<InstalledApp>& apps, const std::string& path) {
+    InstalledApp app;
+    app.path = path;
+    app.name = std::string(platform::path::stem(path));
+    if (auto info = platform::readPlistDictionary(path + "/Contents/Info.plist")) {
+        if (auto it = info->find("CFBundleIdentifier"); it != info->end() && it->second.string())
+            app.bundleID = *it->second.string();
+        if (auto it = info->find("CFBundleName"); it != info->end() && it->second.string())
+            app.displayName = *it->second.string();
+    }
+    apps.push_back(std::move(app));
+}
+
+// The applications of /Applications and ~/Applications, also one folder down (a maker's folder),
+// and those a maker keeps in its Application Support folder (download managers, engines).
+std::vector<InstalledApp> installedApps() {
+    std::vector<InstalledApp> apps;
+    const std::string home = Paths::home();
+    for (const std::string& place : {platform::systemPath("/Applications"), home + "/Applications"})
+        for (const std::string& child : Paths::children(place, true)) {
+            if (isApp(child)) {
+                addApp(apps, child);
+                continue;
+            }
+            for (const std::string& inner : Paths::children(child, true))
+                if (isApp(inner)) addApp(apps, inner);
+        }
+    for (const std::string& place :
+         {platform::systemPath("/Library/Application Support"), home + "/Library/Application Support"})
+        for (const std::string& maker : Paths::children(place, true))
+            for (const std::string& inner : Paths::children(maker, true))
+                if (isApp(inner)) addApp(apps, inner);
+    return apps;
+}
+
+// Licence systems that keep the activations of many makers in one folder.
+constexpr std::string_view kLicenceSystems[] = {
+    "pace", "paceantipiracy", "ilok", "elicenser", "syncrosoft", "flexnet", "flexnetpublisher"};
+
+// Decides which found items belong to other software (see LinkedItem::informational).
+class OtherSoftware {
+public:
+    OtherSoftware(std::vector<InstalledApp> apps, const std::vector<PluginProduct>& inventory)
+        : apps_(std::move(apps)) {
+        std::set<std::string> seen;
+        for (const PluginProduct& p : inventory)
+            if (seen.insert(normalizeToken(p.vendor)).second) {
+                MatchTokens t(p);
+                if (!t.vendor.empty()) makers_.push_back(std::move(t));
+            }
+        for (const InstalledApp& app : apps_) {
+            if (app.bundleID) appIds_.push_back(platform::text::toLower(*app.bundleID));
+            for (const std::string* name : {&app.name, app.displayName ? &*app.displayName : nullptr})
+                if (name && platform::text::characterCount(normalizeToken(*name)) >= 4)
+                    appNames_.push_back(normalizeToken(*name));
+        }
+    }
+
+    const std::vector<InstalledApp>& apps() const { return apps_; }
+
+    bool owns(const LinkedItem& item) const {
+        if (Paths::isSystemSoftware(item.path)) return true;
+        for (const InstalledApp& app : apps_)
+            if (platform::path::isSameOrInside(app.path, item.path)) return true;
+        const std::string raw = platform::fs::lastPathComponent(item.path);
+        if (item.category == LinkCategory::service && isServiceOfAnApp(raw)) return true;
+        return item.isDirectory && isSharedLicenceFolder(item.path, raw);
+    }
+
+private:
+    bool isServiceOfAnApp(const std::string& raw) const {
+        const std::string lowered = platform::text::toLower(raw);
+        for (const std::string& id : appIds_)
+            if (startsWith(lowered, id) && (lowered.size() == id.size() || lowered[id.size()] == '.'))
+                return true;
+        const MatchName name(raw);
+        return std::any_of(appNames_.begin(), appNames_.end(),
+                           [&](const std::string& app) { return name.containsWords(app); });
+    }
+
+    bool isSharedLicenceFolder(const std::string& path, const std::string& raw) const {
+        const std::string n = normalizeToken(raw);
+        if (std::find(std::begin(kLicenceSystems), std::end(kLicenceSystems), n) != std::end(kLicenceSystems))
+            return true;
+        // A folder whose contents name several makers serves them all.
+        std::set<std::size_t> named;
+        for (const std::string& child : Paths::children(path, false)) {
+            const MatchName name(platform::fs::lastPathComponent(child));
+            for (std::size_t i = 0; i < makers_.size(); ++i)
+                if (makers_[i].matchesVendor(name) || makers_[i].matchesPrefix(name.raw)) named.insert(i);
+            if (named.size() >= 2) return true;
+        }
+        return false;
+    }
+
+    std::vector<InstalledApp> apps_;
+    std::vector<MatchTokens> makers_;
+    std::vector<std::string> appIds_;
+    std::vector<std::string> appNames_;
+};
+
+bool isApples(const std::string& path) {
+    return startsWith(platform::text::asciiLowered(platform::fs::lastPathComponent(path)), "com.apple.");
+}
+
 class Collector {
 public:
-    explicit Collector(const PluginProduct& product) {
+    Collector(const PluginProduct& product, const OtherSoftware& others) : others_(others) {
         for (const auto& b : product.bundles)
             own_.insert(own_.end(), {b.url, b.enabledURL(), b.disabledURL()});
     }
@@ -93,11 +221,14 @@ public:
     void add(const std::string& path, LinkMatch match,
              const std::optional<std::string>& receipt = std::nullopt) {
         if (Paths::isForbidden(path) || Paths::isInsidePluginRoot(path) || isOwn(path)) return;
+        // The system's own files: the Audio Unit cache has an action of its own.
+        if (isApples(path)) return;
         auto it = items_.find(path);
         if (it == items_.end()) {
-            items_.emplace(
-                path,
-                LinkedItem::make(path, match, receipt ? std::vector{*receipt} : std::vector<std::string>{}));
+            LinkedItem item =
+                LinkedItem::make(path, match, receipt ? std::vector{*receipt} : std::vector<std::string>{});
+            item.informational = others_.owns(item);
+            items_.emplace(path, std::move(item));
             return;
         }
         LinkedItem& item = it->second;
@@ -127,30 +258,33 @@ private:
                            [&](const std::string& o) { return platform::path::isSameOrInside(path, o); });
     }
 
+    const OtherSoftware& others_;
     std::vector<std::string> own_;
     std::map<std::string, LinkedItem> items_;
 };
 
 void searchByName(const MatchTokens& t, const RivalTokens& rivals, Collector& found) {
-    auto theirs = [&](const std::string& path) {
-        const std::string raw = platform::fs::lastPathComponent(path);
-        return rivals.claims(raw, normalizeToken(raw), t);
+    auto theirs = [&](const std::string& path) {  // inside the maker's folder
+        return rivals.claims(MatchName(platform::fs::lastPathComponent(path)), t, true);
     };
     for (const Paths::Spot& spot : Paths::spots()) {
         for (const std::string& child : Paths::children(spot.url, spot.dirsOnly)) {
-            const std::string raw = platform::fs::lastPathComponent(child);
-            const std::string n = normalizeToken(raw);
-            if (rivals.claims(raw, n, t)) continue;
-            const bool makerKnown = t.matchesVendor(n) || t.matchesPrefix(raw);
-            if (t.matchesProduct(n, makerKnown)) {
-                found.add(child, LinkMatch::product);
+            const MatchName name(platform::fs::lastPathComponent(child));
+            if (rivals.claims(name, t)) continue;
+            const bool makerKnown = t.matchesVendor(name) || t.matchesPrefix(name.raw);
+            if (t.matchesProduct(name, makerKnown)) {
+                // A common word alone proves little: without the maker's name or identifier the item
+                // is only as sure as a maker's folder, and another program named so is not listed.
+                const bool weak = t.weakName && !makerKnown;
+                if (weak && Paths::isSystemSoftware(child)) continue;
+                found.add(child, weak ? LinkMatch::vendor : LinkMatch::product);
                 continue;
             }
             if (!makerKnown) continue;
             // Inside a maker's folder, partial product words count without further proof.
             if (spot.dive && Paths::isDirectory(child))
                 for (const std::string& grandchild : Paths::children(child, false))
-                    if (t.containsProductWord(normalizeToken(platform::fs::lastPathComponent(grandchild))) &&
+                    if (t.containsProductWord(MatchName(platform::fs::lastPathComponent(grandchild))) &&
                         !theirs(grandchild))
                         found.add(grandchild, LinkMatch::product);
             found.add(child, LinkMatch::vendor);
@@ -172,9 +306,8 @@ std::set<std::string> receiptsOf(const PluginProduct& product) {
 void addReceiptContents(const MatchTokens& t, const RivalTokens& rivals, const std::set<std::string>& ids,
                         Collector& found) {
     auto namesProduct = [&](const std::string& p) {
-        const std::string raw = platform::fs::lastPathComponent(p);
-        const std::string n = normalizeToken(raw);
-        return t.containsProductWord(n) && !rivals.claims(raw, n, t);
+        const MatchName name(platform::fs::lastPathComponent(p));
+        return t.containsProductWord(name) && !rivals.claims(name, t);
     };
     auto forbidden = [](const std::string& p) {
         return Paths::isForbidden(p) || Paths::isInsidePluginRoot(p);
@@ -192,9 +325,10 @@ void addReceiptContents(const MatchTokens& t, const RivalTokens& rivals, const s
 }  // namespace
 
 LinkResult links(const PluginProduct& product, const std::vector<PluginProduct>& inventory) {
+    const OtherSoftware others(installedApps(), inventory);
     const MatchTokens tokens(product);
-    const RivalTokens rivals(product, inventory);
-    Collector found(product);
+    const RivalTokens rivals(product, inventory, others.apps());
+    Collector found(product, others);
     searchByName(tokens, rivals, found);
     const std::set<std::string> ids = receiptsOf(product);
     addReceiptContents(tokens, rivals, ids, found);

@@ -28,8 +28,15 @@ struct LinkedItem {
     std::int64_t size = -1;
     bool isDirectory = false;
     LinkCategory category = LinkCategory::other;
+    // Another program's, or shared with other programs or makers (an application, a driver, a
+    // framework, a service of an installed application, a licence system's folder): listed so the
+    // user knows it is there, never ticked and never moved with a plug-in.
+    bool informational = false;
+    // Holds the user's own work (presets, music, documents): listed, never ticked for the user.
+    bool userWork = false;
 
-    // Asks the disk once whether the path is a folder; takes the category from the path.
+    // Asks the disk once whether the path is a folder, and for a folder of the home's Application
+    // Support whether it holds a preset folder; takes the category from the path.
     static LinkedItem make(std::string path, LinkMatch match, std::vector<std::string> receipts);
 
     const std::string& id() const { return path; }

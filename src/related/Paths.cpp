@@ -340,6 +340,42 @@ bool isForbidden(const std::string& path) {
     return !documented || isForbiddenDocumented(snapshot(), *documented);
 }
 
+bool isPresetFolderName(std::string_view name) {
+    const std::string folded = fold(name);
+    for (std::string_view word : {"preset", "patch", "bank", "snapshot"})
+        if (contains(folded, word)) return true;
+    return false;
+}
+
+bool isUsersOwnWork(const std::string& path) {
+    std::optional<std::string> documented = platform::documentedPath(path);
+    if (!documented) return false;
+    const Snapshot& s = snapshot();
+    const std::string folded = fold(*documented);
+    for (const char* place : {"/music/", "/documents/", "/library/audio/presets/"})
+        if (startsWith(folded, s.foldedHome + place)) return true;
+    const std::string support = s.foldedHome + "/library/application support/";
+    if (!startsWith(folded, support)) return false;
+    for (std::string_view piece : pieces(std::string_view(*documented).substr(support.size())))
+        if (isPresetFolderName(piece)) return true;
+    return false;
+}
+
+bool isSystemSoftware(const std::string& path) {
+    std::optional<std::string> documented = platform::documentedPath(path);
+    if (!documented) return false;
+    const std::string folded = fold(*documented);
+    for (std::string_view folder : {"/library/audio/plug-ins/hal/", "/library/extensions/",
+                                    "/library/frameworks/", "/library/systemextensions/", "/usr/local/lib/"})
+        if (startsWith(folded, folder)) return true;
+    for (std::string_view piece : pieces(folded))
+        for (std::string_view ending :
+             {".app", ".kext", ".driver", ".systemextension", ".framework", ".dylib"})
+            if (piece.size() > ending.size() && piece.substr(piece.size() - ending.size()) == ending)
+                return true;
+    return false;
+}
+
 bool isInsidePluginRoot(const std::string& path) {
     std::optional<std::string> documented = platform::documentedPath(path);
     if (!documented) return false;

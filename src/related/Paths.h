@@ -65,6 +65,17 @@ const std::set<std::string>& homeStandardFolders();
 std::vector<Spot> spots();
 
 bool isForbidden(const std::string& path);
+
+// The user's own work, whatever it is named after: the home's Music and Documents, the home's
+// Audio Unit presets and preset folders inside the home's Application Support. Such items are
+// listed for the user to tick, never taken along on their own.
+bool isUsersOwnWork(const std::string& path);
+// A folder name that holds presets ("User Presets", "Patches", "Banks", "Snapshots").
+bool isPresetFolderName(std::string_view name);
+
+// What belongs to other software and never goes with a plug-in, whatever its name: applications,
+// system and driver extensions, HAL plug-ins, frameworks and shared libraries. Path rules only.
+bool isSystemSoftware(const std::string& path);
 bool isInsidePluginRoot(const std::string& path);
 std::optional<std::string> disabledCounterpart(const std::string& path);
 LinkCategory category(const std::string& path);

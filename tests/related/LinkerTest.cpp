@@ -87,8 +87,8 @@ TEST_F(LinkerTest, NameSearchRatesMatches) {
          LinkCategory::preferences},
         {tmp.user("Library/Preferences/com.nordwave.licence.plist"), LinkMatch::vendor,
          LinkCategory::preferences},
-        {tmp.user("Library/Preferences/com.other.skyverb.plist"), LinkMatch::product,
-         LinkCategory::preferences},
+        // Named by another maker's identifier: that maker's file, whatever product word it holds.
+        {tmp.user("Library/Preferences/com.other.skyverb.plist"), std::nullopt, LinkCategory::preferences},
         {tmp.user("Sky Verb"), LinkMatch::product, LinkCategory::content},
         {tmp.user("Verb"), std::nullopt, LinkCategory::content},
         {tmp.user("Music/Sky Verb Bounces"), LinkMatch::product, LinkCategory::documents},

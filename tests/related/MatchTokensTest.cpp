@@ -50,9 +50,9 @@ TEST(MatchTokensTest, NordwaveMatches) {
         const char* name;
         bool vendor;
     };
-    for (const Row& r :
-         {Row{"nordwave", true}, Row{"nordwaveaudio", true}, Row{"nordwaveplugins", true},
-          Row{"thenordwavefolder", true}, Row{"nord", false}, Row{"wave", false}, Row{"", false}})
+    for (const Row& r : {Row{"nordwave", true}, Row{"nordwaveaudio", true}, Row{"Nordwave Plugins", true},
+                         Row{"NordwavePlugins", true}, Row{"The Nordwave Folder", true}, Row{"nord", false},
+                         Row{"wave", false}, Row{"", false}})
         EXPECT_EQ(t.matchesVendor(r.name), r.vendor) << r.name;
 
     EXPECT_TRUE(t.matchesPrefix("com.Nordwave.SkyVerb.plist"));
@@ -66,11 +66,11 @@ TEST(MatchTokensTest, NordwaveMatches) {
         bool withContext;
     };
     const ProductRow rows[] = {
-        {"nordwaveskyverbpresets", true, true},
+        {"Nordwave SkyVerb Presets", true, true},
         {"nordwaveskyverb2", true, true},
         {"skyverb", false, true},
-        {"nordwaveskyverbx", true, true},
-        {"nordwaveaudioskyverb", true, true},
+        {"nordwaveskyverbx", false, false},  // a longer word, not the product's name
+        {"NordwaveAudio SkyVerb", true, true},
         {"nordwavereverb", false, false},
         {"otherverb", false, false},
     };
@@ -78,7 +78,7 @@ TEST(MatchTokensTest, NordwaveMatches) {
         EXPECT_EQ(t.matchesProduct(r.name, false), r.withoutContext) << r.name;
         EXPECT_EQ(t.matchesProduct(r.name, true), r.withContext) << r.name;
     }
-    EXPECT_TRUE(t.containsProductWord("myskyverbfolder"));
+    EXPECT_TRUE(t.containsProductWord("My SkyVerb Folder"));
     EXPECT_FALSE(t.containsProductWord("nordwave"));
 }
 
@@ -105,11 +105,11 @@ TEST(MatchTokensTest, MakerTokens) {
 TEST(MatchTokensTest, ShortMakerMustOpenTheName) {
     const MatchTokens ohm(productOf("Ohm", {}));
     EXPECT_TRUE(ohm.matchesVendor("ohm"));
-    EXPECT_TRUE(ohm.matchesVendor("ohmforce"));
+    EXPECT_TRUE(ohm.matchesVendor("OhmForce"));
     EXPECT_FALSE(ohm.matchesVendor("bohm"));
 
     const MatchTokens four(productOf("Nord", {}));
-    EXPECT_TRUE(four.matchesVendor("nordlead"));
+    EXPECT_TRUE(four.matchesVendor("Nord Lead"));
     EXPECT_FALSE(four.matchesVendor("synnord"));
 
     const MatchTokens none(productOf("Audio", {}));
@@ -165,9 +165,9 @@ TEST(MatchTokensTest, PartialNeverRepeatsAStrongToken) {
     const MatchTokens t(productOf("Nordwave", {bundleNamed("Echo"), au}));
     EXPECT_EQ(asSet(t.strong), (std::set<std::string>{"echo", "nordwaveecho"}));
     EXPECT_EQ(asSet(t.partial), (std::set<std::string>{"delayunit"}));
-    EXPECT_TRUE(t.matchesProduct("echopresets", false));
+    EXPECT_TRUE(t.matchesProduct("Echo Presets", false));
     EXPECT_FALSE(t.matchesProduct("delayunit", false));
-    EXPECT_TRUE(t.matchesProduct("nordwavedelayunit", false));
+    EXPECT_TRUE(t.matchesProduct("Nordwave Delay Unit", false));
 }
 
 TEST(MatchTokensTest, MakerFieldsOfEveryBundleCount) {
@@ -238,13 +238,10 @@ TEST(RivalTokensTest, ClaimsWhatAnotherProductOrMakerExplainsBetter) {
         {"Kiwi DSP Synth for Acme Audio", false},  // names our maker too
         {"Soft Synth Sounds", false},              // nobody's better
     };
-    for (const auto& r : rows)
-        EXPECT_EQ(rivals.claims(r.name, normalizeToken(r.name), mine), r.claimed) << r.name;
+    for (const auto& r : rows) EXPECT_EQ(rivals.claims(r.name, mine), r.claimed) << r.name;
 
     // A product alone in the inventory has no rivals.
-    EXPECT_FALSE(
-        RivalTokens(synth, {synth})
-            .claims("com.acmeaudio.bigsynth.plist", normalizeToken("com.acmeaudio.bigsynth.plist"), mine));
+    EXPECT_FALSE(RivalTokens(synth, {synth}).claims("Acme Audio Big Synth", mine));
 }
 
 }  // namespace

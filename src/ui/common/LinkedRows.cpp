@@ -38,6 +38,12 @@ LinkedItem itemOf(const QModelIndex& index) {
 }
 
 QString captionText(const LinkedItem& item) {
+    if (item.informational)
+        return qs(tr("Solo per informazione, Sorvana non lo sposta",
+                     "For information only, Sorvana never moves it",
+                     "Nur zur Information, Sorvana verschiebt es nie") +
+                  " · " + LinkCategories::title(item.category) + " · " +
+                  std::string(platform::path::parent(item.path)));
     return qs(LinkCategories::title(item.category) + " · " + std::string(platform::path::parent(item.path)));
 }
 
@@ -132,7 +138,11 @@ void LinkedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const LinkedRowLayout l = linkedRowLayout(option.rect, item, option.font);
     painter->save();
     const bool on = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-    paintCheckBox(*painter, QRectF(l.check), on, pal);
+    // Nothing to tick on information-only rows: an information mark stands where the box would.
+    if (item.informational)
+        paintSymbol(*painter, QRectF(l.check), "info.circle", secondaryText(pal));
+    else
+        paintCheckBox(*painter, QRectF(l.check), on, pal);
     paintSymbol(*painter, QRectF(l.icon).adjusted(1, 1, -1, -1), LinkCategories::symbol(item.category),
                 secondaryText(pal));
 
@@ -175,6 +185,7 @@ void LinkedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 bool LinkedRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (itemOf(index).informational) return false;
     auto toggle = [&] {
         const bool on = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
         return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);

@@ -105,6 +105,10 @@ void ProductDetailModel::setBundleChecked(const std::string& id, bool on) {
 }
 
 void ProductDetailModel::setLinkedChecked(const std::string& id, bool on) {
+    // Other software is listed for information: it never joins the selection.
+    if (on && std::any_of(linked_.begin(), linked_.end(),
+                          [&](const LinkedItem& item) { return item.id() == id && item.informational; }))
+        return;
     std::set<std::string> next = Sidebar::toggled(checkedLinked_, id, on);
     if (next == checkedLinked_) return;
     checkedLinked_ = std::move(next);
@@ -168,7 +172,7 @@ std::string ProductDetailModel::statusText() const {
 }
 
 std::vector<std::string> ProductDetailModel::receiptsToForget() const {
-    if (forgetReceipts_ && everyFormatTicked()) return receipts_;
+    if (forgetReceipts_ && everyFormatTicked()) return FileActions::forgettableReceipts({linked_, receipts_});
     return {};
 }
 

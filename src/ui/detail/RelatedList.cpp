@@ -90,6 +90,8 @@ bool RelatedItemsModel::setData(const QModelIndex& index, const QVariant& value,
 
 Qt::ItemFlags RelatedItemsModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
+    if (index.row() < rowCount() && detail_.linked()[static_cast<std::size_t>(index.row())].informational)
+        return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
 }
 
