@@ -39,10 +39,8 @@ LinkedItem itemOf(const QModelIndex& index) {
 
 QString captionText(const LinkedItem& item) {
     if (item.informational)
-        return qs(tr("Solo per informazione, Sorvana non lo sposta",
-                     "For information only, Sorvana never moves it",
-                     "Nur zur Information, Sorvana verschiebt es nie") +
-                  " · " + LinkCategories::title(item.category) + " · " +
+        return qs(tr("Solo informativo", "Information only", "Nur zur Information") + " · " +
+                  LinkCategories::title(item.category) + " · " +
                   std::string(platform::path::parent(item.path)));
     return qs(LinkCategories::title(item.category) + " · " + std::string(platform::path::parent(item.path)));
 }
@@ -57,6 +55,11 @@ QString outsideHomeHelp() {
 
 QString linkedRowHelp(const LinkedItem& item) {
     std::string help = item.path;
+    if (item.informational)
+        help +=
+            "\n" + tr("Appartiene a un altro programma o è condiviso: Sorvana non lo sposta mai.",
+                      "It belongs to another program or is shared: Sorvana never moves it.",
+                      "Es gehört zu einem anderen Programm oder wird geteilt: Sorvana verschiebt es nie.");
     if (!item.receipts.empty()) {
         help += "\nInstaller: ";
         for (std::size_t i = 0; i < item.receipts.size(); ++i) help += (i ? ", " : "") + item.receipts[i];
