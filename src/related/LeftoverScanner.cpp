@@ -155,6 +155,37 @@ std::string subtitleOf(const std::vector<PluginFormat>& formats, bool hasItems, 
     return subtitle + " · " + pkg;
 }
 
+// A listed path whose whole content on disk is listed too: taking it takes nothing the package did
+// not put there. What holds a licence written at activation, downloaded content or the user's own
+// files is not, and only its listed files go.
+class ListedWhole {
+public:
+    explicit ListedWhole(const std::vector<std::string>& files) {
+        for (const std::string& file : files) listed_.insert(folded(file));
+    }
+
+    bool operator()(const std::string& path) {
+        if (auto it = memo_.find(path); it != memo_.end()) return it->second;
+        bool whole = listed_.count(folded(path)) > 0;
+        if (whole && platform::fs::isSymbolicLink(path) != true && platform::fs::isDirectory(path) == true) {
+            std::vector<std::string> inside;
+            const bool opened = platform::fs::enumerate(path, {}, [&](const platform::fs::EnumEntry& entry) {
+                // The Finder's own view settings belong to no one.
+                if (entry.name != ".DS_Store") inside.push_back(entry.path);
+                return platform::fs::Visit::skipDescendants;
+            });
+            whole = opened && std::all_of(inside.begin(), inside.end(),
+                                          [&](const std::string& child) { return (*this)(child); });
+        }
+        memo_.emplace(path, whole);
+        return whole;
+    }
+
+private:
+    std::unordered_set<std::string> listed_;
+    std::unordered_map<std::string, bool> memo_;
+};
+
 // The topmost leftovers of an orphan package that nothing installed may still use.
 std::vector<std::string> offeredPaths(const std::vector<std::string>& files,
                                       const std::vector<std::string>& ownTokens,
@@ -171,11 +202,12 @@ std::vector<std::string> offeredPaths(const std::vector<std::string>& files,
         if (inserted) it->second = isSharedFolder(index, folder);
         return it->second;
     };
+    ListedWhole listedWhole(files);
     // Inside a folder something installed may use, only what is named after this package's own
     // bundles is surely its own; a sibling such as "Common" may serve the installed products.
     auto forbidden = [&](const std::string& path) {
         return Paths::isForbidden(path) || index.isShared(path) ||
-               (!namedAfter(path, ownTokens) && anyFolderAbove(path, sharedFolder));
+               (!namedAfter(path, ownTokens) && anyFolderAbove(path, sharedFolder)) || !listedWhole(path);
     };
     std::vector<std::string> offered = Paths::representatives(
         remaining, [](const std::string&) { return false; }, forbidden);
@@ -183,10 +215,19 @@ std::vector<std::string> offeredPaths(const std::vector<std::string>& files,
     return offered;
 }
 
+// The names of what keeps an orphan package's receipt needed, for its subtitle.
+std::string namesOf(const std::vector<std::string>& paths) {
+    std::vector<std::string> names;
+    for (const std::string& path : paths)
+        if (platform::fs::isPresent(path)) names.emplace_back(platform::path::lastComponent(path));
+    return titleOf(names);
+}
+
 struct Listing {
     std::string pkg;
     std::vector<std::string> files;
-    bool installed = false;
+    bool pluginInstalled = false;
+    bool anchorInstalled = false;
 };
 
 bool hasPrefix(const std::string& s, std::string_view prefix) {
@@ -226,11 +267,26 @@ std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const std::vect
 
     LeftoverGroup group;
     group.id = pkg;
+    group.title = titleOf(names);
+    // An application or a driver of the same package is still there: the receipt protects everything
+    // it lists and stays, and the group only tells why.
+    if (const std::vector<std::string> anchors = Receipts::anchorsOf(files);
+        std::any_of(anchors.begin(), anchors.end(),
+                    [](const std::string& a) { return platform::fs::isPresent(a); })) {
+        const std::string what = namesOf(anchors);
+        std::string subtitle;
+        for (PluginFormat f : formats) subtitle += PluginFormats::rawValue(f) + " · ";
+        group.subtitle = subtitle +
+                         tr("ancora installato dallo stesso pacchetto: " + what + " (niente da pulire)",
+                            "still installed from the same package: " + what + " (nothing to clean up)",
+                            "aus demselben Paket noch installiert: " + what + " (nichts aufzuräumen)") +
+                         " · " + pkg;
+        return group;
+    }
     group.pkgID = pkg;
     if (!stillInUse)
         for (std::string& path : offeredPaths(files, tokens, index))
             group.items.push_back(LinkedItem::make(std::move(path), LinkMatch::receipt, {pkg}));
-    group.title = titleOf(names);
     group.subtitle = subtitleOf(formats, !group.items.empty(), pkg);
     return group;
 }
@@ -278,17 +334,20 @@ std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products) {
     // The package tool answers each package in turn: its runs are the slow part, spread out here.
     ResultBox<Listing> listed(packages.size());
     platform::parallelFor(packages.size(), [&](std::size_t i) {
-        Listing listing{packages[i], Receipts::files(packages[i]), false};
-        listing.installed = pluginStillInstalled(listing.files);
+        Listing listing{packages[i], Receipts::files(packages[i])};
+        listing.pluginInstalled = pluginStillInstalled(listing.files);
+        listing.anchorInstalled = !listing.pluginInstalled && Receipts::anchorPresent(listing.files);
         listed.set(i, std::move(listing));
     });
     const std::vector<Listing> listings = listed.takeValues();
+    // A receipt protects what it lists while anything it installed is there, not only a plug-in.
     for (const Listing& listing : listings)
-        if (listing.installed) index.claim(listing.files);
+        if (listing.pluginInstalled || listing.anchorInstalled) index.claim(listing.files);
 
     ResultBox<LeftoverGroup> found(listings.size());
     platform::parallelFor(listings.size(), [&](std::size_t i) {
-        if (!listings[i].installed) found.set(i, orphanGroup(listings[i].pkg, listings[i].files, index));
+        if (!listings[i].pluginInstalled)
+            found.set(i, orphanGroup(listings[i].pkg, listings[i].files, index));
     });
     std::vector<LeftoverGroup> groups = found.takeValues();
     const std::string lang = L10n::current();

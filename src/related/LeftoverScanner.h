@@ -68,8 +68,11 @@ inline constexpr std::string_view presetsGroupID = "presets";
 std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products);
 
 // The group of one package, or none when it installed no plug-in or its plug-in is still
-// installed (enabled or disabled). Only what the index's claims protect is kept from other
-// packages; scan() claims every still-installed package first. Safe on several threads at once.
+// installed (enabled or disabled). When an application, a driver, a framework or a library of the
+// package is still there, the group offers nothing, has no receipt to forget and says what stays.
+// Only what the package lists is offered, a folder only when everything in it is listed. Only
+// what the index's claims protect is kept from other packages; scan() claims every package with
+// something still installed first. Safe on several threads at once.
 std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const InstalledIndex& index);
 // The same from a listing already read (`Receipts::files`).
 std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const std::vector<std::string>& files,
