@@ -6,10 +6,12 @@
 
 #include "inventory/ResultBox.h"
 #include "inventory/Scanner.h"
+#include "inventory/SigningInfo.h"
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
 #include "platform/Parallel.h"
 #include "platform/PathText.h"
+#include "platform/Plist.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
 #include "related/MatchTokens.h"
@@ -19,6 +21,8 @@
 namespace sorvana {
 namespace {
 
+using platform::PlistDict;
+using platform::PlistValue;
 using platform::text::characterCount;
 
 bool contains(std::string_view s, std::string_view part) {
@@ -28,6 +32,31 @@ bool contains(std::string_view s, std::string_view part) {
 bool isGenericVendorWord(std::string_view token) {
     const auto& words = MatchTokens::genericVendorWords;
     return std::find(words.begin(), words.end(), token) != words.end();
+}
+
+// A maker's name as the grouping spells it: whole, without its legal form, and without trailing
+// generic words ("Kiwi DSP Ltd": kiwidspltd, kiwidsp, kiwi).
+std::vector<std::string> spellings(std::string_view name) {
+    std::vector<std::string> out = {normalizeToken(name)};
+    const std::string cleaned = SigningInfo::clean(std::string(name));
+    out.push_back(normalizeToken(cleaned));
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : cleaned + " ") {
+        if (c == ' ' || c == '-' || c == '_' || c == '.' || c == ',') {
+            if (std::string t = normalizeToken(word); !t.empty()) words.push_back(std::move(t));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    while (words.size() > 1 && isGenericVendorWord(words.back())) {
+        words.pop_back();
+        std::string joined;
+        for (const std::string& w : words) joined += w;
+        out.push_back(std::move(joined));
+    }
+    return out;
 }
 
 std::string folded(std::string_view path) {
@@ -59,8 +88,9 @@ InstalledIndex::InstalledIndex(const std::vector<PluginProduct>& products) {
         if (!key.empty() && seen.insert(key).second) productKeys.push_back(std::move(key));
     };
     auto addVendor = [&](const std::string& name) {
-        std::string token = normalizeToken(name);
-        if (characterCount(token) >= 3 && !isGenericVendorWord(token)) vendorTokens.insert(std::move(token));
+        for (std::string& token : spellings(name))
+            if (characterCount(token) >= 3 && !isGenericVendorWord(token))
+                vendorTokens.insert(std::move(token));
     };
     for (const PluginProduct& product : products) {
         addKey(product.id);
@@ -87,6 +117,59 @@ void InstalledIndex::claim(const std::vector<std::string>& files) {
     }
 }
 
+void InstalledIndex::addApplications(const std::vector<std::string>& apps) {
+    std::unordered_set<std::string> seen(productKeys.begin(), productKeys.end());
+    auto addKey = [&](std::string key) {
+        if (!key.empty() && seen.insert(key).second) productKeys.push_back(std::move(key));
+    };
+    auto addVendor = [&](const std::string& name) {
+        for (std::string& token : spellings(name))
+            if (characterCount(token) >= 3 && !isGenericVendorWord(token))
+                vendorTokens.insert(std::move(token));
+    };
+    auto bundleID = [](const std::optional<PlistDict>& info) -> std::optional<std::string> {
+        if (!info) return std::nullopt;
+        auto it = info->find("CFBundleIdentifier");
+        if (it == info->end() || !it->second.string()) return std::nullopt;
+        return *it->second.string();
+    };
+    for (const std::string& app : apps) {
+        addKey(normalizeToken(platform::path::stem(app)));
+        if (auto maker = Scanner::vendorFromBundleID(
+                bundleID(platform::readPlistDictionary(app + "/Contents/Info.plist"))))
+            addVendor(*maker);
+        // The Audio Unit extensions an application carries keep their presets in use.
+        for (const std::string& ext : Paths::children(app + "/Contents/PlugIns", true)) {
+            if (platform::text::toLower(platform::path::extension(ext)) != "appex") continue;
+            addKey(normalizeToken(platform::path::stem(ext)));
+            const std::optional<PlistDict> info = platform::readPlistDictionary(ext + "/Contents/Info.plist");
+            if (auto maker = Scanner::vendorFromBundleID(bundleID(info))) addVendor(*maker);
+            if (!info) continue;
+            auto nsext = info->find("NSExtension");
+            const PlistValue* components =
+                nsext == info->end() ? nullptr : nsext->second.find("NSExtensionAttributes");
+            components = components ? components->find("AudioComponents") : nullptr;
+            if (!components || !components->array()) continue;
+            for (const PlistValue& component : *components->array()) {
+                const PlistValue* name = component.find("name");
+                if (!name || !name->string()) continue;
+                // "Maker: Name", as an Audio Unit names itself.
+                const std::string& text = *name->string();
+                const std::size_t colon = text.find(':');
+                if (colon == std::string::npos) continue;
+                addVendor(text.substr(0, colon));
+                addKey(normalizeToken(text.substr(colon + 1)));
+            }
+        }
+    }
+}
+
+bool InstalledIndex::namesVendor(const std::string& path) const {
+    const std::vector<std::string> names = spellings(platform::path::lastComponent(path));
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return characterCount(n) > 2 && isVendor(n); });
+}
+
 bool InstalledIndex::isVendor(std::string_view name) const {
     return std::any_of(vendorTokens.begin(), vendorTokens.end(), [&](const std::string& v) {
         return characterCount(v) >= 5 ? contains(name, v) : name == v;
@@ -101,7 +184,7 @@ bool InstalledIndex::isShared(const std::string& path) const {
     if (isClaimed(path)) return true;
     const std::string n = lastToken(path);
     if (characterCount(n) <= 2) return false;
-    if (isVendor(n)) return true;
+    if (namesVendor(path)) return true;
     return std::any_of(productKeys.begin(), productKeys.end(),
                        [&](const std::string& k) { return characterCount(k) >= 4 && contains(n, k); });
 }
@@ -303,7 +386,9 @@ std::vector<LinkedItem> orphanPresets(const InstalledIndex& index) {
     for (const std::string& root :
          {Paths::home() + "/Library/Audio/Presets", platform::systemPath("/Library/Audio/Presets")}) {
         for (const std::string& maker : Paths::children(root, true)) {
-            if (platform::path::lastComponent(maker) == "Apple") continue;
+            // An installed maker's or application's preset folder holds its banks, whatever they
+            // are called ("User Banks").
+            if (platform::path::lastComponent(maker) == "Apple" || isSharedFolder(index, maker)) continue;
             const std::vector<std::string> subs = Paths::children(maker, true);
             if (subs.empty()) continue;
             std::vector<std::string> orphans;
@@ -326,8 +411,26 @@ std::vector<LinkedItem> orphanPresets(const InstalledIndex& index) {
     return items;
 }
 
+std::vector<std::string> installedApplications() {
+    std::vector<std::string> apps;
+    auto isApp = [](const std::string& path) {
+        return platform::text::toLower(platform::path::extension(path)) == "app";
+    };
+    for (const std::string& folder : {platform::systemPath("/Applications"), Paths::home() + "/Applications"})
+        for (const std::string& child : Paths::children(folder, true)) {
+            if (isApp(child)) {
+                apps.push_back(child);
+                continue;
+            }
+            for (const std::string& inner : Paths::children(child, true))
+                if (isApp(inner)) apps.push_back(inner);
+        }
+    return apps;
+}
+
 std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products) {
     InstalledIndex index(products);
+    index.addApplications(installedApplications());
     std::vector<std::string> packages = Receipts::allPackages();
     std::erase_if(packages, [](const std::string& pkg) { return hasPrefix(pkg, "com.apple."); });
 

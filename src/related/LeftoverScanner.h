@@ -20,7 +20,9 @@ struct InstalledIndex {
     // Every non-empty key of an installed product: its id, the tokens of its bundles' names and
     // Audio Unit names; each once, in the order met.
     std::vector<std::string> productKeys;
-    // The maker tokens of the installed plug-ins (at least 3 characters, no generic word).
+    // The maker tokens of the installed plug-ins and applications (at least 3 characters, no generic
+    // word), with the spellings the grouping knows: the legal form and a trailing generic word such
+    // as "Audio" or "DSP" dropped ("Nordwave Audio Ltd" also gives nordwaveaudio and nordwave).
     std::set<std::string> vendorTokens;
     // Every path that the receipt of a package whose plug-in is still installed lists, and every
     // folder above one, lower-cased: a Mac volume ignores letter case.
@@ -29,12 +31,19 @@ struct InstalledIndex {
     InstalledIndex() = default;
     explicit InstalledIndex(const std::vector<PluginProduct>& products);
 
-    // Records the listing of a package whose plug-in is still installed.
+    // Records the listing of a package with something still installed.
     void claim(const std::vector<std::string>& files);
+    // Adds installed applications (.app bundles): their names and the names of the Audio Unit
+    // extensions inside them become product keys, the makers of their bundle identifiers and
+    // extensions maker tokens.
+    void addApplications(const std::vector<std::string>& apps);
 
     // `name` is normalised. A maker token of 5 characters or more may lie anywhere in the name; a
     // shorter one must be the whole name.
     bool isVendor(std::string_view name) const;
+    // The folder's name, or the name without its legal form or a trailing generic word, names an
+    // installed maker.
+    bool namesVendor(const std::string& path) const;
     // The file or folder may belong to something installed: a still-installed package lists it or
     // something inside it, or its name names an installed maker or contains an installed product.
     bool isShared(const std::string& path) const;
@@ -82,8 +91,13 @@ std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const std::vect
 // plug-in folder or in the disabled twin.
 bool pluginStillInstalled(const std::vector<std::string>& files);
 
-// The folders under the two Audio/Presets folders that no installed plug-in claims.
+// The folders under the two Audio/Presets folders that nothing installed claims: a folder under an
+// installed maker's preset folder is that maker's.
 std::vector<LinkedItem> orphanPresets(const InstalledIndex& index);
+
+// The applications on this Mac: in /Applications, in the user's Applications and one folder down
+// (a maker's folder, Utilities).
+std::vector<std::string> installedApplications();
 
 }  // namespace LeftoverScanner
 }  // namespace sorvana

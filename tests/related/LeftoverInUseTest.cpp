@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,19 @@ public:
         for (const LeftoverGroup& g : groups)
             for (const std::string& p : offered(g)) paths.push_back(p);
         return paths;
+    }
+    // An application with its bundle identifier and, when named, one Audio Unit extension inside.
+    void app(const std::string& path, const std::string& bundleID, const std::string& extension = "",
+             const std::string& auName = "") {
+        const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+        tmp.write(tmp.sys("/" + path + "/Contents/Info.plist"),
+                  head + "<key>CFBundleIdentifier</key><string>" + bundleID + "</string></dict></plist>\n");
+        if (extension.empty()) return;
+        tmp.write(tmp.sys("/" + path + "/Contents/PlugIns/" + extension + ".appex/Contents/Info.plist"),
+                  head + "<key>CFBundleIdentifier</key><string>" + bundleID +
+                      ".au</string><key>NSExtension</key><dict><key>NSExtensionAttributes</key><dict>"
+                      "<key>AudioComponents</key><array><dict><key>name</key><string>" +
+                      auName + "</string></dict></array></dict></dict></dict></plist>\n");
     }
     Strings abs(const Strings& relative) const {
         Strings out;
@@ -244,6 +258,82 @@ TEST(LeftoversInUse, ASharedLicenceSystemStays) {
     EXPECT_EQ(mac.offered(groups[0]), Strings{kSupport + "Glow"});
     EXPECT_EQ(Receipts::forgetVerdict("com.keyvault.pkg.system", {}), Receipts::ForgetVerdict::stillNeeded);
     EXPECT_EQ(Receipts::forgetVerdict("com.glow.pkg.glowsynth", {}), Receipts::ForgetVerdict::safe);
+}
+
+// A maker's folder is shared on evidence: an installed application of the maker, an installed
+// plug-in's maker string however the folder spells it, an installed application's receipt. Inside
+// a shared folder only what is named after the gone plug-in goes.
+TEST(LeftoversShared, SharedMakerFoldersAreRecognisedByEvidence) {
+    const struct Row {
+        const char* name;
+        std::function<void(Mac&)> installed;
+        Strings listed;  // on disk, listed by the receipt of the gone Velvet Keys
+        Strings expected;
+    } rows[] = {
+        {"the sampler maker's download manager is installed",
+         [](Mac& m) { m.app("Applications/Tonewood Portal.app", "com.tonewood.portal"); },
+         {kShared + "Tonewood/Velvet Keys/C3.wav", kShared + "Tonewood/Engine/core.db"},
+         {kShared + "Tonewood/Velvet Keys"}},
+        {"wavetables in a folder spelled unlike the Audio Unit maker string",
+         [](Mac& m) { m.plugin("Wave Rider", "com.kwd.waverider", demo::Format::au, "Kiwi DSP Ltd"); },
+         {kSupport + "Kiwi/Wavetables/Saw.wt", kSupport + "Kiwi/Velvet Keys/a.wt",
+          kSupport + "KiwiDSP/Wavetables/Square.wt"},
+         {kSupport + "Kiwi/Velvet Keys"}},
+        {"a renamed maker's impulses, used by the new name's plug-in",
+         [](Mac& m) { m.plugin("Lumen Echo", "com.lumen.echo", demo::Format::au, "Brightline Audio"); },
+         {kSupport + "Brightline/Impulses/Hall.wav", kSupport + "Brightline/Licence.dat"},
+         {}},
+        {"a DAW's sound library from another package",
+         [](Mac& m) {
+             m.app("Applications/Resonance Studio.app", "com.rsn.studio");
+             m.receipt("com.rsn.pkg.studio", {"Applications/Resonance Studio.app/Contents/Info.plist",
+                                              kSupport + "Resonance/Engine.db"});
+             m.files({kSupport + "Resonance/Engine.db"});
+         },
+         {kSupport + "Resonance/Sound Library/Piano.wav"},
+         {}},
+        {"a maker with nothing installed goes whole",
+         [](Mac& m) { m.app("Applications/Other Maker.app", "com.othermaker.app"); },
+         {kShared + "Tonewood/Velvet Keys/C3.wav", kShared + "Tonewood/Engine/core.db"},
+         {kShared + "Tonewood"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Mac mac;
+        row.installed(mac);
+        Strings listed = row.listed;
+        listed.push_back(Mac::gone("Velvet Keys"));
+        mac.receipt("com.gone.pkg.velvetkeys", listed);
+        mac.files(row.listed);
+        ASSERT_TRUE(mac.ok);
+
+        const std::vector<LeftoverGroup> groups = mac.scan();
+        const LeftoverGroup* g = mac.group(groups, "com.gone.pkg.velvetkeys");
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(mac.offered(*g), row.expected);
+    }
+}
+
+// Preset folders that belong to something installed are no orphans: banks under an installed
+// maker's folder, the presets of an AUv3 inside an installed application, those of a DAW's own
+// instrument.
+TEST(LeftoversPresets, PresetsOfWhatIsInstalledAreNoOrphans) {
+    Mac mac;
+    mac.plugin("Sky Verb", "com.nordwave.skyverb", demo::Format::au, "Nordwave");
+    mac.app("Applications/Pocket Synth.app", "com.pws.pocketsynth", "Pocket Synth AU",
+            "Pocketworks: Pocket Synth AU");
+    mac.app("Applications/Resonance Studio.app", "com.rsn.studio");
+    const std::string user = "Users/tester/Library/Audio/Presets/", system = "Library/Audio/Presets/";
+    mac.files(
+        {user + "Nordwave/User Banks/Mine.aupreset", system + "Nordwave Audio/Old Breeze/a.aupreset",
+         user + "Pocketworks/Pocket Synth AU/Bass.aupreset", user + "Pocketworks/Pocket Pads/Pad.aupreset",
+         system + "Resonance Studio/Pulse Synth/Lead.aupreset", system + "Gone Maker/Old Synth/a.aupreset"});
+    ASSERT_TRUE(mac.ok);
+
+    const std::vector<LeftoverGroup> groups = mac.scan();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].id, "presets");
+    EXPECT_EQ(mac.offered(groups[0]), Strings{system + "Gone Maker"});
 }
 
 }  // namespace
