@@ -59,6 +59,11 @@ std::vector<std::string> spellings(std::string_view name) {
     return out;
 }
 
+void addMakerTokens(std::set<std::string>& tokens, std::string_view name) {
+    for (std::string& token : spellings(name))
+        if (characterCount(token) >= 3 && !isGenericVendorWord(token)) tokens.insert(std::move(token));
+}
+
 std::string folded(std::string_view path) {
     return platform::text::toLower(path);
 }
@@ -87,11 +92,7 @@ InstalledIndex::InstalledIndex(const std::vector<PluginProduct>& products) {
     auto addKey = [&](std::string key) {
         if (!key.empty() && seen.insert(key).second) productKeys.push_back(std::move(key));
     };
-    auto addVendor = [&](const std::string& name) {
-        for (std::string& token : spellings(name))
-            if (characterCount(token) >= 3 && !isGenericVendorWord(token))
-                vendorTokens.insert(std::move(token));
-    };
+    auto addVendor = [&](const std::string& name) { addMakerTokens(vendorTokens, name); };
     for (const PluginProduct& product : products) {
         addKey(product.id);
         for (const PluginBundle& b : product.bundles) {
@@ -122,11 +123,7 @@ void InstalledIndex::addApplications(const std::vector<std::string>& apps) {
     auto addKey = [&](std::string key) {
         if (!key.empty() && seen.insert(key).second) productKeys.push_back(std::move(key));
     };
-    auto addVendor = [&](const std::string& name) {
-        for (std::string& token : spellings(name))
-            if (characterCount(token) >= 3 && !isGenericVendorWord(token))
-                vendorTokens.insert(std::move(token));
-    };
+    auto addVendor = [&](const std::string& name) { addMakerTokens(vendorTokens, name); };
     auto bundleID = [](const std::optional<PlistDict>& info) -> std::optional<std::string> {
         if (!info) return std::nullopt;
         auto it = info->find("CFBundleIdentifier");

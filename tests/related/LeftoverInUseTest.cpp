@@ -148,10 +148,12 @@ TEST(LeftoversListed, OnlyWhatTheReceiptsListIsOffered) {
         const std::vector<LeftoverGroup> groups = mac.scan();
         ASSERT_EQ(groups.size(), 1u);
         EXPECT_EQ(mac.offered(groups[0]), row.expected);
-        for (const std::string& kept : row.unlisted)
-            if (!kept.ends_with(".DS_Store"))
-                for (const std::string& path : mac.offered(groups[0]))
-                    EXPECT_FALSE(platform::path::isSameOrInside(kept, path)) << kept << " inside " << path;
+        for (const std::string& kept : row.unlisted) {
+            if (kept.ends_with(".DS_Store")) continue;
+            for (const std::string& path : mac.offered(groups[0])) {
+                EXPECT_FALSE(platform::path::isSameOrInside(kept, path)) << kept << " inside " << path;
+            }
+        }
     }
 }
 
@@ -215,6 +217,47 @@ TEST(LeftoversInUse, AReceiptProtectsEverythingWhileAnythingItInstalledIsThere) 
         // Trashed together with all of it, the receipt may go.
         EXPECT_EQ(Receipts::forgetVerdict("com.fjord.pkg.suite", mac.abs(row.removing)),
                   Receipts::ForgetVerdict::safe);
+    }
+}
+
+// The group of a package whose application stays tells so in every language, and never rates its
+// files as an uninstalled plug-in's; beside it, a package that alone installed its files does.
+TEST(LeftoversInUse, TextsTellWhatStaysInEveryLanguage) {
+    Mac mac;
+    mac.receipt("com.rsn.pkg.studio", {Mac::gone("Pulse Synth", "component"), Mac::gone("Pulse Synth"),
+                                       "Applications/Resonance Studio.app/Contents/Info.plist",
+                                       kSupport + "Resonance/Library/Drums.wav"});
+    mac.receipt("com.gone.pkg.frost", {Mac::gone("Frost"), kSupport + "Frost/Hall.wav"});
+    mac.files({"Applications/Resonance Studio.app/Contents/Info.plist",
+               kSupport + "Resonance/Library/Drums.wav", kSupport + "Frost/Hall.wav"});
+    ASSERT_TRUE(mac.ok);
+    const struct {
+        const char* lang;
+        const char* studio;
+        const char* frost;
+    } rows[] = {
+        {"en",
+         "VST3 · AU · still installed from the same package: Resonance Studio.app (nothing to clean up)",
+         "VST3 · plugin no longer installed"},
+        {"it",
+         "VST3 · AU · ancora installato dallo stesso pacchetto: Resonance Studio.app (niente da pulire)",
+         "VST3 · plugin non più installato"},
+        {"de", "VST3 · AU · aus demselben Paket noch installiert: Resonance Studio.app (nichts aufzuräumen)",
+         "VST3 · Plug-in nicht mehr installiert"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lang);
+        L10n::useLanguage(row.lang);
+        const std::vector<LeftoverGroup> groups = mac.scan();
+        const LeftoverGroup* studio = mac.group(groups, "com.rsn.pkg.studio");
+        const LeftoverGroup* frost = mac.group(groups, "com.gone.pkg.frost");
+        ASSERT_TRUE(studio && frost);
+        EXPECT_EQ(studio->title, "Pulse Synth");
+        EXPECT_EQ(studio->subtitle, std::string(row.studio) + " · com.rsn.pkg.studio");
+        EXPECT_TRUE(studio->items.empty());
+        EXPECT_EQ(frost->subtitle, std::string(row.frost) + " · com.gone.pkg.frost");
+        ASSERT_EQ(mac.offered(*frost), Strings{kSupport + "Frost"});
+        EXPECT_EQ(frost->items[0].match, LinkMatch::receipt);
     }
 }
 
