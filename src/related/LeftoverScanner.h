@@ -18,14 +18,16 @@ namespace sorvana {
 // several threads at once.
 struct InstalledIndex {
     // Every non-empty key of an installed product: its id, the tokens of its bundles' names and
-    // Audio Unit names; each once, in the order met.
+    // Audio Unit names; then those of the installed applications (addApplications); each once, in
+    // the order met.
     std::vector<std::string> productKeys;
     // The maker tokens of the installed plug-ins and applications (at least 3 characters, no generic
     // word), with the spellings the grouping knows: the legal form and a trailing generic word such
     // as "Audio" or "DSP" dropped ("Nordwave Audio Ltd" also gives nordwaveaudio and nordwave).
     std::set<std::string> vendorTokens;
-    // Every path that the receipt of a package whose plug-in is still installed lists, and every
-    // folder above one, lower-cased: a Mac volume ignores letter case.
+    // Every path that the receipt of a package with something still installed lists (a plug-in, an
+    // application, a driver, a framework, a library), and every folder above one, lower-cased: a
+    // Mac volume ignores letter case.
     std::unordered_set<std::string> claimedPaths;
 
     InstalledIndex() = default;
