@@ -33,7 +33,8 @@ void writeGroup(const LeftoverGroup& group, bool withSizes, std::ostream& out) {
     out << terminalText(group.title, kPathWidth) << "\n" << terminalText(group.subtitle, kPathWidth) << "\n";
     if (group.pkgID) out << tr("Ricevuta: ", "Receipt: ", "Beleg: ") << terminalText(*group.pkgID) << "\n";
     if (group.items.empty()) {
-        out << tr("Nessun file rimasto.", "No files left.", "Keine Dateien übrig.") << "\n";
+        // A group without a receipt to forget stands for files still in use: its subtitle says why.
+        if (group.pkgID) out << tr("Nessun file rimasto.", "No files left.", "Keine Dateien übrig.") << "\n";
         return;
     }
     std::vector<std::string> headers = {tr("Percorso", "Path", "Pfad"),

@@ -6,10 +6,12 @@
 
 #include "inventory/ResultBox.h"
 #include "inventory/Scanner.h"
+#include "inventory/SigningInfo.h"
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
 #include "platform/Parallel.h"
 #include "platform/PathText.h"
+#include "platform/Plist.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
 #include "related/MatchTokens.h"
@@ -19,6 +21,8 @@
 namespace sorvana {
 namespace {
 
+using platform::PlistDict;
+using platform::PlistValue;
 using platform::text::characterCount;
 
 bool contains(std::string_view s, std::string_view part) {
@@ -28,6 +32,36 @@ bool contains(std::string_view s, std::string_view part) {
 bool isGenericVendorWord(std::string_view token) {
     const auto& words = MatchTokens::genericVendorWords;
     return std::find(words.begin(), words.end(), token) != words.end();
+}
+
+// A maker's name as the grouping spells it: whole, without its legal form, and without trailing
+// generic words ("Kiwi DSP Ltd": kiwidspltd, kiwidsp, kiwi).
+std::vector<std::string> spellings(std::string_view name) {
+    std::vector<std::string> out = {normalizeToken(name)};
+    const std::string cleaned = SigningInfo::clean(std::string(name));
+    out.push_back(normalizeToken(cleaned));
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : cleaned + " ") {
+        if (c == ' ' || c == '-' || c == '_' || c == '.' || c == ',') {
+            if (std::string t = normalizeToken(word); !t.empty()) words.push_back(std::move(t));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    while (words.size() > 1 && isGenericVendorWord(words.back())) {
+        words.pop_back();
+        std::string joined;
+        for (const std::string& w : words) joined += w;
+        out.push_back(std::move(joined));
+    }
+    return out;
+}
+
+void addMakerTokens(std::set<std::string>& tokens, std::string_view name) {
+    for (std::string& token : spellings(name))
+        if (characterCount(token) >= 3 && !isGenericVendorWord(token)) tokens.insert(std::move(token));
 }
 
 std::string folded(std::string_view path) {
@@ -58,10 +92,7 @@ InstalledIndex::InstalledIndex(const std::vector<PluginProduct>& products) {
     auto addKey = [&](std::string key) {
         if (!key.empty() && seen.insert(key).second) productKeys.push_back(std::move(key));
     };
-    auto addVendor = [&](const std::string& name) {
-        std::string token = normalizeToken(name);
-        if (characterCount(token) >= 3 && !isGenericVendorWord(token)) vendorTokens.insert(std::move(token));
-    };
+    auto addVendor = [&](const std::string& name) { addMakerTokens(vendorTokens, name); };
     for (const PluginProduct& product : products) {
         addKey(product.id);
         for (const PluginBundle& b : product.bundles) {
@@ -87,6 +118,55 @@ void InstalledIndex::claim(const std::vector<std::string>& files) {
     }
 }
 
+void InstalledIndex::addApplications(const std::vector<std::string>& apps) {
+    std::unordered_set<std::string> seen(productKeys.begin(), productKeys.end());
+    auto addKey = [&](std::string key) {
+        if (!key.empty() && seen.insert(key).second) productKeys.push_back(std::move(key));
+    };
+    auto addVendor = [&](const std::string& name) { addMakerTokens(vendorTokens, name); };
+    auto bundleID = [](const std::optional<PlistDict>& info) -> std::optional<std::string> {
+        if (!info) return std::nullopt;
+        auto it = info->find("CFBundleIdentifier");
+        if (it == info->end() || !it->second.string()) return std::nullopt;
+        return *it->second.string();
+    };
+    for (const std::string& app : apps) {
+        addKey(normalizeToken(platform::path::stem(app)));
+        if (auto maker = Scanner::vendorFromBundleID(
+                bundleID(platform::readPlistDictionary(app + "/Contents/Info.plist"))))
+            addVendor(*maker);
+        // The Audio Unit extensions an application carries keep their presets in use.
+        for (const std::string& ext : Paths::children(app + "/Contents/PlugIns", true)) {
+            if (platform::text::toLower(platform::path::extension(ext)) != "appex") continue;
+            addKey(normalizeToken(platform::path::stem(ext)));
+            const std::optional<PlistDict> info = platform::readPlistDictionary(ext + "/Contents/Info.plist");
+            if (auto maker = Scanner::vendorFromBundleID(bundleID(info))) addVendor(*maker);
+            if (!info) continue;
+            auto nsext = info->find("NSExtension");
+            const PlistValue* components =
+                nsext == info->end() ? nullptr : nsext->second.find("NSExtensionAttributes");
+            components = components ? components->find("AudioComponents") : nullptr;
+            if (!components || !components->array()) continue;
+            for (const PlistValue& component : *components->array()) {
+                const PlistValue* name = component.find("name");
+                if (!name || !name->string()) continue;
+                // "Maker: Name", as an Audio Unit names itself.
+                const std::string& text = *name->string();
+                const std::size_t colon = text.find(':');
+                if (colon == std::string::npos) continue;
+                addVendor(text.substr(0, colon));
+                addKey(normalizeToken(text.substr(colon + 1)));
+            }
+        }
+    }
+}
+
+bool InstalledIndex::namesVendor(const std::string& path) const {
+    const std::vector<std::string> names = spellings(platform::path::lastComponent(path));
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return characterCount(n) > 2 && isVendor(n); });
+}
+
 bool InstalledIndex::isVendor(std::string_view name) const {
     return std::any_of(vendorTokens.begin(), vendorTokens.end(), [&](const std::string& v) {
         return characterCount(v) >= 5 ? contains(name, v) : name == v;
@@ -101,7 +181,7 @@ bool InstalledIndex::isShared(const std::string& path) const {
     if (isClaimed(path)) return true;
     const std::string n = lastToken(path);
     if (characterCount(n) <= 2) return false;
-    if (isVendor(n)) return true;
+    if (namesVendor(path)) return true;
     return std::any_of(productKeys.begin(), productKeys.end(),
                        [&](const std::string& k) { return characterCount(k) >= 4 && contains(n, k); });
 }
@@ -155,6 +235,37 @@ std::string subtitleOf(const std::vector<PluginFormat>& formats, bool hasItems, 
     return subtitle + " · " + pkg;
 }
 
+// A listed path whose whole content on disk is listed too: taking it takes nothing the package did
+// not put there. What holds a licence written at activation, downloaded content or the user's own
+// files is not, and only its listed files go.
+class ListedWhole {
+public:
+    explicit ListedWhole(const std::vector<std::string>& files) {
+        for (const std::string& file : files) listed_.insert(folded(file));
+    }
+
+    bool operator()(const std::string& path) {
+        if (auto it = memo_.find(path); it != memo_.end()) return it->second;
+        bool whole = listed_.count(folded(path)) > 0;
+        if (whole && platform::fs::isSymbolicLink(path) != true && platform::fs::isDirectory(path) == true) {
+            std::vector<std::string> inside;
+            const bool opened = platform::fs::enumerate(path, {}, [&](const platform::fs::EnumEntry& entry) {
+                // The Finder's own view settings belong to no one.
+                if (entry.name != ".DS_Store") inside.push_back(entry.path);
+                return platform::fs::Visit::skipDescendants;
+            });
+            whole = opened && std::all_of(inside.begin(), inside.end(),
+                                          [&](const std::string& child) { return (*this)(child); });
+        }
+        memo_.emplace(path, whole);
+        return whole;
+    }
+
+private:
+    std::unordered_set<std::string> listed_;
+    std::unordered_map<std::string, bool> memo_;
+};
+
 // The topmost leftovers of an orphan package that nothing installed may still use.
 std::vector<std::string> offeredPaths(const std::vector<std::string>& files,
                                       const std::vector<std::string>& ownTokens,
@@ -171,11 +282,12 @@ std::vector<std::string> offeredPaths(const std::vector<std::string>& files,
         if (inserted) it->second = isSharedFolder(index, folder);
         return it->second;
     };
+    ListedWhole listedWhole(files);
     // Inside a folder something installed may use, only what is named after this package's own
     // bundles is surely its own; a sibling such as "Common" may serve the installed products.
     auto forbidden = [&](const std::string& path) {
         return Paths::isForbidden(path) || index.isShared(path) ||
-               (!namedAfter(path, ownTokens) && anyFolderAbove(path, sharedFolder));
+               (!namedAfter(path, ownTokens) && anyFolderAbove(path, sharedFolder)) || !listedWhole(path);
     };
     std::vector<std::string> offered = Paths::representatives(
         remaining, [](const std::string&) { return false; }, forbidden);
@@ -183,10 +295,19 @@ std::vector<std::string> offeredPaths(const std::vector<std::string>& files,
     return offered;
 }
 
+// The names of what keeps an orphan package's receipt needed, for its subtitle.
+std::string namesOf(const std::vector<std::string>& paths) {
+    std::vector<std::string> names;
+    for (const std::string& path : paths)
+        if (platform::fs::isPresent(path)) names.emplace_back(platform::path::lastComponent(path));
+    return titleOf(names);
+}
+
 struct Listing {
     std::string pkg;
     std::vector<std::string> files;
-    bool installed = false;
+    bool pluginInstalled = false;
+    bool anchorInstalled = false;
 };
 
 bool hasPrefix(const std::string& s, std::string_view prefix) {
@@ -226,11 +347,26 @@ std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const std::vect
 
     LeftoverGroup group;
     group.id = pkg;
+    group.title = titleOf(names);
+    // An application or a driver of the same package is still there: the receipt protects everything
+    // it lists and stays, and the group only tells why.
+    if (const std::vector<std::string> anchors = Receipts::anchorsOf(files);
+        std::any_of(anchors.begin(), anchors.end(),
+                    [](const std::string& a) { return platform::fs::isPresent(a); })) {
+        const std::string what = namesOf(anchors);
+        std::string subtitle;
+        for (PluginFormat f : formats) subtitle += PluginFormats::rawValue(f) + " · ";
+        group.subtitle = subtitle +
+                         tr("ancora installato dallo stesso pacchetto: " + what + " (niente da pulire)",
+                            "still installed from the same package: " + what + " (nothing to clean up)",
+                            "aus demselben Paket noch installiert: " + what + " (nichts aufzuräumen)") +
+                         " · " + pkg;
+        return group;
+    }
     group.pkgID = pkg;
     if (!stillInUse)
         for (std::string& path : offeredPaths(files, tokens, index))
             group.items.push_back(LinkedItem::make(std::move(path), LinkMatch::receipt, {pkg}));
-    group.title = titleOf(names);
     group.subtitle = subtitleOf(formats, !group.items.empty(), pkg);
     return group;
 }
@@ -247,7 +383,9 @@ std::vector<LinkedItem> orphanPresets(const InstalledIndex& index) {
     for (const std::string& root :
          {Paths::home() + "/Library/Audio/Presets", platform::systemPath("/Library/Audio/Presets")}) {
         for (const std::string& maker : Paths::children(root, true)) {
-            if (platform::path::lastComponent(maker) == "Apple") continue;
+            // An installed maker's or application's preset folder holds its banks, whatever they
+            // are called ("User Banks").
+            if (platform::path::lastComponent(maker) == "Apple" || isSharedFolder(index, maker)) continue;
             const std::vector<std::string> subs = Paths::children(maker, true);
             if (subs.empty()) continue;
             std::vector<std::string> orphans;
@@ -270,25 +408,46 @@ std::vector<LinkedItem> orphanPresets(const InstalledIndex& index) {
     return items;
 }
 
+std::vector<std::string> installedApplications() {
+    std::vector<std::string> apps;
+    auto isApp = [](const std::string& path) {
+        return platform::text::toLower(platform::path::extension(path)) == "app";
+    };
+    for (const std::string& folder : {platform::systemPath("/Applications"), Paths::home() + "/Applications"})
+        for (const std::string& child : Paths::children(folder, true)) {
+            if (isApp(child)) {
+                apps.push_back(child);
+                continue;
+            }
+            for (const std::string& inner : Paths::children(child, true))
+                if (isApp(inner)) apps.push_back(inner);
+        }
+    return apps;
+}
+
 std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products) {
     InstalledIndex index(products);
+    index.addApplications(installedApplications());
     std::vector<std::string> packages = Receipts::allPackages();
     std::erase_if(packages, [](const std::string& pkg) { return hasPrefix(pkg, "com.apple."); });
 
     // The package tool answers each package in turn: its runs are the slow part, spread out here.
     ResultBox<Listing> listed(packages.size());
     platform::parallelFor(packages.size(), [&](std::size_t i) {
-        Listing listing{packages[i], Receipts::files(packages[i]), false};
-        listing.installed = pluginStillInstalled(listing.files);
+        Listing listing{packages[i], Receipts::files(packages[i])};
+        listing.pluginInstalled = pluginStillInstalled(listing.files);
+        listing.anchorInstalled = !listing.pluginInstalled && Receipts::anchorPresent(listing.files);
         listed.set(i, std::move(listing));
     });
     const std::vector<Listing> listings = listed.takeValues();
+    // A receipt protects what it lists while anything it installed is there, not only a plug-in.
     for (const Listing& listing : listings)
-        if (listing.installed) index.claim(listing.files);
+        if (listing.pluginInstalled || listing.anchorInstalled) index.claim(listing.files);
 
     ResultBox<LeftoverGroup> found(listings.size());
     platform::parallelFor(listings.size(), [&](std::size_t i) {
-        if (!listings[i].installed) found.set(i, orphanGroup(listings[i].pkg, listings[i].files, index));
+        if (!listings[i].pluginInstalled)
+            found.set(i, orphanGroup(listings[i].pkg, listings[i].files, index));
     });
     std::vector<LeftoverGroup> groups = found.takeValues();
     const std::string lang = L10n::current();

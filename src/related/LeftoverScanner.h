@@ -18,23 +18,34 @@ namespace sorvana {
 // several threads at once.
 struct InstalledIndex {
     // Every non-empty key of an installed product: its id, the tokens of its bundles' names and
-    // Audio Unit names; each once, in the order met.
+    // Audio Unit names; then those of the installed applications (addApplications); each once, in
+    // the order met.
     std::vector<std::string> productKeys;
-    // The maker tokens of the installed plug-ins (at least 3 characters, no generic word).
+    // The maker tokens of the installed plug-ins and applications (at least 3 characters, no generic
+    // word), with the spellings the grouping knows: the legal form and a trailing generic word such
+    // as "Audio" or "DSP" dropped ("Nordwave Audio Ltd" also gives nordwaveaudio and nordwave).
     std::set<std::string> vendorTokens;
-    // Every path that the receipt of a package whose plug-in is still installed lists, and every
-    // folder above one, lower-cased: a Mac volume ignores letter case.
+    // Every path that the receipt of a package with something still installed lists (a plug-in, an
+    // application, a driver, a framework, a library), and every folder above one, lower-cased: a
+    // Mac volume ignores letter case.
     std::unordered_set<std::string> claimedPaths;
 
     InstalledIndex() = default;
     explicit InstalledIndex(const std::vector<PluginProduct>& products);
 
-    // Records the listing of a package whose plug-in is still installed.
+    // Records the listing of a package with something still installed.
     void claim(const std::vector<std::string>& files);
+    // Adds installed applications (.app bundles): their names and the names of the Audio Unit
+    // extensions inside them become product keys, the makers of their bundle identifiers and
+    // extensions maker tokens.
+    void addApplications(const std::vector<std::string>& apps);
 
     // `name` is normalised. A maker token of 5 characters or more may lie anywhere in the name; a
     // shorter one must be the whole name.
     bool isVendor(std::string_view name) const;
+    // The folder's name, or the name without its legal form or a trailing generic word, names an
+    // installed maker.
+    bool namesVendor(const std::string& path) const;
     // The file or folder may belong to something installed: a still-installed package lists it or
     // something inside it, or its name names an installed maker or contains an installed product.
     bool isShared(const std::string& path) const;
@@ -68,8 +79,11 @@ inline constexpr std::string_view presetsGroupID = "presets";
 std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products);
 
 // The group of one package, or none when it installed no plug-in or its plug-in is still
-// installed (enabled or disabled). Only what the index's claims protect is kept from other
-// packages; scan() claims every still-installed package first. Safe on several threads at once.
+// installed (enabled or disabled). When an application, a driver, a framework or a library of the
+// package is still there, the group offers nothing, has no receipt to forget and says what stays.
+// Only what the package lists is offered, a folder only when everything in it is listed. Only
+// what the index's claims protect is kept from other packages; scan() claims every package with
+// something still installed first. Safe on several threads at once.
 std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const InstalledIndex& index);
 // The same from a listing already read (`Receipts::files`).
 std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const std::vector<std::string>& files,
@@ -79,8 +93,13 @@ std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const std::vect
 // plug-in folder or in the disabled twin.
 bool pluginStillInstalled(const std::vector<std::string>& files);
 
-// The folders under the two Audio/Presets folders that no installed plug-in claims.
+// The folders under the two Audio/Presets folders that nothing installed claims: a folder under an
+// installed maker's preset folder is that maker's.
 std::vector<LinkedItem> orphanPresets(const InstalledIndex& index);
+
+// The applications on this Mac: in /Applications, in the user's Applications and one folder down
+// (a maker's folder, Utilities).
+std::vector<std::string> installedApplications();
 
 }  // namespace LeftoverScanner
 }  // namespace sorvana

@@ -77,6 +77,28 @@ bool isPluginBundle(const std::string& path) {
            PluginFormats::from(platform::path::extension(path)).has_value();
 }
 
+// Extensions of what stays in use on its own, wherever a package put it.
+constexpr std::array<std::string_view, 6> kAnchorExtensions = {"app",  "driver",   "kext", "systemextension",
+                                                               "dext", "framework"};
+// Folders whose every item is a driver, whatever its extension.
+constexpr std::array<std::string_view, 2> kDriverFolders = {"/Library/Audio/Plug-Ins/HAL/",
+                                                            "/Library/Audio/MIDI Drivers/"};
+
+bool isAnchorPiece(const std::string& prefix, bool last) {
+    const std::string ext = platform::text::toLower(platform::path::extension(prefix));
+    if (std::find(kAnchorExtensions.begin(), kAnchorExtensions.end(), ext) != kAnchorExtensions.end())
+        return true;
+    // A shared library is a file, never a folder on the way to one.
+    if (last && (ext == "dylib" || ext == "so")) return true;
+    std::optional<std::string> documented = platform::documentedPath(prefix);
+    if (!documented) return false;
+    for (std::string_view folder : kDriverFolders)
+        if (documented->size() > folder.size() && documented->starts_with(folder) &&
+            documented->find('/', folder.size()) == std::string::npos)
+            return true;
+    return false;
+}
+
 bool isCovered(const std::string& location, const std::vector<std::string>& removing) {
     return std::any_of(removing.begin(), removing.end(),
                        [&](const std::string& r) { return platform::path::isSameOrInside(location, r); });
@@ -157,6 +179,11 @@ ForgetVerdict forgetVerdict(const std::string& pkg, const std::vector<std::strin
     if (!listed) return ForgetVerdict::noAnswer;
     for (const std::string& file : *listed)
         if (isPluginBundle(file) && staysInstalled(file, removing)) return ForgetVerdict::stillNeeded;
+    // An application or a driver of the same package still installed needs the receipt to be updated
+    // or removed by its own installer.
+    for (const std::string& anchor : anchorsOf(*listed))
+        if (platform::fs::isPresent(anchor) && !isCovered(anchor, removing))
+            return ForgetVerdict::stillNeeded;
     return ForgetVerdict::safe;
 }
 
@@ -179,6 +206,29 @@ std::vector<std::string> bundlesOf(const std::vector<std::string>& files) {
         }
     }
     return bundles;
+}
+
+std::vector<std::string> anchorsOf(const std::vector<std::string>& files) {
+    std::vector<std::string> anchors;
+    for (const std::string& file : files) {
+        if (Paths::isInsidePluginRoot(file)) continue;
+        for (std::size_t end = file.find('/', 1);; end = file.find('/', end + 1)) {
+            const std::string prefix = file.substr(0, end);
+            if (isAnchorPiece(prefix, end == std::string::npos)) {
+                if (std::find(anchors.begin(), anchors.end(), prefix) == anchors.end())
+                    anchors.push_back(prefix);
+                break;
+            }
+            if (end == std::string::npos) break;
+        }
+    }
+    return anchors;
+}
+
+bool anchorPresent(const std::vector<std::string>& files) {
+    const std::vector<std::string> anchors = anchorsOf(files);
+    return std::any_of(anchors.begin(), anchors.end(),
+                       [](const std::string& a) { return platform::fs::isPresent(a); });
 }
 
 std::vector<std::string> bundleLocations(const std::string& pkg) {

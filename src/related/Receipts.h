@@ -15,10 +15,20 @@ std::vector<std::string> files(const std::string& pkg);
 std::vector<std::string> allPackages();
 bool safeToForget(const std::string& pkg, const std::vector<std::string>& removing);
 
-// Why a receipt may or may not be forgotten: noAnswer when the package tool did not finish answering
-// (a receipt is then kept, and the reason told apart from a plug-in that stays installed).
+// Why a receipt may or may not be forgotten: stillNeeded while a plug-in bundle, an application, a
+// driver, a framework or a library it installed stays on disk outside `removing`; noAnswer when the
+// package tool did not finish answering (a receipt is then kept, and the reason told apart from
+// something that stays installed).
 enum class ForgetVerdict { safe, stillNeeded, noAnswer };
 ForgetVerdict forgetVerdict(const std::string& pkg, const std::vector<std::string>& removing);
+
+// What else a package installed that keeps its receipt needed while it is present: applications,
+// drivers (HAL plug-ins, MIDI drivers, kernel and system extensions), frameworks and shared
+// libraries. Each listed path is cut after its first such piece; paths inside plug-in folders
+// give nothing (bundlesOf answers for those). Order kept, no repeats.
+std::vector<std::string> anchorsOf(const std::vector<std::string>& files);
+// One of those is on disk (a link counts when it leads somewhere).
+bool anchorPresent(const std::vector<std::string>& files);
 
 // The plug-in bundles a package installed, and the disabled counterpart of each: every place that
 // must be empty before its receipt may go. A listed file inside a bundle names the bundle too.

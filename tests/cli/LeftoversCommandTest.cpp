@@ -170,6 +170,30 @@ TEST(LeftoversCommandEmpty, SaysSoWhenNothingIsLeft) {
     EXPECT_EQ(leftovers(true, false).out, "[]\n");
 }
 
+// A package whose application stays offers nothing and has no receipt to forget; the listing says
+// what stays instead of claiming its files are gone.
+TEST(LeftoversCommandInUse, AnApplicationThatStaysIsNamedNotOffered) {
+    L10n::useLanguage("en");
+    test::TempRoot tmp;
+    ASSERT_TRUE(demo::installPkgutilStandIn(tmp.root()));
+    ASSERT_TRUE(demo::writeReceipt(tmp.root(), {"com.rsn.pkg.studio",
+                                                "1",
+                                                "",
+                                                {"Library/Audio/Plug-Ins/VST3/Pulse.vst3/Contents/Info.plist",
+                                                 "Applications/Resonance Studio.app/Contents/Info.plist"},
+                                                1}));
+    tmp.write(tmp.sys("/Applications/Resonance Studio.app/Contents/Info.plist"), "x");
+
+    EXPECT_EQ(
+        leftovers(false, false).out,
+        "Pulse\nVST3 · still installed from the same package: Resonance Studio.app (nothing to clean up) · "
+        "com.rsn.pkg.studio\n\n1 group\n");
+    const QJsonArray groups = strictArray(leftovers(true, false).out);
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_TRUE(groups[0].toObject()["pkgID"].isNull());
+    EXPECT_TRUE(groups[0].toObject()["items"].toArray().isEmpty());
+}
+
 // Names come from the disk and from receipts: they reach the terminal harmless and the JSON intact.
 TEST(LeftoversCommandNames, OddNamesReachTheTerminalHarmless) {
     L10n::useLanguage("en");

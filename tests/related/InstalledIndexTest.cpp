@@ -44,8 +44,9 @@ TEST(InstalledIndexTest, KeysAndMakerTokens) {
     EXPECT_EQ(index.productKeys,
               (std::vector<std::string>{"skyverb", "skyverbstereo", "skyverbx64", "mystery", "eq"}))
         << "each key once, in the order met, the empty id dropped";
-    EXPECT_EQ(index.vendorTokens, (std::set<std::string>{"nordwave", "nordwaveaudioltd"}))
-        << "generic words and tokens under three characters are no makers";
+    EXPECT_EQ(index.vendorTokens, (std::set<std::string>{"nordwave", "nordwaveaudio", "nordwaveaudioltd"}))
+        << "generic words and tokens under three characters are no makers; the legal form and a "
+           "trailing generic word may be left out";
     EXPECT_TRUE(index.claimedPaths.empty());
 }
 

@@ -146,7 +146,10 @@ TEST_F(LeftoverSafetyTest, TheDemoShowsEveryKindOfGroup) {
         << "beside the installed products, only its own folder";
     EXPECT_EQ(offered["com.retrovendor.pkg.tapeghost"].front(), "/Library/Application Support/Retro Vendor");
     EXPECT_EQ(offered.count("com.kiwidsp.pkg.moapitch"), 0u) << "only the receipt is left";
-    EXPECT_EQ(presetMatches, (std::set<LinkMatch>{LinkMatch::product, LinkMatch::vendor}));
+    // Old Breeze sits in the preset folder of Northwind Sound, whose Doldrums is installed: that
+    // maker's, like a folder of user banks. Only the folders of makers with nothing installed go.
+    EXPECT_EQ(presetMatches, (std::set<LinkMatch>{LinkMatch::vendor}));
+    EXPECT_TRUE(platform::fs::exists(tmp.user("Library/Audio/Presets/Northwind Sound/Old Breeze")));
 
     // The cases that form no group are really there.
     const Strings doldrums = Receipts::bundlesOf(Receipts::files("com.northwindsound.pkg.doldrums"));

@@ -295,11 +295,12 @@ TEST_F(LeftoverTest, OrphanPresetFolders) {
     const std::string user = "Users/tester/Library/Audio/Presets/", system = "Library/Audio/Presets/";
     for (const std::string& folder :
          {user + "Tape Maker/Tape Ghost",                            // maker gone: whole
-          user + "Nordwave/Old Breeze", user + "Nordwave/Sky Verb",  // maker installed: the orphan
-          system + "Nordwave/Cloud Delay",                           // every sub orphan, maker installed
+          user + "Nordwave/Old Breeze", user + "Nordwave/Sky Verb",  // maker installed: all the maker's
+          system + "Nordwave/Cloud Delay",                           // even when no sub names a product
           system + "Apple/AUDelay", system + "Empty Maker",          // never
-          system + "Retro Vendor/Sky Verb Bank", system + "Retro Vendor/Old Tape",  // one installed, one not
-          system + "Dusk Audio/Nordwave Bank", system + "Dusk Audio/Old Dusk"})     // a sub names a maker
+          system + "Retro Vendor/Sky Verb Bank",
+          system + "Retro Vendor/Old Tape",  // an installed receipt lists in it
+          system + "Dusk Audio/Nordwave Bank", system + "Dusk Audio/Old Dusk"})  // a sub names a maker
         tmp.mkdirs(tmp.root() + "/" + folder);
 
     const std::vector<LeftoverGroup> groups = scan();
@@ -309,11 +310,8 @@ TEST_F(LeftoverTest, OrphanPresetFolders) {
     EXPECT_EQ(presets.title, "Presets of plugins not installed");
     EXPECT_EQ(presets.subtitle, "Folders in Audio/Presets without a matching plugin");
     EXPECT_FALSE(presets.pkgID.has_value());
-    EXPECT_EQ(offered(presets),
-              (Strings{user + "Nordwave/Old Breeze", user + "Tape Maker", system + "Dusk Audio/Old Dusk",
-                       system + "Nordwave/Cloud Delay", system + "Retro Vendor/Old Tape"}));
-    const LinkMatch matches[] = {LinkMatch::product, LinkMatch::vendor, LinkMatch::product,
-                                 LinkMatch::product, LinkMatch::product};
+    EXPECT_EQ(offered(presets), (Strings{user + "Tape Maker", system + "Dusk Audio/Old Dusk"}));
+    const LinkMatch matches[] = {LinkMatch::vendor, LinkMatch::product};
     for (std::size_t i = 0; i < presets.items.size() && i < std::size(matches); ++i) {
         EXPECT_EQ(presets.items[i].match, matches[i]) << presets.items[i].path;
         EXPECT_TRUE(presets.items[i].receipts.empty());
