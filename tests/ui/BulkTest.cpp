@@ -364,8 +364,8 @@ TEST_F(BulkTest, TheSheetListsWhatGoesAndTheTrashMovesExactlyThat) {
     ASSERT_TRUE(sheet->trashButton()->isEnabled());
     EXPECT_EQ(linkCalls, 2);
 
-    // Preferences and presets of each product; the bank inside the presets goes with them.
-    EXPECT_EQ(sheet->relatedDisclosure()->text(), QStringLiteral("Show the 4 related files"));
+    // The preferences of each product; the presets in the user's own folder are the user's work and stay.
+    EXPECT_EQ(sheet->relatedDisclosure()->text(), QStringLiteral("Show the 2 related files"));
     EXPECT_FALSE(sheet->relatedList()->isVisibleTo(sheet));
     sheet->relatedDisclosure()->click();
     EXPECT_TRUE(sheet->relatedList()->isVisibleTo(sheet));
@@ -373,10 +373,8 @@ TEST_F(BulkTest, TheSheetListsWhatGoesAndTheTrashMovesExactlyThat) {
     for (int r = 0; r < sheet->relatedList()->model()->rowCount(); ++r)
         listed << sheet->relatedList()->model()->index(r, 0).data().toString();
     const auto user = [&](const std::string& p) { return QString::fromStdString(tmp.user(p)); };
-    EXPECT_EQ(listed,
-              (QStringList{
-                  user("Library/Preferences/com.acme.alpha.plist"), user("Library/Audio/Presets/Acme/Alpha"),
-                  user("Library/Preferences/com.acme.beta.plist"), user("Library/Audio/Presets/Acme/Beta")}));
+    EXPECT_EQ(listed, (QStringList{user("Library/Preferences/com.acme.alpha.plist"),
+                                   user("Library/Preferences/com.acme.beta.plist")}));
     EXPECT_EQ(sheet->receiptsDisclosure()->text(), QStringLiteral("Show the 3 receipts to forget"));
     EXPECT_EQ(sheet->receiptsList()->text(),
               QStringLiteral("com.acme.pkg.alpha\ncom.acme.pkg.beta\ncom.acme.pkg.shared"));
@@ -389,9 +387,7 @@ TEST_F(BulkTest, TheSheetListsWhatGoesAndTheTrashMovesExactlyThat) {
     std::vector<std::string> trashed, forgotten;
     for (const FileOp& op : done[0])
         (op.kind == FileOp::Kind::forgetReceipt ? forgotten : trashed).push_back(op.path);
-    std::vector<std::string> expected = {tmp.user("Library/Audio/Presets/Acme/Alpha"),
-                                         tmp.user("Library/Audio/Presets/Acme/Beta"),
-                                         tmp.user("Library/Preferences/com.acme.alpha.plist"),
+    std::vector<std::string> expected = {tmp.user("Library/Preferences/com.acme.alpha.plist"),
                                          tmp.user("Library/Preferences/com.acme.beta.plist")};
     for (const char* id : {"alpha", "beta"})
         for (const PluginBundle& b : product(id).bundles) expected.push_back(b.url);

@@ -198,7 +198,7 @@ TEST_F(EndToEndTest, TheDefaultTrashLeavesTheUsersProjectFolderAlone) {
     ASSERT_TRUE(spinUntil([&] { return !detail->model().loading(); }));
     ui::ProductDetailModel& model = detail->model();
 
-    std::vector<std::string> specific;
+    std::vector<std::string> specific, usersOwn;
     bool listed = false;
     for (const LinkedItem& item : model.linked()) {
         if (item.path == projects) {
@@ -206,7 +206,8 @@ TEST_F(EndToEndTest, TheDefaultTrashLeavesTheUsersProjectFolderAlone) {
             EXPECT_EQ(item.match, LinkMatch::product);
             EXPECT_EQ(item.category, LinkCategory::content);
         } else if (item.match == LinkMatch::product) {
-            specific.push_back(item.path);
+            // The user's own presets are listed to be ticked by hand, never preselected.
+            (item.userWork ? usersOwn : specific).push_back(item.path);
         }
     }
     ASSERT_TRUE(listed);
@@ -240,6 +241,7 @@ TEST_F(EndToEndTest, TheDefaultTrashLeavesTheUsersProjectFolderAlone) {
     ASSERT_TRUE(trashed.failed.empty()) << trashed.failed.front().reason;
     for (const PluginBundle& b : bundles) EXPECT_FALSE(stdfs::exists(b.url)) << b.url;
     for (const std::string& path : specific) EXPECT_FALSE(stdfs::exists(path)) << path;
+    for (const std::string& path : usersOwn) EXPECT_TRUE(stdfs::exists(path)) << path;
     EXPECT_TRUE(stdfs::is_directory(projects));
     EXPECT_FALSE(stdfs::exists(receipt("com.acmeaudio.pkg.glasskeys")));
 }
