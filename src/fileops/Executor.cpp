@@ -141,6 +141,7 @@ struct Batch {
     std::string trashFolder;
     std::string fallbackFolder;
     std::string stamp;
+    std::chrono::system_clock::time_point when;
 };
 
 // One operation's result journaled as soon as it is known; a line that cannot be written is told
@@ -214,8 +215,8 @@ std::string trashLine(const FileOp& op, std::size_t i, const Batch& batch) {
         // user's Trash is a real folder: a Trash the administrator fills must know what is in it.
         const std::string info(platform::path::parent(*record));
         first += isRealFolder(info) + " && " + isFree(*record) + " && ( set -C; printf '%s' " +
-                 q(platform::trash::recordText(op.path)) + " > " + q(*record) + " ) && { chown -h " +
-                 batch.ids + " " + q(*record) + " || true; } && " +
+                 q(platform::trash::recordText(op.path, batch.when)) + " > " + q(*record) +
+                 " ) && { chown -h " + batch.ids + " " + q(*record) + " || true; } && " +
                  moveOrPart(op.path, inTrash, "rm -f " + q(*record) + "; ");
     } else {
         first += moveOrPart(op.path, inTrash);
@@ -278,7 +279,8 @@ Batch batchOf(const FileSteps& steps) {
     batch.ids = std::to_string(getuid()) + ":" + std::to_string(getgid());
     batch.trashFolder = platform::trash::itemsFolder();
     batch.fallbackFolder = Paths::home() + "/" + fallbackFolderName();
-    batch.stamp = timeStamp(steps.now());
+    batch.when = steps.now();
+    batch.stamp = timeStamp(batch.when);
     return batch;
 }
 

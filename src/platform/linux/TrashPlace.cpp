@@ -48,8 +48,8 @@ void dropRecord(const std::string& trashedItem) {
     if (std::optional<std::string> record = recordOf(trashedItem)) ::unlink(record->c_str());
 }
 
-std::string recordText(const std::string& original) {
-    const std::time_t now = std::time(nullptr);
+std::string recordText(const std::string& original, std::chrono::system_clock::time_point when) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];

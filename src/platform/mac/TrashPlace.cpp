@@ -14,7 +14,7 @@ std::optional<std::string> recordOf(const std::string&) {
 
 void dropRecord(const std::string&) {}
 
-std::string recordText(const std::string&) {
+std::string recordText(const std::string&, std::chrono::system_clock::time_point) {
     return {};
 }
 
