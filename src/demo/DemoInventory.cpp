@@ -16,6 +16,8 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
+constexpr const char* kLicenceSystemFile = "Library/Application Support/Tessera Licensing/Tessera.conf";
+
 struct Maker {
     const char* name;       // as the Audio Unit names it
     const char* legalName;  // as the certificate names it
@@ -263,6 +265,11 @@ void addProductSurroundings(TreeBuilder& b, const DemoProduct& p, std::size_t in
         receipt.location = pluginsRel;
     else if (index % 2 == 0)
         receipt.files.push_back(supportRel + "/Factory/Default.preset");
+    // A licence system that several makers' installers bring along.
+    if (index % 6 == 0 && !relativeLocation) {
+        receipt.files.push_back(kLicenceSystemFile);
+        b.writeFile(root + "/" + kLicenceSystemFile, "server = localhost\n");
+    }
     if (!receipt.files.empty()) writeReceipt(root, receipt);
 }
 
@@ -311,6 +318,7 @@ void addLeftovers(TreeBuilder& b) {
                      "Library/Audio/Plug-Ins/VST3/Glacier Reverb.vst3/Contents/Info.plist",
                      support + "Polar Bits/Glacier Reverb/Impulses/Hall.wav",
                      "Library/Audio/Presets/Polar Bits/Glacier Reverb/Cathedral.aupreset"};
+    glacier.files.push_back(kLicenceSystemFile);
     keep(glacier, {glacier.files[2], glacier.files[3]});
     b.writeFile(root + "/" + support + "Polar Bits/Glacier Reverb/Impulses/Hall.wav", std::string(8192, 'w'));
 
@@ -333,7 +341,8 @@ void addLeftovers(TreeBuilder& b) {
                    support + "Retro Vendor/Tape Ghost/Tapes/Reel 1.wav",
                    support + "Retro Vendor/Common/licence.key",
                    "Library/Preferences/com.retrovendor.tapeghost.plist",
-                   "Users/Shared/Retro Vendor/Tape Ghost Manual.pdf"};
+                   "Users/Shared/Retro Vendor/Tape Ghost Manual.pdf",
+                   kLicenceSystemFile};
     keep(ghost, {ghost.files[3], ghost.files[4], ghost.files[5], ghost.files[6]});
 
     // Removed with its files; only the receipt is left.
@@ -590,7 +599,7 @@ std::size_t buildLeftoverInventory(TreeBuilder& b, std::size_t packages) {
 namespace {
 
 // Raised whenever the builder writes a different tree, so that older cached demos are rebuilt.
-constexpr const char* kDemoLayout = "demo-v6";
+constexpr const char* kDemoLayout = "demo-v7";
 
 std::string cacheFolder() {
     const char* home = std::getenv("HOME");

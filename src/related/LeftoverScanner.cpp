@@ -308,7 +308,102 @@ struct Listing {
     std::vector<std::string> files;
     bool pluginInstalled = false;
     bool anchorInstalled = false;
+    // A package that installed no plug-in (content, a licence system, documentation): what of it is
+    // still there, outside the preset folders, which the presets rule judges by name.
+    std::vector<std::string> presentContent;
 };
+
+bool isPresetFile(const std::string& path) {
+    return Paths::category(path) == LinkCategory::presets;
+}
+
+// The files of a listing, without the folders it lists above them.
+std::vector<std::string> leavesOf(const std::vector<std::string>& files) {
+    std::set<std::string> listed(files.begin(), files.end());
+    std::vector<std::string> leaves;
+    for (const std::string& file : listed) {
+        auto next = listed.lower_bound(file + "/");
+        if (next == listed.end() || next->compare(0, file.size() + 1, file + "/") != 0)
+            leaves.push_back(file);
+    }
+    return leaves;
+}
+
+// The files that the receipts of two or more makers list (a licence system, a shared engine that
+// several installers bring along): no single package's leftovers.
+std::vector<std::string> sharedBetweenMakers(const std::vector<Listing>& listings) {
+    std::unordered_map<std::string, std::pair<std::string, bool>> makers;  // folded file: a maker, more
+    std::vector<std::string> shared;
+    for (const Listing& listing : listings) {
+        const std::string maker = Receipts::makerOf(listing.pkg);
+        for (std::string& file : leavesOf(listing.files)) {
+            if (Paths::isInsidePluginRoot(file)) continue;
+            auto [it, first] = makers.try_emplace(folded(file), maker, false);
+            if (first || it->second.first == maker || it->second.second) continue;
+            it->second.second = true;
+            shared.push_back(std::move(file));
+        }
+    }
+    return shared;
+}
+
+// Orders paths so that a folder comes right before everything inside it.
+std::string treeOrderKey(const std::string& path) {
+    std::string key = folded(path);
+    std::replace(key.begin(), key.end(), '/', '\x01');
+    return key;
+}
+
+// What several gone packages listed is offered once, under the first of them by title, naming
+// every receipt that lists it; a group whose files went to another says under which.
+void offerOnce(std::vector<LeftoverGroup>& groups) {
+    struct Entry {
+        std::string key;
+        std::size_t group, item;
+    };
+    std::vector<Entry> entries;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (std::size_t i = 0; i < groups[g].items.size(); ++i)
+            entries.push_back({treeOrderKey(groups[g].items[i].path), g, i});
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.group < b.group;
+    });
+    std::vector<std::vector<bool>> dropped(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) dropped[g].assign(groups[g].items.size(), false);
+    std::vector<std::vector<std::string>> movedTo(groups.size());
+    const Entry* kept = nullptr;
+    for (const Entry& e : entries) {
+        const bool inside =
+            kept && (e.key == kept->key || e.key.compare(0, kept->key.size() + 1, kept->key + '\x01') == 0);
+        if (!inside || e.group == kept->group) {
+            if (!inside) kept = &e;
+            continue;
+        }
+        dropped[e.group][e.item] = true;
+        LinkedItem& holder = groups[kept->group].items[kept->item];
+        for (const std::string& pkg : groups[e.group].items[e.item].receipts)
+            if (std::find(holder.receipts.begin(), holder.receipts.end(), pkg) == holder.receipts.end())
+                holder.receipts.push_back(pkg);
+        std::vector<std::string>& titles = movedTo[e.group];
+        if (std::find(titles.begin(), titles.end(), groups[kept->group].title) == titles.end())
+            titles.push_back(groups[kept->group].title);
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (movedTo[g].empty()) continue;
+        std::vector<LinkedItem> items;
+        for (std::size_t i = 0; i < groups[g].items.size(); ++i)
+            if (!dropped[g][i]) items.push_back(std::move(groups[g].items[i]));
+        groups[g].items = std::move(items);
+        std::string where;
+        for (const std::string& title : movedTo[g]) where += (where.empty() ? "" : ", ") + title;
+        const std::string note =
+            tr("file in comune elencati sotto «" + where + "»", "shared files listed under “" + where + "”",
+               "gemeinsame Dateien unter „" + where + "“");
+        std::string& subtitle = groups[g].subtitle;
+        const std::size_t last = subtitle.rfind(" · ");
+        subtitle.insert(last == std::string::npos ? subtitle.size() : last, " · " + note);
+    }
+}
 
 bool hasPrefix(const std::string& s, std::string_view prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
@@ -434,15 +529,23 @@ std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products) {
     // The package tool answers each package in turn: its runs are the slow part, spread out here.
     ResultBox<Listing> listed(packages.size());
     platform::parallelFor(packages.size(), [&](std::size_t i) {
-        Listing listing{packages[i], Receipts::files(packages[i])};
+        Listing listing{packages[i], Receipts::files(packages[i]), false, false, {}};
         listing.pluginInstalled = pluginStillInstalled(listing.files);
         listing.anchorInstalled = !listing.pluginInstalled && Receipts::anchorPresent(listing.files);
+        if (Receipts::bundlesOf(listing.files).empty())
+            for (const std::string& file : listing.files)
+                if (!isPresetFile(file) && platform::fs::isPresent(file))
+                    listing.presentContent.push_back(file);
         listed.set(i, std::move(listing));
     });
     const std::vector<Listing> listings = listed.takeValues();
-    // A receipt protects what it lists while anything it installed is there, not only a plug-in.
-    for (const Listing& listing : listings)
+    // A receipt protects what it lists while anything it installed is there, not only a plug-in;
+    // what another package put there too is not a gone plug-in's alone.
+    for (const Listing& listing : listings) {
         if (listing.pluginInstalled || listing.anchorInstalled) index.claim(listing.files);
+        index.claim(listing.presentContent);
+    }
+    index.claim(sharedBetweenMakers(listings));
 
     ResultBox<LeftoverGroup> found(listings.size());
     platform::parallelFor(listings.size(), [&](std::size_t i) {
@@ -454,6 +557,7 @@ std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products) {
     std::stable_sort(groups.begin(), groups.end(), [&](const LeftoverGroup& a, const LeftoverGroup& b) {
         return platform::text::localizedStandardCompare(a.title, b.title, lang) < 0;
     });
+    offerOnce(groups);
 
     std::vector<LinkedItem> presets = orphanPresets(index);
     if (!presets.empty()) {

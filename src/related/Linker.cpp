@@ -218,8 +218,9 @@ public:
             own_.insert(own_.end(), {b.url, b.enabledURL(), b.disabledURL()});
     }
 
+    // `shared`: other makers' installers list it too.
     void add(const std::string& path, LinkMatch match,
-             const std::optional<std::string>& receipt = std::nullopt) {
+             const std::optional<std::string>& receipt = std::nullopt, bool shared = false) {
         if (Paths::isForbidden(path) || Paths::isInsidePluginRoot(path) || isOwn(path)) return;
         // The system's own files: the Audio Unit cache has an action of its own.
         if (isApples(path)) return;
@@ -227,11 +228,12 @@ public:
         if (it == items_.end()) {
             LinkedItem item =
                 LinkedItem::make(path, match, receipt ? std::vector{*receipt} : std::vector<std::string>{});
-            item.informational = others_.owns(item);
+            item.informational = shared || others_.owns(item);
             items_.emplace(path, std::move(item));
             return;
         }
         LinkedItem& item = it->second;
+        item.informational = item.informational || shared;
         item.match = std::min(item.match, match);
         if (receipt && std::find(item.receipts.begin(), item.receipts.end(), *receipt) == item.receipts.end())
             item.receipts.push_back(*receipt);
@@ -317,8 +319,25 @@ void addReceiptContents(const MatchTokens& t, const RivalTokens& rivals, const s
         // A link to an unplugged drive is nothing the user could tidy up.
         for (auto& file : Receipts::files(id))
             if (platform::fs::isPresent(file)) existing.insert(std::move(file));
-        for (const std::string& p : Paths::representatives(existing, namesProduct, forbidden))
-            found.add(p, namesProduct(p) ? LinkMatch::product : LinkMatch::receipt, id);
+        // A licence system or an engine that several makers' installers bring along serves them all,
+        // whatever its folder is called.
+        auto sharedByMakers = [&](const std::string& p) {
+            // Its first file, not a folder every installer into it lists.
+            auto first = existing.lower_bound(p);
+            for (; first != existing.end() && platform::path::isSameOrInside(*first, p); ++first) {
+                auto next = existing.lower_bound(*first + "/");
+                if (next == existing.end() || !platform::path::isSameOrInside(*next, *first)) break;
+            }
+            if (first == existing.end() || !platform::path::isSameOrInside(*first, p)) return false;
+            const std::set<std::string> listing = Receipts::packages(*first);
+            return std::any_of(listing.begin(), listing.end(), [&](const std::string& other) {
+                return Receipts::makerOf(other) != Receipts::makerOf(id);
+            });
+        };
+        for (const std::string& p : Paths::representatives(existing, namesProduct, forbidden)) {
+            const bool named = namesProduct(p);
+            found.add(p, named ? LinkMatch::product : LinkMatch::receipt, id, !named && sharedByMakers(p));
+        }
     }
 }
 

@@ -231,6 +231,12 @@ bool anchorPresent(const std::vector<std::string>& files) {
                        [](const std::string& a) { return platform::fs::isPresent(a); });
 }
 
+std::string makerOf(std::string_view pkg) {
+    const std::size_t first = pkg.find('.');
+    const std::size_t second = first == std::string_view::npos ? first : pkg.find('.', first + 1);
+    return platform::text::toLower(pkg.substr(0, second));
+}
+
 std::vector<std::string> bundleLocations(const std::string& pkg) {
     std::vector<std::string> locations;
     for (const std::string& bundle : bundlesOf(files(pkg))) {

@@ -30,6 +30,10 @@ std::vector<std::string> anchorsOf(const std::vector<std::string>& files);
 // One of those is on disk (a link counts when it leads somewhere).
 bool anchorPresent(const std::vector<std::string>& files);
 
+// The maker part of a package identifier: its first two pieces ("com.maker" of
+// "com.maker.pkg.synth"); the whole identifier when it has fewer.
+std::string makerOf(std::string_view pkg);
+
 // The plug-in bundles a package installed, and the disabled counterpart of each: every place that
 // must be empty before its receipt may go. A listed file inside a bundle names the bundle too.
 std::vector<std::string> bundleLocations(const std::string& pkg);

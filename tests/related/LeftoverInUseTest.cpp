@@ -379,5 +379,77 @@ TEST(LeftoversPresets, PresetsOfWhatIsInstalledAreNoOrphans) {
     EXPECT_EQ(mac.offered(groups[0]), Strings{system + "Gone Maker"});
 }
 
+// What other packages installed too is not a gone package's alone: a licence system that makers'
+// installers bring along, a content library from a package of its own.
+TEST(LeftoversAlone, WhatOtherPackagesInstalledTooStays) {
+    const std::string licence = kSupport + "Tessera Licensing/Tessera.conf";
+    const struct Row {
+        const char* name;
+        const char* otherPackage;
+        Strings otherFiles;  // listed by the other package; on disk but its plug-in
+        Strings listed;      // on disk, listed by the receipt of the gone Velvet Keys
+        Strings expected;
+    } rows[] = {
+        {"a licence system listed by another maker's gone plug-in",
+         "com.drumco.pkg.drumkit",
+         {Mac::gone("Drum Kit"), licence, kSupport + "Drumco/Drum Kit/kit.db"},
+         {licence, kSupport + "Velvet/Velvet Keys/a.db"},
+         {kSupport + "Velvet"}},
+        {"a content library from a package that installed no plug-in",
+         "com.gone.pkg.velvetlibrary",
+         {kShared + "Velvet/Library/Piano.wav"},
+         {kShared + "Velvet/Library/Piano.wav", kShared + "Velvet/Velvet Keys/a.db"},
+         {kShared + "Velvet/Velvet Keys"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Mac mac;
+        mac.receipt(row.otherPackage, row.otherFiles);
+        for (const std::string& file : row.otherFiles)
+            if (file.rfind("Library/Audio/Plug-Ins/", 0) != 0) mac.files({file});
+        Strings listed = row.listed;
+        listed.push_back(Mac::gone("Velvet Keys"));
+        mac.receipt("com.gone.pkg.velvetkeys", listed);
+        mac.files(row.listed);
+        ASSERT_TRUE(mac.ok);
+
+        const std::vector<LeftoverGroup> groups = mac.scan();
+        const LeftoverGroup* g = mac.group(groups, "com.gone.pkg.velvetkeys");
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(mac.offered(*g), row.expected);
+        for (const std::string& path : mac.offeredAll(groups))
+            EXPECT_EQ(path.find("Tessera"), std::string::npos) << path;
+    }
+}
+
+// Two gone packages of one maker that listed the same folder: it is offered once, naming both
+// receipts, and the other group says where it went.
+TEST(LeftoversAlone, WhatTwoGonePackagesListedIsOfferedOnce) {
+    Mac mac;
+    const std::string samples = kSupport + "Velvet/Shared Samples/";
+    mac.receipt("com.velvet.pkg.keys",
+                {Mac::gone("Velvet Keys"), samples + "a.wav", kSupport + "Velvet/Keys/k.db"});
+    mac.receipt("com.velvet.pkg.pads",
+                {Mac::gone("Velvet Pads"), samples + "a.wav", kSupport + "Velvet/Pads/p.db"});
+    mac.files({samples + "a.wav", kSupport + "Velvet/Keys/k.db", kSupport + "Velvet/Pads/p.db"});
+    ASSERT_TRUE(mac.ok);
+
+    for (const char* lang : {"en", "it", "de"}) {
+        SCOPED_TRACE(lang);
+        L10n::useLanguage(lang);
+        const std::vector<LeftoverGroup> groups = mac.scan();
+        ASSERT_EQ(groups.size(), 2u);
+        const LeftoverGroup *keys = mac.group(groups, "com.velvet.pkg.keys"),
+                            *pads = mac.group(groups, "com.velvet.pkg.pads");
+        ASSERT_TRUE(keys && pads);
+        EXPECT_EQ(mac.offered(*keys),
+                  (Strings{kSupport + "Velvet/Keys", kSupport + "Velvet/Shared Samples"}));
+        EXPECT_EQ(keys->items[1].receipts, (Strings{"com.velvet.pkg.keys", "com.velvet.pkg.pads"}));
+        EXPECT_EQ(mac.offered(*pads), Strings{kSupport + "Velvet/Pads"});
+        EXPECT_NE(pads->subtitle.find("Velvet Keys"), std::string::npos) << pads->subtitle;
+        EXPECT_EQ(keys->subtitle.find("Velvet Pads"), std::string::npos) << keys->subtitle;
+    }
+}
+
 }  // namespace
 }  // namespace sorvana

@@ -143,6 +143,40 @@ TEST_F(LinkerTest, ReceiptsAddTheirFilesAndStrengthenMatches) {
     }
 }
 
+// A licence system that several makers' installers bring along is listed, never offered with one
+// of them, whatever its folder is called; the maker's own files from the same receipt are offered.
+TEST_F(LinkerTest, WhatOtherMakersInstallersListIsInformationOnly) {
+    const std::string licence = "Library/Application Support/Tessera Licensing/Tessera.conf";
+    const std::string own = "Library/Application Support/Nordwave/Sky Verb/Factory/a.preset";
+    tmp.write(tmp.sys("/" + licence), "x");
+    tmp.write(tmp.sys("/" + own), "x");
+    demo::ReceiptRecipe receipt{
+        "com.nordwave.pkg.skyverb",
+        "1",
+        "",
+        {"Library/Audio/Plug-Ins/VST3/Sky Verb.vst3/Contents/Info.plist", own, licence},
+        1};
+    ASSERT_TRUE(demo::writeReceipt(tmp.root(), receipt));
+    const struct Row {
+        const char* otherPackage;
+        bool informational;
+    } rows[] = {{"com.acme.pkg.drums", true}, {"com.nordwave.pkg.skyverbextras", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.otherPackage);
+        demo::ReceiptRecipe other{row.otherPackage, "1", "", {licence}, 1};
+        ASSERT_TRUE(demo::writeReceipt(tmp.root(), other));
+        const LinkResult r = linksOfSkyVerb();
+        const LinkedItem* shared = item(r, tmp.sys("/Library/Application Support/Tessera Licensing"));
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(shared->informational, row.informational);
+        const LinkedItem* mine = item(r, tmp.sys("/Library/Application Support/Nordwave/Sky Verb"));
+        ASSERT_NE(mine, nullptr);
+        EXPECT_FALSE(mine->informational);
+        std::filesystem::remove(demo::receiptsFolder(tmp.root()) + "/" + row.otherPackage + ".info");
+        std::filesystem::remove(demo::receiptsFolder(tmp.root()) + "/" + row.otherPackage + ".files");
+    }
+}
+
 // A receipt lists every parent of its files; the system's own folders among them are never offered,
 // whatever their letter case or however the listing climbs with "..".
 TEST_F(LinkerTest, ReceiptNeverOffersSystemFolders) {
