@@ -17,9 +17,9 @@
 #include "ui/bulk/MarkBarView.h"
 #include "ui/bulk/MultiDetail.h"
 #include "ui/bulk/MultiDetailView.h"
+#include "ui/common/DAWWarning.h"
 #include "ui/common/Widgets.h"
 #include "ui/window/ContentColumn.h"
-#include "ui/window/DAWWarning.h"
 #include "ui/window/DetailColumn.h"
 
 namespace sorvana {

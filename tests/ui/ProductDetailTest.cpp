@@ -13,13 +13,13 @@
 #include "UiSupport.h"
 #include "support/FakeWorkspace.h"
 #include "ui/common/Controls.h"
+#include "ui/common/DAWWarning.h"
 #include "ui/common/LinkedRows.h"
 #include "ui/detail/BundleRow.h"
 #include "ui/detail/DetailControls.h"
 #include "ui/detail/ProductDetail.h"
 #include "ui/detail/RelatedList.h"
 #include "ui/detail/SectionTitle.h"
-#include "ui/window/DAWWarning.h"
 #include "ui/window/DetailColumn.h"
 
 namespace sorvana {

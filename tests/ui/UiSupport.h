@@ -20,8 +20,8 @@
 #include "support/EventLoop.h"
 #include "support/TempRoot.h"
 #include "ui/common/Symbols.h"
+#include "ui/common/WindowState.h"
 #include "ui/window/MainWindow.h"
-#include "ui/window/WindowState.h"
 
 namespace sorvana::test {
 
