@@ -1,5 +1,5 @@
 // The handler every test binary starts with: a Qt warning fails the running test, from any thread;
-// quieter lines do not.
+// quieter lines and the test platform's own lines do not.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -29,6 +29,8 @@ TEST(QtWarningsTest, WarningsFailTheRunningTestAndQuieterLinesDoNot) {
         {"warning of a category", [] { qCWarning(planted, "planted category warning"); }, true},
         {"warning from a worker thread",
          [] { std::thread([] { qWarning("planted worker warning"); }).join(); }, true},
+        {"the offscreen platform's own line",
+         [] { qWarning("This plugin does not support propagateSizeHints()"); }, false},
     };
     for (const Case& c : cases) {
         ::testing::TestPartResultArray failures;

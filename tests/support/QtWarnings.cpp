@@ -29,8 +29,10 @@ void failOnQtWarnings() {
 }
 
 bool isPlatformNoise(std::string_view message) {
-    (void)message;
-    return false;
+    // The offscreen platform cannot size a window by its hints, and says so for every window shown.
+    if (message == "This plugin does not support propagateSizeHints()") return true;
+    // A machine without a login session (CI) has no runtime folder; Qt picks one and says so.
+    return message.starts_with("QStandardPaths: XDG_RUNTIME_DIR not set");
 }
 
 }  // namespace sorvana::test

@@ -193,7 +193,7 @@ TEST_F(ProductDetailTest, TheRelatedListShowsEveryItemAndTicksThroughItsRows) {
     EXPECT_FALSE(d->noRelatedFiles()->isVisibleTo(d));
     EXPECT_EQ(d->relatedTitle()->trailing(), QStringLiteral("3"));
     QAbstractItemModel& rows = *d->relatedList()->model();
-    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(rows.rowCount(), 3);
     const std::vector<Qt::CheckState> ticks = {Qt::Checked, Qt::Unchecked, Qt::Unchecked};
     for (int r = 0; r < 3; ++r) {
