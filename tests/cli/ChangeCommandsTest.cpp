@@ -440,7 +440,7 @@ TEST_F(ChangeCommands, DryRunForeseesTheAdministratorPass) {
     EXPECT_FALSE(contains(script, shellQuote(t->vst3))) << script;
 
     // The real run with the user's move of the component failing: the script that runs is the one
-    // foreseen, but for the time stamp in the names given in the Trash.
+    // foreseen, but for the time stamps in the names given in the Trash and in its records.
     services.steps.moveToTrash = [&](const std::string& path) -> Outcome<std::string> {
         if (path == t->component) return Failure{13, "Permission denied"};
         return platform::fs::moveToTrash(path);
@@ -450,6 +450,9 @@ TEST_F(ChangeCommands, DryRunForeseesTheAdministratorPass) {
     auto withoutStamps = [](std::string text) {
         for (std::size_t at; (at = text.find(" (20")) != std::string::npos;)
             text.erase(at, text.find(')', at) - at + 1);
+        const std::string date = "DeletionDate=";
+        for (std::size_t at = 0; (at = text.find(date, at)) != std::string::npos; at += date.size())
+            text.erase(at + date.size(), text.find('\\', at) - at - date.size());
         return text;
     };
     EXPECT_EQ(withoutStamps(route->scripts[0]), withoutStamps(script));
