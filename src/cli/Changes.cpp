@@ -414,17 +414,17 @@ int undo(const Invocation& inv, const Services& services, std::ostream& out, std
 
 int authorise(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err) {
     warnAboutDAWs(services, err);
-    if (!inv.dryRun) return showReport(inv, SystemAccess::grant(), out);
+    if (!inv.dryRun) return showReport(inv, SystemAccess::grant(*services.route, services.user), out);
     DryRun dry;
-    dry.script = SystemAccess::grantScript();
+    dry.script = SystemAccess::grantScript(services.user);
     return showDryRun(inv, dry, out);
 }
 
 int revoke(const Invocation& inv, const Services& services, std::ostream& out, std::ostream& err) {
     warnAboutDAWs(services, err);
-    if (!inv.dryRun) return showReport(inv, SystemAccess::revoke(), out);
+    if (!inv.dryRun) return showReport(inv, SystemAccess::revoke(*services.route, services.user), out);
     DryRun dry;
-    dry.script = SystemAccess::revokeScript();
+    dry.script = SystemAccess::revokeScript(services.user);
     return showDryRun(inv, dry, out);
 }
 

@@ -11,8 +11,11 @@
 #include "cli/Commands.h"
 #include "cli/Table.h"
 #include "demo/TreeBuilder.h"
+#include "fileops/Privileged.h"
+#include "fileops/SystemAccess.h"
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
+#include "platform/PrivilegedRoute.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
 
@@ -255,12 +258,22 @@ int execute(const std::vector<std::string>& args, const Services& services, std:
 
 }  // namespace
 
+Services Services::system() {
+    Services services;
+    services.route = platform::systemPrivilegedRoute();
+    services.user = SystemAccess::user();
+    return services;
+}
+
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    return run(args, out, err, Services{});
+    return run(args, out, err, Services::system());
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Services& given) {
     Services services = given;
+    if (!services.route) services.route = Privileged::unavailableRoute();
+    if (services.user.empty()) services.user = SystemAccess::user();
+    if (!services.steps.runPrivileged) services.steps.runPrivileged = administratorStep(services.route);
     if (!services.writable)
         services.writable = [](const std::string& p) { return platform::fs::isWritable(p); };
     // The output is made whole first and written in one go: the write that fails is then the last

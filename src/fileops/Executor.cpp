@@ -25,7 +25,9 @@ namespace {
 
 using Kind = FileOp::Kind;
 
-// A steps object with holes would throw on the first call; the real step fills each hole.
+// A steps object with holes would throw on the first call; the real step fills each hole. The
+// administrator step has no real one to fall back on: only a route handed in may ask for the
+// password.
 FileSteps complete(const FileSteps& given) {
     FileSteps steps = given;
     const FileSteps real = FileSteps::system();
@@ -481,10 +483,6 @@ std::map<std::size_t, std::string> parseMarkers(std::string_view out) {
             markers[*index] = std::string(pieces[0]);
     }
     return markers;
-}
-
-OpReport perform(const std::vector<FileOp>& ops) {
-    return performRecorded(ops, FileSteps::system()).report;
 }
 
 OpReport perform(const std::vector<FileOp>& ops, const FileSteps& steps) {

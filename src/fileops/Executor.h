@@ -20,7 +20,6 @@ namespace sorvana::FileActions {
 // Each operation becomes exactly one line of the report: a success, a failure, or (for a receipt
 // that still covers installed plug-ins) a note. Blocks while the authorisation dialog is open, so
 // never call it on the main thread. Never throws.
-OpReport perform(const std::vector<FileOp>& ops);
 OpReport perform(const std::vector<FileOp>& ops, const FileSteps& steps);
 
 // The report and, for the journal, what became of each operation in input order: where each moved

@@ -1,5 +1,7 @@
 #include "fileops/FileSteps.h"
 
+#include <utility>
+
 #include "fileops/Privileged.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemRoot.h"
@@ -25,7 +27,15 @@ std::vector<SavedAttribute> markedItems(const std::string& path, const std::stri
     return found;
 }
 
-FileSteps FileSteps::system() {
+std::function<ProcessResult(const std::string& script)> administratorStep(
+    std::shared_ptr<platform::PrivilegedRoute> route) {
+    if (!route) route = Privileged::unavailableRoute();
+    return [route = std::move(route)](const std::string& script) {
+        return Privileged::run(*route, script, true);
+    };
+}
+
+FileSteps FileSteps::system(std::shared_ptr<platform::PrivilegedRoute> route) {
     FileSteps steps;
     steps.exists = [](const std::string& path) { return platform::fs::exists(path); };
     steps.createDirectory = [](const std::string& path) { return platform::fs::createDirectory(path); };
@@ -38,7 +48,7 @@ FileSteps FileSteps::system() {
     steps.mark = [](const std::string& path, const std::string& name, const std::string& value) {
         return platform::xattr::set(path, name, value);
     };
-    steps.runPrivileged = [](const std::string& script) { return Privileged::run(script, true); };
+    steps.runPrivileged = administratorStep(std::move(route));
     steps.safeToForget = [](const std::string& pkg, const std::vector<std::string>& removing) {
         return Receipts::forgetVerdict(pkg, removing);
     };

@@ -3,6 +3,7 @@
 // executor looks only at success or failure, so a test can make any single step fail.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "fileops/FileOp.h"
 #include "platform/Identity.h"
 #include "platform/Outcome.h"
+#include "platform/PrivilegedRoute.h"
 #include "platform/Process.h"
 #include "related/Receipts.h"
 
@@ -33,6 +35,7 @@ struct FileSteps {
         mark;
     // Runs a /bin/sh script as administrator after one authorisation; the in-process shape of
     // Privileged::run: status 0 and the script's output, or status 1 and the reason.
+    // administratorStep() makes one from a route.
     std::function<ProcessResult(const std::string& script)> runPrivileged;
     // Whether the receipt covers no plug-in that stays installed once `removing` is gone, or the
     // package tool did not answer.
@@ -49,10 +52,16 @@ struct FileSteps {
     // Takes the Trash's own record of an item put back out of it (a freedesktop .trashinfo).
     std::function<void(const std::string& trashedItem)> dropTrashRecord;
 
-    // The real ones: the platform's file services, Privileged::run, the package tool and killall
-    // under the system root.
-    static FileSteps system();
+    // The real ones: the platform's file services, Privileged::run through `route`, the package
+    // tool and killall under the system root. Without a route the administrator step fails at
+    // once, asking nobody.
+    static FileSteps system(std::shared_ptr<platform::PrivilegedRoute> route = nullptr);
 };
+
+// Privileged::run through `route` in the in-process shape: the runPrivileged step of a route. Null:
+// Privileged::unavailableRoute().
+std::function<ProcessResult(const std::string& script)> administratorStep(
+    std::shared_ptr<platform::PrivilegedRoute> route);
 
 // The item and everything inside it that carries the attribute, with the values (the real `marked`).
 std::vector<SavedAttribute> markedItems(const std::string& path, const std::string& name);

@@ -1,7 +1,5 @@
 #include "fileops/SystemAccess.h"
 
-#include <memory>
-#include <mutex>
 #include <utility>
 
 #include "fileops/AccessScripts.h"
@@ -14,16 +12,6 @@
 
 namespace sorvana::SystemAccess {
 namespace {
-
-struct UserOverride {
-    std::mutex mutex;
-    std::optional<std::string> name;
-};
-
-UserOverride& userOverride() {
-    static UserOverride instance;
-    return instance;
-}
 
 // Runs the script as Privileged::run does when not in process: the route's result as it came.
 // A failure's reason is the route's error text untouched, unless the dialog was dismissed.
@@ -46,22 +34,11 @@ OpReport runScript(platform::PrivilegedRoute& route, const std::string& script, 
 }  // namespace
 
 std::string user() {
-    {
-        UserOverride& o = userOverride();
-        std::lock_guard lock(o.mutex);
-        if (o.name) return *o.name;
-    }
     return platform::acl::currentUserName();
 }
 
-void setUserForTesting(std::optional<std::string> name) {
-    UserOverride& o = userOverride();
-    std::lock_guard lock(o.mutex);
-    o.name = std::move(name);
-}
-
-std::string ace() {
-    return "user:" + user() +
+std::string ace(const std::string& user) {
+    return "user:" + user +
            " allow list,add_file,search,add_subdirectory,delete_child,delete,readattr,writeattr,"
            "readextattr,writeextattr,readsecurity,file_inherit,directory_inherit";
 }
@@ -82,31 +59,31 @@ bool listingHasEntry(std::string_view listing, std::string_view userName) {
     return false;
 }
 
-bool hasRule(const std::string& path) {
+bool hasRule(const std::string& path, const std::string& user) {
     // Exit status and error text are not looked at: a folder the tool cannot list prints no entry,
     // and neither does a listing stopped at the tool time limit.
     platform::acl::ListCommand command = platform::acl::listCommand(path);
-    return listingHasEntry(runProcess(command.tool, command.arguments, ProcessLimits{}).out, user());
+    return listingHasEntry(runProcess(command.tool, command.arguments, ProcessLimits{}).out, user);
 }
 
-bool isUnlocked() {
+bool isUnlocked(const std::string& user) {
     for (const PluginRoot& root : systemRoots()) {
-        if (!hasRule(root.active)) return false;
+        if (!hasRule(root.active, user)) return false;
     }
     return true;
 }
 
-std::optional<std::string> grantScript() {
+std::optional<std::string> grantScript(const std::string& user) {
     const std::vector<PluginRoot> roots = systemRoots();
     if (roots.empty()) return std::nullopt;
 #if defined(__APPLE__)
-    return AccessScripts::macGrant(roots, ace());
+    return AccessScripts::macGrant(roots, ace(user));
 #else
-    return AccessScripts::posixGrant(roots, user());
+    return AccessScripts::posixGrant(roots, user);
 #endif
 }
 
-std::optional<std::string> revokeScript() {
+std::optional<std::string> revokeScript(const std::string& user) {
     // Unlike systemRoots(), a root whose active folder is gone still has its disabled folder cleared.
     std::vector<std::string> folders;
     for (const PluginRoot& root : PluginRoots::all()) {
@@ -116,14 +93,14 @@ std::optional<std::string> revokeScript() {
     }
     if (folders.empty()) return std::nullopt;
 #if defined(__APPLE__)
-    return AccessScripts::macRevoke(folders, user());
+    return AccessScripts::macRevoke(folders, user);
 #else
-    return AccessScripts::posixRevoke(folders, user());
+    return AccessScripts::posixRevoke(folders, user);
 #endif
 }
 
-OpReport grant(platform::PrivilegedRoute& route) {
-    const std::optional<std::string> script = grantScript();
+OpReport grant(platform::PrivilegedRoute& route, const std::string& user) {
+    const std::optional<std::string> script = grantScript(user);
     if (!script) {
         OpReport report;
         report.notes.push_back(tr("Non ci sono cartelle di plugin di sistema da sbloccare.",
@@ -151,13 +128,8 @@ OpReport grant(platform::PrivilegedRoute& route) {
     return report;
 }
 
-OpReport grant() {
-    const std::shared_ptr<platform::PrivilegedRoute> route = Privileged::currentRoute();
-    return grant(*route);
-}
-
-OpReport revoke(platform::PrivilegedRoute& route) {
-    const std::optional<std::string> script = revokeScript();
+OpReport revoke(platform::PrivilegedRoute& route, const std::string& user) {
+    const std::optional<std::string> script = revokeScript(user);
     if (!script) return {};
     return runScript(
         route, *script,
@@ -165,11 +137,6 @@ OpReport revoke(platform::PrivilegedRoute& route) {
            "Authorisation revoked: the plugin folders are back as they were",
            "Erlaubnis widerrufen: Die Plug-in-Ordner sind wieder wie vorher"),
         tr("Revoca dell'autorizzazione", "Revoking the authorisation", "Widerruf der Erlaubnis"));
-}
-
-OpReport revoke() {
-    const std::shared_ptr<platform::PrivilegedRoute> route = Privileged::currentRoute();
-    return revoke(*route);
 }
 
 }  // namespace sorvana::SystemAccess

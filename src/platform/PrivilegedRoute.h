@@ -1,6 +1,7 @@
 #pragma once
 // The administrator route: runs a /bin/sh script with administrator rights once the user has
-// authorised it. Each OS supplies its own; tests hand in fakes through Privileged::setRoute.
+// authorised it. Each OS supplies its own, which the application makes once at start and hands
+// down; tests hand in fakes.
 #include <memory>
 #include <string>
 #include <string_view>

@@ -8,12 +8,14 @@
 #include <utility>
 
 #include "fileops/Journal.h"
+#include "fileops/Privileged.h"
 #include "fileops/ProductPlans.h"
 #include "fileops/SystemAccess.h"
 #include "fileops/Undo.h"
 #include "inventory/Scanner.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderWatcher.h"
+#include "platform/PrivilegedRoute.h"
 #include "platform/Text.h"
 #include "platform/Workspace.h"
 #include "related/Paths.h"
@@ -54,6 +56,8 @@ StoreServices StoreServices::system() {
     StoreServices s;
     s.workspace = platform::systemWorkspace();
     s.folderWatcher = &platform::makeFolderWatcher;
+    s.route = platform::systemPrivilegedRoute();
+    s.user = SystemAccess::user();
     return s;
 }
 
@@ -92,9 +96,18 @@ bool assign(T& field, T value) {
 Store::Store(StoreServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), language_(L10n::choice()) {
     if (!services_.scan) services_.scan = &Scanner::scanAll;
-    if (!services_.isUnlocked) services_.isUnlocked = &SystemAccess::isUnlocked;
-    if (!services_.grant) services_.grant = [] { return SystemAccess::grant(); };
-    if (!services_.revoke) services_.revoke = [] { return SystemAccess::revoke(); };
+    if (!services_.route) services_.route = Privileged::unavailableRoute();
+    if (services_.user.empty()) services_.user = SystemAccess::user();
+    if (!services_.isUnlocked)
+        services_.isUnlocked = [user = services_.user] { return SystemAccess::isUnlocked(user); };
+    if (!services_.grant)
+        services_.grant = [route = services_.route, user = services_.user] {
+            return SystemAccess::grant(*route, user);
+        };
+    if (!services_.revoke)
+        services_.revoke = [route = services_.route, user = services_.user] {
+            return SystemAccess::revoke(*route, user);
+        };
     if (!services_.links) services_.links = &Linker::links;
     if (!services_.exists) services_.exists = [](const std::string& p) { return platform::fs::exists(p); };
     if (!services_.journalFile) services_.journalFile = &Journal::defaultFile;
@@ -246,8 +259,9 @@ Undo::Recorder recorderOf(const StoreServices& services) {
             return perform(ops);
         };
     else
-        recorder.perform = [](const std::vector<FileOp>& ops, const FileActions::JournalSink& sink) {
-            return FileActions::performRecorded(ops, FileSteps::system(), sink);
+        recorder.perform = [route = services.route](const std::vector<FileOp>& ops,
+                                                    const FileActions::JournalSink& sink) {
+            return FileActions::performRecorded(ops, FileSteps::system(route), sink);
         };
     return recorder;
 }

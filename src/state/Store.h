@@ -24,6 +24,7 @@ class QTimer;
 
 namespace sorvana::platform {
 class FolderWatcher;
+class PrivilegedRoute;
 class Workspace;
 class WorkspaceSubscription;
 struct RunningApplication;
@@ -35,12 +36,18 @@ namespace sorvana {
 struct StoreServices {
     std::shared_ptr<platform::Workspace> workspace;   // running applications
     std::function<std::vector<PluginBundle>()> scan;  // default: Scanner::scanAll
-    std::function<bool()> isUnlocked;                 // default: SystemAccess::isUnlocked
+    // The administrator route of the default perform, grant and revoke, and the user the access
+    // rule is for. system() makes the real ones; without a route nothing runs as administrator,
+    // without a user the one running the application is read.
+    std::shared_ptr<platform::PrivilegedRoute> route;
+    std::string user;
+    std::function<bool()> isUnlocked;  // default: SystemAccess::isUnlocked for `user`
     // The actions' work; each runs on a background thread.
-    // Default: the executor, journaling each batch ahead. One given here is journaled afterwards.
+    // Default: the executor through `route`, journaling each batch ahead. One given here is
+    // journaled afterwards.
     std::function<FileActions::BatchOutcome(const std::vector<FileOp>&)> perform;
-    std::function<OpReport()> grant;   // SystemAccess::grant
-    std::function<OpReport()> revoke;  // SystemAccess::revoke
+    std::function<OpReport()> grant;   // SystemAccess::grant through `route` for `user`
+    std::function<OpReport()> revoke;  // SystemAccess::revoke through `route` for `user`
     std::function<LinkResult(const PluginProduct&, const std::vector<PluginProduct>&)>
         links;                                       // Linker::links
     std::function<bool(const std::string&)> exists;  // counts links; default: the file services

@@ -17,7 +17,6 @@
 #include "demo/TreeBuilder.h"
 #include "fileops/ExecutorSupport.h"
 #include "fileops/Journal.h"
-#include "fileops/Privileged.h"
 #include "fileops/SystemAccess.h"
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
@@ -132,6 +131,7 @@ protected:
     void SetUp() override {
         L10n::useLanguage("en");
         services.workspace = workspace;
+        services.route = route;
     }
     void TearDown() override { L10n::useLanguage("en"); }
 
@@ -152,7 +152,6 @@ protected:
     std::shared_ptr<test::FakeWorkspace> workspace = std::make_shared<test::FakeWorkspace>();
     // Receipts always take the administrator route: it runs the script here, never a real prompt.
     std::shared_ptr<ScriptRoute> route = std::make_shared<ScriptRoute>();
-    Privileged::ScopedRoute scopedRoute{route};
     cli::Services services;
 };
 
@@ -381,7 +380,7 @@ TEST_F(ChangeCommands, DryRunsChangeNothingAndShowThePlan) {
     ASSERT_EQ(run({"disable", "echo"}).status, 0);  // something for undo and enable to plan
     t->tmp.mkdirs(t->tmp.user("Library/Caches/AudioUnitCache"));
     auto refusing = std::make_shared<ScriptRoute>(ProcessResult{1, {}, "must not run"});
-    Privileged::ScopedRoute noAdministrator(refusing);
+    services.route = refusing;
     const test::Snapshot before = test::snapshot(t->tmp.root());
 
     struct Row {
@@ -404,8 +403,10 @@ TEST_F(ChangeCommands, DryRunsChangeNothingAndShowThePlan) {
          {"Moved to Trash: AudioUnitCache  " + t->tmp.user("Library/Caches/AudioUnitCache") + "\n",
           "Audio Unit registry restarted\n"}},
         {{"undo", "--dry-run"}, {"Put back: Echo.clap  " + disabledClap + " \u2192 " + t->clap}},
-        {{"authorise", "--dry-run"}, {"Administrator script:\n  " + *SystemAccess::grantScript() + "\n"}},
-        {{"revoke", "--dry-run"}, {"Administrator script:\n  " + *SystemAccess::revokeScript() + "\n"}},
+        {{"authorise", "--dry-run"},
+         {"Administrator script:\n  " + *SystemAccess::grantScript(SystemAccess::user()) + "\n"}},
+        {{"revoke", "--dry-run"},
+         {"Administrator script:\n  " + *SystemAccess::revokeScript(SystemAccess::user()) + "\n"}},
     };
     for (const Row& row : rows) {
         auto r = run(row.command);
@@ -476,7 +477,7 @@ TEST_F(ChangeCommands, JsonReportsAndFailures) {
     services.steps.move = [](const std::string&, const std::string&) -> Outcome<void> {
         return Failure{13, "Permission denied"};
     };
-    Privileged::ScopedRoute dismissed(std::make_shared<ScriptRoute>(cancelled()));
+    services.route = std::make_shared<ScriptRoute>(cancelled());
     auto json = run({"enable", "echo", "--json"});
     EXPECT_EQ(json.status, 1);
     report = strictJson(json.out).object();
@@ -566,25 +567,27 @@ TEST_F(ChangeCommands, RunningDAWsAreNamedBeforeAChange) {
     EXPECT_EQ(run({"disable", "bigsynth"}).err, "");
 }
 
+// The route and the user handed in are the ones the scripts go through and name, dry runs included.
 TEST_F(ChangeCommands, AuthoriseAndRevokeRunTheirScriptOnce) {
     auto recording = std::make_shared<ScriptRoute>(ProcessResult{0, {}, {}});
-    {
-        Privileged::ScopedRoute scope(recording);
-        auto granted = run({"authorise"});
-        EXPECT_EQ(granted.status, 0) << granted.err;
-        EXPECT_TRUE(contains(granted.out, "Succeeded:\n  System plugin folders unlocked\nNotes:\n"))
-            << granted.out;
-        auto revoked = run({"revoke", "--json"});
-        EXPECT_EQ(revoked.status, 0);
-        EXPECT_EQ(
-            strings(strictJson(revoked.out).object().value("succeeded")),
-            std::vector<std::string>{"Authorisation revoked: the plugin folders are back as they were"});
-    }
+    services.route = recording;
+    services.user = "ann";
+    auto granted = run({"authorise"});
+    EXPECT_EQ(granted.status, 0) << granted.err;
+    EXPECT_TRUE(contains(granted.out, "Succeeded:\n  System plugin folders unlocked\nNotes:\n"))
+        << granted.out;
+    auto revoked = run({"revoke", "--json"});
+    EXPECT_EQ(revoked.status, 0);
+    EXPECT_EQ(strings(strictJson(revoked.out).object().value("succeeded")),
+              std::vector<std::string>{"Authorisation revoked: the plugin folders are back as they were"});
     ASSERT_EQ(recording->scripts.size(), 2u);
-    EXPECT_EQ(recording->scripts[0], *SystemAccess::grantScript());
-    EXPECT_EQ(recording->scripts[1], *SystemAccess::revokeScript());
+    EXPECT_EQ(recording->scripts[0], *SystemAccess::grantScript("ann"));
+    EXPECT_EQ(recording->scripts[1], *SystemAccess::revokeScript("ann"));
+    EXPECT_NE(recording->scripts[0], *SystemAccess::grantScript("bob"));
+    EXPECT_TRUE(contains(run({"authorise", "--dry-run"}).out, *SystemAccess::grantScript("ann")));
+    EXPECT_EQ(recording->scripts.size(), 2u);
 
-    Privileged::ScopedRoute scope(std::make_shared<ScriptRoute>(cancelled()));
+    services.route = std::make_shared<ScriptRoute>(cancelled());
     auto refused = run({"authorise"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "Failed:\n  Unlocking the plugin folders: Authorisation cancelled.\n");

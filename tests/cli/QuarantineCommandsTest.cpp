@@ -13,7 +13,6 @@
 #include "fileops/ExecutorSupport.h"
 #include "fileops/FileSteps.h"
 #include "fileops/Journal.h"
-#include "fileops/Privileged.h"
 #include "l10n/L10n.h"
 #include "platform/Xattr.h"
 #include "support/Attributes.h"
@@ -47,6 +46,7 @@ protected:
         SKIP_WITHOUT_ATTRIBUTES(tmp.root());
         ASSERT_TRUE(demo::installXattrStandIn(tmp.root()));
         services.workspace = std::make_shared<test::FakeWorkspace>();
+        services.route = shell;
         // Downloaded, quarantined, every format at one version.
         for (demo::Format f : {demo::Format::vst3, demo::Format::au}) {
             demo::BundleRecipe r = recipe("Fresh", f, "1.0");
@@ -95,7 +95,6 @@ protected:
     demo::TreeBuilder builder{tmp.root(), "tester"};
     std::vector<std::string> fresh;
     std::shared_ptr<test::ShellScriptRoute> shell = std::make_shared<test::ShellScriptRoute>();
-    Privileged::ScopedRoute route{shell};
     cli::Services services;
 };
 

@@ -82,9 +82,7 @@ TEST(AccessScriptsTest, MacGrantMakesTheDisabledFoldersThenGivesTheRuleInOneFind
         if (root.scope == PluginScope::system && root.format == PluginFormat::vst3) roots.push_back(root);
     roots.push_back({PluginFormat::aax, PluginScope::system, "/Volumes/Studio's \"A\" $HOME/`Avid`",
                      "/Volumes/Studio's \"A\" $HOME/`Avid` (Unused)"});
-    SystemAccess::setUserForTesting("ann");
-    const std::string ace = SystemAccess::ace();
-    SystemAccess::setUserForTesting(std::nullopt);
+    const std::string ace = SystemAccess::ace("ann");
     ASSERT_EQ(ace, annAce);
 
     EXPECT_EQ(AccessScripts::macGrant(roots, ace),

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,7 +16,6 @@
 #include "demo/Receipts.h"
 #include "demo/TreeBuilder.h"
 #include "fileops/Executor.h"
-#include "fileops/Privileged.h"
 #include "l10n/L10n.h"
 #include "platform/PathText.h"
 #include "support/TempRoot.h"
@@ -118,8 +118,9 @@ struct Counts {
     int restarts = 0;
 };
 
-FileSteps injected(const Scenario& s, Counts& counts) {
-    const FileSteps real = FileSteps::system();
+// The real steps with the scenario's fault, the administrator script run by `route`.
+FileSteps injected(const Scenario& s, Counts& counts, std::shared_ptr<platform::PrivilegedRoute> route) {
+    const FileSteps real = FileSteps::system(std::move(route));
     FileSteps steps = real;
     auto fails = [&counts, s](const char* step) {
         const int n = counts.calls[step]++;
@@ -139,9 +140,9 @@ FileSteps injected(const Scenario& s, Counts& counts) {
         return fails("moveToTrash") || s.userPassFails ? Outcome<std::string>(refused)
                                                        : real.moveToTrash(path);
     };
-    steps.runPrivileged = [s, &counts](const std::string& script) {
+    steps.runPrivileged = [s, &counts, script = real.runPrivileged](const std::string& text) {
         ++counts.runs;
-        return s.adminAnswer ? *s.adminAnswer : Privileged::run(script, true);
+        return s.adminAnswer ? *s.adminAnswer : script(text);
     };
     if (s.everyReceiptSafe)
         steps.safeToForget = [](const std::string&, const Strings&) { return Receipts::ForgetVerdict::safe; };
@@ -240,9 +241,8 @@ OpReport runScenario(const Scenario& s, Counts& counts, const test::TempRoot& t,
         t.write(t.user(test::kUserTrash), "no Trash here");
     }
     if (s.fallbackTaken) t.write(t.user(FileActions::fallbackFolderName()), "not a folder");
-    Privileged::ScopedRoute route(
-        std::make_shared<test::ShellScriptRoute>(s.failingTool.empty() ? std::string() : fakeBin));
-    return FileActions::perform(m.ops, injected(s, counts));
+    auto route = std::make_shared<test::ShellScriptRoute>(s.failingTool.empty() ? std::string() : fakeBin);
+    return FileActions::perform(m.ops, injected(s, counts, route));
 }
 
 TEST(ExecutorFaults, AnySingleStepFailingLosesNothing) {

@@ -41,7 +41,7 @@ protected:
         steps.now = [this] { return now; };
         steps.runPrivileged = [this](const std::string& script) {
             ++runs;
-            return Privileged::run(script, true);
+            return Privileged::run(*route, script, true);
         };
         return steps;
     }
@@ -56,7 +56,7 @@ protected:
 
     test::TempRoot t;
     std::shared_ptr<test::ShellScriptRoute> shell = std::make_shared<test::ShellScriptRoute>();
-    Privileged::ScopedRoute route{shell};
+    std::shared_ptr<platform::PrivilegedRoute> route = shell;  // the one adminOnly() runs through
     std::chrono::system_clock::time_point now = test::localTime(2024, 5, 1, 10, 22, 33);
     int restarts = 0;
     int runs = 0;
@@ -262,7 +262,7 @@ TEST_F(ExecutorScript, FallbackFolderMadeByTheScriptOnlyWhereNothingIsInTheWay) 
 
 TEST_F(ExecutorScript, MovedItemCountsEvenWhenItCannotBeHandedOver) {
     test::writeFailingTool(t.root() + "/.fakebin", "chown");
-    Privileged::ScopedRoute failingChown(std::make_shared<test::ShellScriptRoute>(t.root() + "/.fakebin"));
+    route = std::make_shared<test::ShellScriptRoute>(t.root() + "/.fakebin");
     const std::string a = t.sys("/Library/Audio/Presets/A.preset"),
                       b = t.sys("/Library/Audio/Presets/B.preset");
     t.write(a, "a");

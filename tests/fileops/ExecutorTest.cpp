@@ -226,7 +226,7 @@ TEST_F(ExecutorRules, RealRestartKillsTheRegistrarWithTheToolUnderTheRoot) {
     t.write(t.sys("/usr/bin/killall"), "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + log + "'\n");
     stdfs::permissions(t.sys("/usr/bin/killall"), stdfs::perms::owner_all);
 
-    const OpReport report = FileActions::perform({FileOp::restartAURegistrar()});
+    const OpReport report = FileActions::perform({FileOp::restartAURegistrar()}, FileSteps::system());
 
     EXPECT_EQ(report.succeeded, Strings{"Audio Unit registry restarted"});
     EXPECT_EQ(test::readAll(log), "-9|AudioComponentRegistrar|");

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "fileops/Privileged.h"
@@ -117,14 +118,13 @@ TEST_F(PrivilegedTest, PromptSpeaksTheCurrentLanguage) {
 }
 
 TEST_F(PrivilegedTest, RouteGetsTheScriptAndThePromptUnchanged) {
-    auto route = std::make_shared<RecordingRoute>(ProcessResult{0, "done\n", "note\n"});
-    Privileged::ScopedRoute scope(route);
+    RecordingRoute route(ProcessResult{0, "done\n", "note\n"});
     L10n::useLanguage("de");
     const std::string script = "chmod +a 'user:ann allow list' \"/Library/Audio/Plug-Ins/VST3\" \\\n";
 
-    EXPECT_EQ(Privileged::run(script, false), (ProcessResult{0, "done\n", "note\n"}));
-    EXPECT_EQ(route->scripts, std::vector<std::string>{script});
-    EXPECT_EQ(route->prompts, std::vector<std::string>{Privileged::prompt()});
+    EXPECT_EQ(Privileged::run(route, script, false), (ProcessResult{0, "done\n", "note\n"}));
+    EXPECT_EQ(route.scripts, std::vector<std::string>{script});
+    EXPECT_EQ(route.prompts, std::vector<std::string>{Privileged::prompt()});
 }
 
 struct ShapeRow {
@@ -143,9 +143,9 @@ TEST_F(PrivilegedTest, InProcessRunHasTheScriptRunnersShape) {
         {"cancelled", cancelled, {1, "", cancelled.err}},
     };
     for (const ShapeRow& row : rows) {
-        Privileged::ScopedRoute scope(std::make_shared<RecordingRoute>(row.answer));
-        EXPECT_EQ(Privileged::run("true", true), row.inProcess) << row.name;
-        EXPECT_EQ(Privileged::run("true", false), row.answer) << row.name;
+        RecordingRoute route(row.answer);
+        EXPECT_EQ(Privileged::run(route, "true", true), row.inProcess) << row.name;
+        EXPECT_EQ(Privileged::run(route, "true", false), row.answer) << row.name;
     }
 }
 
@@ -157,15 +157,23 @@ TEST_F(PrivilegedTest, CancelledMeansFailedWithMinusOneTwoEight) {
         Privileged::wasCancelled({127, "", "Error executing command as another user: Not authorized\n"}));
 }
 
-TEST_F(PrivilegedTest, ScopedRoutePutsThePreviousRouteBack) {
-    auto outer = std::make_shared<RecordingRoute>(ProcessResult{});
-    Privileged::ScopedRoute outerScope(outer);
-    {
-        Privileged::ScopedRoute innerScope(std::make_shared<RecordingRoute>(cancelled));
-        EXPECT_TRUE(Privileged::wasCancelled(Privileged::run("true", false)));
+// Code handed no route asks nobody: the script never runs, and the failure is not a cancellation.
+TEST_F(PrivilegedTest, UnavailableRouteRunsNothingAndSpeaksTheCurrentLanguage) {
+    test::TempRoot root;
+    const std::string witness = root.sys("/ran");
+    const std::pair<const char*, const char*> rows[] = {
+        {"it", "Qui non è possibile agire come amministratore."},
+        {"en", "Administrator rights are not available here."},
+        {"de", "Administratorrechte sind hier nicht verfügbar."},
+    };
+    for (const auto& [language, reason] : rows) {
+        L10n::useLanguage(language);
+        const ProcessResult result =
+            Privileged::run(*Privileged::unavailableRoute(), "touch " + shellQuote(witness), true);
+        EXPECT_EQ(result, (ProcessResult{1, "", reason})) << language;
+        EXPECT_FALSE(Privileged::wasCancelled(result)) << language;
     }
-    EXPECT_EQ(Privileged::currentRoute(), outer);
-    EXPECT_EQ(Privileged::run("true", false).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(witness));
 }
 
 #if !defined(__APPLE__)
@@ -175,9 +183,9 @@ constexpr const char* quotingOutput = "a \"b\"|c\\d|42|";
 
 TEST_F(PrivilegedTest, SystemRouteRunsTheShellDirectlyWhenAlreadyRoot) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root: otherwise the route asks pkexec";
-    Privileged::ScopedRoute scope(nullptr);
-    EXPECT_EQ(Privileged::run(quotingScript, false), (ProcessResult{0, quotingOutput, ""}));
-    EXPECT_EQ(Privileged::run("echo gone >&2; exit 5", false), (ProcessResult{5, "", "gone\n"}));
+    const std::shared_ptr<platform::PrivilegedRoute> route = platform::systemPrivilegedRoute();
+    EXPECT_EQ(Privileged::run(*route, quotingScript, false), (ProcessResult{0, quotingOutput, ""}));
+    EXPECT_EQ(Privileged::run(*route, "echo gone >&2; exit 5", false), (ProcessResult{5, "", "gone\n"}));
 }
 
 struct ElevatorRow {
@@ -207,8 +215,8 @@ TEST_F(PrivilegedTest, PkexecOutcomesMapToTheCancelRule) {
         const std::string elevator = root.sys("/usr/bin/pkexec");
         root.write(elevator, "#!/bin/sh\n" + row.body + "\n");
         chmod(elevator.c_str(), 0755);
-        Privileged::ScopedRoute scope(std::make_shared<platform::ShellRoute>(elevator));
-        ProcessResult result = Privileged::run(quotingScript, false);
+        platform::ShellRoute route(elevator);
+        ProcessResult result = Privileged::run(route, quotingScript, false);
         EXPECT_EQ(result, row.result) << row.name;
         EXPECT_EQ(Privileged::wasCancelled(result), row.cancelled) << row.name;
     }

@@ -119,7 +119,7 @@ protected:
         steps.restartRegistrar = [this] { ++restarts; };
         steps.runPrivileged = [this](const std::string& script) {
             scripts.push_back(script);
-            return Privileged::run(script, true);
+            return Privileged::run(*shell, script, true);
         };
     }
 
@@ -162,7 +162,6 @@ protected:
     test::TempRoot t;
     demo::TreeBuilder builder{t.root(), "tester"};
     std::shared_ptr<test::ShellScriptRoute> shell = std::make_shared<test::ShellScriptRoute>();
-    Privileged::ScopedRoute route{shell};
     FileSteps steps = FileSteps::system();
     std::vector<std::string> scripts;
     std::map<std::string, Marks> expected;

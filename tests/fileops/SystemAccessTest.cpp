@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <map>
 
-#include "fileops/Privileged.h"
 #include "fileops/SystemAccess.h"
 #include "l10n/L10n.h"
 #include "platform/Process.h"
@@ -24,10 +23,7 @@ namespace stdfs = std::filesystem;
 
 class SystemAccessTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        SystemAccess::setUserForTesting(std::nullopt);
-        L10n::useLanguage("en");
-    }
+    void TearDown() override { L10n::useLanguage("en"); }
 
     // An entry for `user` ("daemon", or a numeric id) on the folder, as the access rule adds it.
     static void allow(const std::string& user, const std::string& folder, bool inherited = false) {
@@ -51,16 +47,16 @@ protected:
     }
 
     test::TempRoot tree;
+    // The user the access rule is for in the tests that really change access lists.
+    const std::string daemon = "daemon";
 };
 
 TEST_F(SystemAccessTest, AceNamesTheUserAndIsInherited) {
     const passwd* me = getpwuid(geteuid());
     ASSERT_NE(me, nullptr);
-    SystemAccess::setUserForTesting("ann");
-    EXPECT_EQ(SystemAccess::ace(),
+    EXPECT_EQ(SystemAccess::ace("ann"),
               "user:ann allow list,add_file,search,add_subdirectory,delete_child,delete,readattr,writeattr,"
               "readextattr,writeextattr,readsecurity,file_inherit,directory_inherit");
-    SystemAccess::setUserForTesting(std::nullopt);
     EXPECT_EQ(SystemAccess::user(), me->pw_name);
 }
 
@@ -116,10 +112,9 @@ TEST_F(SystemAccessTest, HasRuleLooksForAnEntryOfTheUserOnTheFolder) {
         tree.mkdirs(folder);
         for (const std::string& user : row.allowed) allow(user, folder);
         for (const std::string& user : row.inherited) allow(user, folder, true);
-        SystemAccess::setUserForTesting(row.user);
-        EXPECT_EQ(SystemAccess::hasRule(folder), row.hasRule) << row.name;
+        EXPECT_EQ(SystemAccess::hasRule(folder, row.user), row.hasRule) << row.name;
     }
-    EXPECT_FALSE(SystemAccess::hasRule(tree.sys("/Library/Rules/missing")));
+    EXPECT_FALSE(SystemAccess::hasRule(tree.sys("/Library/Rules/missing"), "root"));
 }
 
 TEST_F(SystemAccessTest, SystemRootsAreTheSystemActiveFoldersOnDisk) {
@@ -181,7 +176,6 @@ TEST_F(SystemAccessTest, IsUnlockedWhenEveryActiveSystemRootHasTheRule) {
         {"one root lacks it", {vst3}, {au}, false},
         {"only the disabled folder has it", {auDisabled}, {au}, false},
     };
-    SystemAccess::setUserForTesting("daemon");
     for (const UnlockRow& row : rows) {
         stdfs::remove_all(tree.sys("/Library"));
         stdfs::remove_all(tree.user("Library"));
@@ -190,7 +184,7 @@ TEST_F(SystemAccessTest, IsUnlockedWhenEveryActiveSystemRootHasTheRule) {
             allow("daemon", folder);
         }
         for (const std::string& folder : row.withoutRule) tree.mkdirs(folder);
-        EXPECT_EQ(SystemAccess::isUnlocked(), row.unlocked) << row.name;
+        EXPECT_EQ(SystemAccess::isUnlocked("daemon"), row.unlocked) << row.name;
     }
 }
 
@@ -207,17 +201,16 @@ TEST_F(SystemAccessTest, RootThatCannotBeListedIsNotUnlocked) {
     chmod(tree.root().c_str(), 0755);
 
     auto unlockedWithOneRoot = [] {
-        return SystemAccess::isUnlocked() && SystemAccess::systemRoots().size() == 1;
+        return SystemAccess::isUnlocked(SystemAccess::user()) && SystemAccess::systemRoots().size() == 1;
     };
     auto lockedWithOneRoot = [] {
-        return !SystemAccess::isUnlocked() && SystemAccess::systemRoots().size() == 1;
+        return !SystemAccess::isUnlocked(SystemAccess::user()) && SystemAccess::systemRoots().size() == 1;
     };
     EXPECT_TRUE(test::runAsUnprivileged(unlockedWithOneRoot));
     chmod(tree.sys("/Volumes/Private").c_str(), 0700);
     EXPECT_TRUE(test::runAsUnprivileged(lockedWithOneRoot));
 
-    SystemAccess::setUserForTesting("nobody");
-    EXPECT_TRUE(SystemAccess::hasRule(active));
+    EXPECT_TRUE(SystemAccess::hasRule(active, "nobody"));
 }
 
 // Records what it is handed and answers with a fixed result.
@@ -289,15 +282,16 @@ TEST_F(SystemAccessTest, ReportsSpeakTheCurrentLanguage) {
     for (const LanguageRow& row : rows) {
         L10n::useLanguage(row.language);
         stdfs::remove_all(tree.sys("/Library"));
-        EXPECT_EQ(lines(SystemAccess::grant(done)), std::vector<std::string>{"note: " + row.nothingToUnlock});
+        EXPECT_EQ(lines(SystemAccess::grant(done, "ann")),
+                  std::vector<std::string>{"note: " + row.nothingToUnlock});
 
         tree.mkdirs(systemRoot(PluginFormat::clap).active);
-        EXPECT_EQ(lines(SystemAccess::grant(done)),
+        EXPECT_EQ(lines(SystemAccess::grant(done, "ann")),
                   (std::vector<std::string>{"ok: " + row.unlocked, "note: " + row.note}));
-        EXPECT_EQ(lines(SystemAccess::grant(dismissed)),
+        EXPECT_EQ(lines(SystemAccess::grant(dismissed, "ann")),
                   std::vector<std::string>{"failed: " + row.unlocking + ": " + row.cancelled});
-        EXPECT_EQ(lines(SystemAccess::revoke(done)), std::vector<std::string>{"ok: " + row.revoked});
-        EXPECT_EQ(lines(SystemAccess::revoke(dismissed)),
+        EXPECT_EQ(lines(SystemAccess::revoke(done, "ann")), std::vector<std::string>{"ok: " + row.revoked});
+        EXPECT_EQ(lines(SystemAccess::revoke(dismissed, "ann")),
                   std::vector<std::string>{"failed: " + row.revoking + ": " + row.cancelled});
     }
 }
@@ -307,31 +301,20 @@ TEST_F(SystemAccessTest, WithoutSystemRootsGrantOnlyNotesAndRevokeRunsOnlyForExi
     tree.mkdirs(userRoot(PluginFormat::vst3).active);
     tree.mkdirs(userRoot(PluginFormat::au).disabled);
     RecordingRoute route({0, "", ""});
-    EXPECT_EQ(lines(SystemAccess::grant(route)),
+    EXPECT_EQ(lines(SystemAccess::grant(route, "ann")),
               std::vector<std::string>{"note: There are no system plugin folders to unlock."});
-    EXPECT_TRUE(SystemAccess::revoke(route).isEmpty());
+    EXPECT_TRUE(SystemAccess::revoke(route, "ann").isEmpty());
     EXPECT_TRUE(route.scripts.empty());
 
     tree.mkdirs(systemRoot(PluginFormat::au).disabled);
-    EXPECT_EQ(lines(SystemAccess::grant(route)),
+    EXPECT_EQ(lines(SystemAccess::grant(route, "ann")),
               std::vector<std::string>{"note: There are no system plugin folders to unlock."});
     EXPECT_TRUE(route.scripts.empty());
     EXPECT_EQ(
-        lines(SystemAccess::revoke(route)),
+        lines(SystemAccess::revoke(route, "ann")),
         std::vector<std::string>{"ok: Authorisation revoked: the plugin folders are back as they were"});
     ASSERT_EQ(route.scripts.size(), 1u);
     EXPECT_NE(route.scripts[0].find(shellQuote(systemRoot(PluginFormat::au).disabled)), std::string::npos);
-}
-
-TEST_F(SystemAccessTest, CallsWithoutARouteUseTheCurrentOne) {
-    tree.mkdirs(systemRoot(PluginFormat::vst3).active);
-    auto route = std::make_shared<RecordingRoute>(ProcessResult{1, "", "User canceled. (-128)"});
-    Privileged::ScopedRoute scope(route);
-    EXPECT_EQ(lines(SystemAccess::grant()),
-              std::vector<std::string>{"failed: Unlocking the plugin folders: Authorisation cancelled."});
-    EXPECT_EQ(lines(SystemAccess::revoke()),
-              std::vector<std::string>{"failed: Revoking the authorisation: Authorisation cancelled."});
-    EXPECT_EQ(route->scripts.size(), 2u);
 }
 
 struct FailedRunRow {
@@ -357,10 +340,10 @@ TEST_F(SystemAccessTest, FailedRunIsOneFailureWithTheRoutesText) {
     tree.mkdirs(systemRoot(PluginFormat::vst3).active);
     for (const FailedRunRow& row : rows) {
         RecordingRoute route(row.answer);
-        EXPECT_EQ(lines(SystemAccess::grant(route)),
+        EXPECT_EQ(lines(SystemAccess::grant(route, "ann")),
                   std::vector<std::string>{"failed: Unlocking the plugin folders: " + row.reason})
             << row.name;
-        EXPECT_EQ(lines(SystemAccess::revoke(route)),
+        EXPECT_EQ(lines(SystemAccess::revoke(route, "ann")),
                   std::vector<std::string>{"failed: Revoking the authorisation: " + row.reason})
             << row.name;
         EXPECT_EQ(route.scripts.size(), 2u) << row.name;
@@ -393,7 +376,6 @@ bool within(const std::string& path, const std::string& folder) {
 }
 
 TEST_F(SystemAccessTest, GrantThenRevokeLeavesEveryAclAsItWas) {
-    SystemAccess::setUserForTesting("daemon");
     const PluginRoot vst3 = systemRoot(PluginFormat::vst3);
     const PluginRoot au = systemRoot(PluginFormat::au);
     const std::string odd = vst3.active + "/Odd \"q\" 'sq' $HOME `id` \tÜber Straße\nnext line";
@@ -416,9 +398,9 @@ TEST_F(SystemAccessTest, GrantThenRevokeLeavesEveryAclAsItWas) {
 
     const std::map<std::string, std::string> before = aclsBelow(tree.root());
     platform::ShellRoute route;
-    EXPECT_EQ(lines(SystemAccess::grant(route)),
+    EXPECT_EQ(lines(SystemAccess::grant(route, daemon)),
               (std::vector<std::string>{"ok: System plugin folders unlocked", "note: " + passwordNote}));
-    EXPECT_TRUE(SystemAccess::isUnlocked());
+    EXPECT_TRUE(SystemAccess::isUnlocked(daemon));
     ASSERT_TRUE(stdfs::is_directory(vst3.disabled));
 
     for (const auto& [path, acl] : aclsBelow(tree.root())) {
@@ -428,7 +410,7 @@ TEST_F(SystemAccessTest, GrantThenRevokeLeavesEveryAclAsItWas) {
                               path.find(".clap/") != std::string::npos ||
                               path.find(".component/") != std::string::npos;
         if (inRoot && !inBundle && stdfs::is_directory(path)) {
-            EXPECT_TRUE(SystemAccess::hasRule(path)) << path;
+            EXPECT_TRUE(SystemAccess::hasRule(path, daemon)) << path;
             EXPECT_NE(acl.find("default:user:daemon:rwx"), std::string::npos) << path;
         } else {
             ASSERT_TRUE(before.contains(path)) << path;
@@ -436,12 +418,12 @@ TEST_F(SystemAccessTest, GrantThenRevokeLeavesEveryAclAsItWas) {
         }
     }
     for (const std::string& folder : {decoy, odd + "/Odd Bundle.clap", vst3.active + "/Synth.vst3"})
-        EXPECT_TRUE(SystemAccess::hasRule(folder)) << folder;
+        EXPECT_TRUE(SystemAccess::hasRule(folder, daemon)) << folder;
 
     EXPECT_EQ(
-        lines(SystemAccess::revoke(route)),
+        lines(SystemAccess::revoke(route, daemon)),
         std::vector<std::string>{"ok: Authorisation revoked: the plugin folders are back as they were"});
-    EXPECT_FALSE(SystemAccess::isUnlocked());
+    EXPECT_FALSE(SystemAccess::isUnlocked(daemon));
     std::map<std::string, std::string> after = aclsBelow(tree.root());
     // The disabled folder grant made is left as a plain folder, like its parent.
     ASSERT_TRUE(after.contains(vst3.disabled));
@@ -451,19 +433,18 @@ TEST_F(SystemAccessTest, GrantThenRevokeLeavesEveryAclAsItWas) {
 }
 
 TEST_F(SystemAccessTest, GrantMakesTheDisabledFoldersAndNewFoldersInheritTheRuleUntilRevoked) {
-    SystemAccess::setUserForTesting("daemon");
     const PluginRoot vst3 = systemRoot(PluginFormat::vst3);
     const PluginRoot au = systemRoot(PluginFormat::au);
     tree.mkdirs(vst3.active);
     tree.mkdirs(au.active);
-    EXPECT_FALSE(SystemAccess::isUnlocked());
+    EXPECT_FALSE(SystemAccess::isUnlocked(daemon));
 
     platform::ShellRoute route;
-    EXPECT_TRUE(SystemAccess::grant(route).failed.empty());
-    EXPECT_TRUE(SystemAccess::isUnlocked());
+    EXPECT_TRUE(SystemAccess::grant(route, daemon).failed.empty());
+    EXPECT_TRUE(SystemAccess::isUnlocked(daemon));
     for (const std::string& folder : {vst3.disabled, au.disabled}) {
         EXPECT_TRUE(stdfs::is_directory(folder)) << folder;
-        EXPECT_TRUE(SystemAccess::hasRule(folder)) << folder;
+        EXPECT_TRUE(SystemAccess::hasRule(folder, daemon)) << folder;
     }
     for (PluginFormat format : {PluginFormat::clap, PluginFormat::vst2, PluginFormat::aax})
         EXPECT_FALSE(stdfs::exists(systemRoot(format).disabled)) << PluginFormats::rawValue(format);
@@ -471,15 +452,15 @@ TEST_F(SystemAccessTest, GrantMakesTheDisabledFoldersAndNewFoldersInheritTheRule
     const std::string later = vst3.active + "/Installed Later/Presets";
     tree.mkdirs(later);
     tree.write(later + "/Init.vstpreset", "");
-    EXPECT_TRUE(SystemAccess::hasRule(later));
+    EXPECT_TRUE(SystemAccess::hasRule(later, daemon));
     EXPECT_NE(listing(later + "/Init.vstpreset").find("user:daemon:rwx"), std::string::npos);
     // A bundle installed while authorised inherits the entries all through.
     const std::string bundleInside = vst3.active + "/Later.vst3/Contents/Resources";
     tree.mkdirs(bundleInside);
     EXPECT_NE(listing(bundleInside).find("daemon"), std::string::npos);
 
-    EXPECT_TRUE(SystemAccess::revoke(route).failed.empty());
-    EXPECT_FALSE(SystemAccess::isUnlocked());
+    EXPECT_TRUE(SystemAccess::revoke(route, daemon).failed.empty());
+    EXPECT_FALSE(SystemAccess::isUnlocked(daemon));
     for (const std::string& folder : {later, vst3.disabled, au.disabled, vst3.active + "/Later.vst3",
                                       vst3.active + "/Later.vst3/Contents", bundleInside})
         EXPECT_EQ(listing(folder).find("daemon"), std::string::npos) << folder;
@@ -487,7 +468,6 @@ TEST_F(SystemAccessTest, GrantMakesTheDisabledFoldersAndNewFoldersInheritTheRule
 
 // The folder's active twin is gone; what remains is the user's entries among others that stay.
 TEST_F(SystemAccessTest, RevokeRemovesOnlyTheUsersEntries) {
-    SystemAccess::setUserForTesting("daemon");
     const std::string disabled = systemRoot(PluginFormat::au).disabled;
     const std::string twin = tree.sys("/Twin");
     for (const std::string& folder : {disabled, twin}) {
@@ -499,7 +479,7 @@ TEST_F(SystemAccessTest, RevokeRemovesOnlyTheUsersEntries) {
     ASSERT_NE(listing(disabled), listing(twin));
 
     platform::ShellRoute route;
-    EXPECT_TRUE(SystemAccess::revoke(route).failed.empty());
+    EXPECT_TRUE(SystemAccess::revoke(route, daemon).failed.empty());
     EXPECT_EQ(listing(disabled), listing(twin));
 }
 
@@ -517,12 +497,11 @@ private:
 };
 
 TEST_F(SystemAccessTest, ScriptFailingHalfWayIsAFailure) {
-    SystemAccess::setUserForTesting("daemon");
     const std::string active = systemRoot(PluginFormat::vst3).active;
     const std::string locked = active + "/M Locked";
     for (const char* name : {"A", "M Locked", "Z"}) tree.mkdirs(active + "/" + name);
     platform::ShellRoute route;
-    ASSERT_TRUE(SystemAccess::grant(route).failed.empty());
+    ASSERT_TRUE(SystemAccess::grant(route, daemon).failed.empty());
 
     const std::string bin = tree.sys("/stand-ins");
     tree.write(bin + "/setfacl",
@@ -533,15 +512,14 @@ TEST_F(SystemAccessTest, ScriptFailingHalfWayIsAFailure) {
     chmod((bin + "/setfacl").c_str(), 0755);
     StandInRoute failing(bin);
     const std::string reason = "setfacl: " + locked + ": Operation not permitted\n";
-    EXPECT_EQ(lines(SystemAccess::revoke(failing)),
+    EXPECT_EQ(lines(SystemAccess::revoke(failing, daemon)),
               std::vector<std::string>{"failed: Revoking the authorisation: " + reason});
-    EXPECT_TRUE(SystemAccess::hasRule(locked));
-    EXPECT_EQ(lines(SystemAccess::grant(failing)),
+    EXPECT_TRUE(SystemAccess::hasRule(locked, daemon));
+    EXPECT_EQ(lines(SystemAccess::grant(failing, daemon)),
               std::vector<std::string>{"failed: Unlocking the plugin folders: " + reason});
 }
 
 TEST_F(SystemAccessTest, DismissedDialogChangesNothing) {
-    SystemAccess::setUserForTesting("daemon");
     const PluginRoot vst3 = systemRoot(PluginFormat::vst3);
     tree.mkdirs(vst3.active + "/Maker");
     const std::string elevator = tree.sys("/usr/bin/pkexec");
@@ -552,7 +530,7 @@ TEST_F(SystemAccessTest, DismissedDialogChangesNothing) {
     const std::map<std::string, std::string> before = aclsBelow(tree.root());
 
     platform::ShellRoute route(elevator);
-    EXPECT_EQ(lines(SystemAccess::grant(route)),
+    EXPECT_EQ(lines(SystemAccess::grant(route, daemon)),
               std::vector<std::string>{"failed: Unlocking the plugin folders: Authorisation cancelled."});
     EXPECT_EQ(aclsBelow(tree.root()), before);
     EXPECT_FALSE(stdfs::exists(vst3.disabled));

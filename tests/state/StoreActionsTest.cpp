@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <mutex>
 
+#include "demo/Receipts.h"
 #include "fileops/Journal.h"
+#include "fileops/SystemAccess.h"
 #include "l10n/L10n.h"
 #include "platform/Preferences.h"
+#include "platform/Process.h"
 #include "state/Store.h"
 #include "support/EventLoop.h"
 #include "support/TempRoot.h"
@@ -300,6 +303,88 @@ TEST(StoreUndoTest, PutsBackTheLastBatchesOneAtATime) {
     run([&] { store.undoLast(); });
     EXPECT_TRUE(store.report()->succeeded.empty());
     EXPECT_EQ(store.report()->notes, std::vector<std::string>{"There is nothing to undo."});
+}
+
+// Answers every script with a fixed result and keeps what it was handed.
+class RecordingRoute final : public platform::PrivilegedRoute {
+public:
+    ProcessResult run(const std::string& script, const std::string& /*prompt*/) override {
+        std::lock_guard lock(mutex);
+        scripts.push_back(script);
+        return {0, {}, {}};
+    }
+    std::vector<std::string> taken() {
+        std::lock_guard lock(mutex);
+        return scripts;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> scripts;
+};
+
+// Without fakes for them, the unlock state, authorising, revoking and the executor's administrator
+// pass all go through the route and the user the Store is handed, and through nothing else.
+TEST(StoreAdministratorTest, HandedRouteAndUserDoAllTheAdministratorWork) {
+    test::application();
+    L10n::useLanguage("en");
+    test::TempRoot tmp;
+    const std::string vst3 = tmp.sys("/Library/Audio/Plug-Ins/VST3");
+    tmp.mkdirs(vst3);
+    // The rule is in place for daemon only: the handed user decides whether the folders are unlocked.
+    ASSERT_EQ(runProcess("/usr/bin/setfacl", {"-m", "u:daemon:rwx", vst3}).status, 0);
+    ASSERT_TRUE(demo::installPkgutilStandIn(tmp.root()));
+    ASSERT_TRUE(demo::writeReceipt(tmp.root(),
+                                   {"com.gone.pkg", "1", "Library/Audio/Plug-Ins/VST3", {"Gone.vst3/x"}}));
+
+    struct Row {
+        const char* user;
+        bool unlocked;
+    };
+    for (const Row& row : {Row{"daemon", true}, Row{"nobody", false}}) {
+        SCOPED_TRACE(row.user);
+        auto route = std::make_shared<RecordingRoute>();
+        std::atomic<int> scans{0};
+        StoreServices services;
+        services.scan = [&] {
+            ++scans;
+            return std::vector<PluginBundle>{};
+        };
+        services.route = route;
+        services.user = row.user;
+        const std::string journal = tmp.user("history-" + std::string(row.user) + ".jsonl");
+        services.journalFile = [journal] { return journal; };
+        Store store(services);
+        auto run = [&](auto action) {
+            const int before = scans;
+            action();
+            ASSERT_TRUE(
+                test::spinUntil([&] { return !store.isWorking() && scans > before && !store.isScanning(); }));
+        };
+
+        run([&] { store.rescan(); });
+        EXPECT_EQ(store.systemUnlocked(), row.unlocked);
+        run([&] { store.unlockSystemFolders(); });
+        run([&] { store.lockSystemFolders(); });
+        run([&] { store.perform({FileOp::forgetReceipt("com.gone.pkg")}, false); });
+        const std::vector<std::string> scripts = route->taken();
+        ASSERT_EQ(scripts.size(), 3u);
+        EXPECT_EQ(scripts[0], SystemAccess::grantScript(row.user));
+        EXPECT_EQ(scripts[1], SystemAccess::revokeScript(row.user));
+        EXPECT_NE(scripts[2].find("--forget 'com.gone.pkg'"), std::string::npos) << scripts[2];
+    }
+
+    // Handed no route, the Store asks nobody and says why.
+    StoreServices services;
+    services.scan = [] { return std::vector<PluginBundle>{}; };
+    services.isUnlocked = [] { return false; };
+    Store store(services);
+    store.unlockSystemFolders();
+    ASSERT_TRUE(test::spinUntil([&] { return !store.isWorking() && store.report().has_value(); }));
+    ASSERT_EQ(store.report()->failed.size(), 1u);
+    EXPECT_EQ(store.report()->failed[0].label, "Unlocking the plugin folders");
+    EXPECT_EQ(store.report()->failed[0].reason, "Administrator rights are not available here.");
+    ASSERT_TRUE(test::spinUntil([&] { return !store.isScanning(); }));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "demo/TreeBuilder.h"
 #include "fileops/ExecutorSupport.h"
 #include "fileops/FileSteps.h"
-#include "fileops/Privileged.h"
 #include "platform/Xattr.h"
 #include "support/Attributes.h"
 #include "support/FakeWorkspace.h"
@@ -44,7 +43,7 @@ protected:
         demo::buildDemoInventory(builder);
         stdfs::create_directories(tmp.user(".local/share"));
 
-        FileSteps steps = FileSteps::system();
+        FileSteps steps = FileSteps::system(shell);
         const std::string home = tmp.home();
         auto refused = [] { return Failure{EACCES, "Permission denied"}; };
         const FileSteps real = steps;
@@ -65,14 +64,15 @@ protected:
             if (!inside(path, home)) return Outcome<void>(refused());
             return real.mark(path, name, value);
         };
-        steps.runPrivileged = [this](const std::string& script) {
+        steps.runPrivileged = [this, administrator = real.runPrivileged](const std::string& script) {
             ++privilegedRuns;
-            return Privileged::run(script, true);
+            return administrator(script);
         };
         steps.restartRegistrar = [] {};
 
         StoreServices services;
         services.workspace = std::make_shared<test::FakeWorkspace>();
+        services.route = shell;
         services.perform = [steps](const std::vector<FileOp>& ops) {
             return FileActions::performRecorded(ops, steps);
         };
@@ -123,7 +123,6 @@ protected:
 
     test::TempRoot tmp;
     std::shared_ptr<test::ShellScriptRoute> shell = std::make_shared<test::ShellScriptRoute>();
-    Privileged::ScopedRoute route{shell};
     int privilegedRuns = 0;
     std::unique_ptr<Store> store;
     std::unique_ptr<ui::MainWindow> window;
