@@ -48,7 +48,9 @@ TEST(VerboseTest, AFailedScanGoesToTheLogFileAndWithVerboseToStderr) {
         const ProcessResult r = runProcess(SORVANA_CLI_PATH, args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(count(r.err, line), row.verbose ? 1u : 0u) << r.err;
-        if (!row.verbose) EXPECT_EQ(r.err, "");
+        if (!row.verbose) {
+            EXPECT_EQ(r.err, "");
+        }
         // Both runs write the file; the second line comes after the first.
         EXPECT_EQ(count(readAll(logFile), line), ++logged);
     }
