@@ -15,6 +15,7 @@
 #include "fileops/SystemAccess.h"
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
+#include "platform/Log.h"
 #include "platform/PrivilegedRoute.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
@@ -24,7 +25,8 @@ namespace sorvana::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sorvana-cli [--root DIR] [--home DIR] [--lang it|en|de] [--demo] COMMAND [ARGS] [OPTIONS]\n"
+    "usage: sorvana-cli [--root DIR] [--home DIR] [--lang it|en|de] [--demo] [--verbose] COMMAND [ARGS] "
+    "[OPTIONS]\n"
     "\n"
     "commands:\n"
     "  bundles [--json]   every plug-in bundle, in scan order\n"
@@ -69,6 +71,7 @@ constexpr const char* kUsage =
     "  --json       output as JSON\n"
     "  --format F   only the bundles of one format: VST3, AU, CLAP, VST2 or AAX\n"
     "  --dry-run    show the operations and the administrator script, and change nothing\n"
+    "  --verbose    also print the lines of the diagnostics log on stderr\n"
     "\n"
     "exit status: 0 done, 1 something failed or a product is unknown, 2 usage error\n";
 
@@ -113,7 +116,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--demo", nullptr, &Invocation::demo},       {"--json", nullptr, &Invocation::json},
     {"--sizes", nullptr, &Invocation::sizes},     {"--dry-run", nullptr, &Invocation::dryRun},
     {"--related", nullptr, &Invocation::related}, {"--forget-receipts", nullptr, &Invocation::forgetReceipts},
-    {"--help", "-h", &Invocation::help},
+    {"--verbose", nullptr, &Invocation::verbose}, {"--help", "-h", &Invocation::help},
 };
 
 // An argument echoed in a message is shown like a name from the disk: it may hold anything.
@@ -172,6 +175,11 @@ int execute(const std::vector<std::string>& args, const Services& services, std:
     if (inv.help) {
         out << kUsage;
         return 0;
+    }
+    if (inv.verbose) {
+        platform::log::Sinks sinks = platform::log::sinks();
+        sinks.toStandardError = true;
+        platform::log::setSinks(sinks);
     }
     if (inv.lang && *inv.lang != "it" && *inv.lang != "en" && *inv.lang != "de") {
         err << "sorvana-cli: --lang takes it, en or de, not '" << shown(*inv.lang) << "'\n";
@@ -280,7 +288,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // thing that happened, and errno still says why. A script must never take a cut-off listing
     // for the whole one.
     std::ostringstream buffer;
+    // --verbose lasts for this command line only.
+    const platform::log::Sinks sinks = platform::log::sinks();
     const int status = execute(args, services, buffer, err);
+    platform::log::setSinks(sinks);
     const std::string text = std::move(buffer).str();
     errno = 0;
     out.write(text.data(), static_cast<std::streamsize>(text.size()));

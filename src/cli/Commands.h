@@ -26,6 +26,7 @@ struct Invocation {
     bool related = false;
     bool forgetReceipts = false;
     bool help = false;
+    bool verbose = false;                    // the diagnostics log on stderr too
     std::optional<PluginFormat> onlyFormat;  // --format, checked
     std::vector<std::string> positional;     // the command and its arguments
 };

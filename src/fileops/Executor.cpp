@@ -11,6 +11,7 @@
 #include "fileops/Privileged.h"
 #include "l10n/FailureText.h"
 #include "l10n/L10n.h"
+#include "platform/Log.h"
 #include "platform/PathText.h"
 #include "platform/Process.h"
 #include "platform/SystemRoot.h"
@@ -329,6 +330,33 @@ std::string fallbackNote() {
         "deinem Benutzerordner verschoben: Leere ihn, wenn du sicher bist.");
 }
 
+// What the log keeps of an administrator run: its exit status and each operation's marker. Never a
+// path or anything else the script printed, so a marker word the script cannot print is "other".
+void logPrivilegedRun(const std::vector<FileOp>& ops, const ProcessResult& result) {
+    std::string line = "administrator run of " + std::to_string(ops.size()) + " operation(s): exit status " +
+                       std::to_string(result.status);
+    if (Privileged::wasCancelled(result)) line += ", authorisation cancelled";
+    bool whole = result.status == 0;
+    if (result.status == 0) {
+        const std::map<std::size_t, std::string> markers = parseMarkers(result.out);
+        line += "; markers:";
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            if (ops[i].kind == Kind::restartAURegistrar) continue;
+            const auto marker = markers.find(i);
+            std::string word = marker == markers.end() ? "none" : marker->second;
+            if (word != "OK" && word != "ALT" && word != "PART" && word != "PARTALT" && word != "KO" &&
+                word != "none")
+                word = "other";
+            whole = whole && word != "KO" && word != "none" && word != "other";
+            line += " " + std::to_string(i) + "=" + word;
+        }
+    }
+    if (whole)
+        platform::log::info(platform::log::Area::fileops, line);
+    else
+        platform::log::warning(platform::log::Area::fileops, line);
+}
+
 // `indices` runs beside `ops`: each one's place in the batch.
 void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t>& indices,
                    const FileSteps& steps, OpReport& report, Ledger& ledger) {
@@ -346,6 +374,7 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
     }
 
     const ProcessResult result = steps.runPrivileged(script);
+    logPrivilegedRun(ops, result);
 
     if (result.status != 0) {
         // Nothing of the script is known to have run.

@@ -7,6 +7,7 @@
 #include "l10n/L10n.h"
 #include "platform/AclReader.h"
 #include "platform/FileSystem.h"
+#include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 
@@ -19,6 +20,14 @@ OpReport runScript(platform::PrivilegedRoute& route, const std::string& script, 
                    std::string failureLabel) {
     OpReport report;
     ProcessResult result = route.run(script, Privileged::prompt());
+    // The exit status only: the script's own output holds the folders' paths.
+    const std::string logged = "administrator run for the system folders' access rule: exit status " +
+                               std::to_string(result.status) +
+                               (Privileged::wasCancelled(result) ? ", authorisation cancelled" : "");
+    if (result.status == 0)
+        platform::log::info(platform::log::Area::fileops, logged);
+    else
+        platform::log::warning(platform::log::Area::fileops, logged);
     if (result.status == 0) {
         report.succeeded.push_back(std::move(success));
         return report;

@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Identity.h"
 #include "platform/Json5.h"
+#include "platform/Log.h"
 #include "platform/Parallel.h"
 #include "platform/PathText.h"
 #include "platform/Plist.h"
@@ -84,7 +85,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 std::vector<std::string> findBundles(const std::string& dir, const std::string& ext) {
     std::vector<std::string> found;
     if (!fs::exists(dir)) return found;
-    fs::enumerate(dir, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
+    const bool opened = fs::enumerate(dir, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
         if (platform::text::toLower(platform::path::extension(e.name)) == ext) {
             found.push_back(e.path);
             return fs::Visit::skipDescendants;
@@ -95,6 +96,8 @@ std::vector<std::string> findBundles(const std::string& dir, const std::string& 
             return fs::Visit::skipDescendants;
         return fs::Visit::proceed;
     });
+    if (!opened)
+        platform::log::warning(platform::log::Area::inventory, "a plug-in folder could not be read: " + dir);
     return found;
 }
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Log.h"
+
 namespace sorvana::platform {
 namespace {
 
@@ -38,6 +40,7 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
             try {
                 body(i);
             } catch (...) {
+                log::caught(log::Area::platform, "an item of a parallel loop was given up");
             }
         }
     };
@@ -50,6 +53,7 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
         try {
             threads.emplace_back(work);
         } catch (const std::exception&) {
+            log::caught(log::Area::platform, "a parallel loop runs on fewer threads");
             break;  // out of threads: the ones already running, and this one, finish the loop
         }
     }

@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/Log.h"
+
 namespace sorvana::platform {
 
 namespace {
@@ -113,6 +115,7 @@ struct WatchState {
 void watch(WatchState& state, const std::string& procRoot, milliseconds interval,
            const std::function<void()>& changed, std::vector<RunningApplication> seen) {
     std::unique_lock lock(state.mutex);
+    bool failing = false;  // a failure that repeats at every tick is logged once
     while (!state.wake.wait_for(lock, interval, [&] { return state.stopping; })) {
         lock.unlock();
         // Nothing may leave the thread: an exception there would end the process. A failed look is
@@ -123,7 +126,10 @@ void watch(WatchState& state, const std::string& procRoot, milliseconds interval
                 seen = std::move(now);
                 changed();
             }
+            failing = false;
         } catch (...) {
+            if (!std::exchange(failing, true))
+                log::caught(log::Area::platform, "a look at the running applications failed");
         }
         lock.lock();
     }
@@ -141,6 +147,7 @@ public:
             });
         } catch (const std::system_error&) {
             // No thread to spare: the token stays inert rather than failing the caller.
+            log::caught(log::Area::platform, "the running applications are not watched");
         }
     }
 

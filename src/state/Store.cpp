@@ -15,6 +15,7 @@
 #include "inventory/Scanner.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderWatcher.h"
+#include "platform/Log.h"
 #include "platform/PrivilegedRoute.h"
 #include "platform/Text.h"
 #include "platform/Workspace.h"
@@ -191,6 +192,7 @@ void Store::startScan() {
             result.unlocked = isUnlocked();
             result.canUndo = Journal::lastUndoable(Journal::readRecent(journalFile())).has_value();
         } catch (...) {
+            platform::log::caught(platform::log::Area::state, "the scan failed");
             result = ScanResult{};
             result.failed = true;
         }
@@ -198,6 +200,7 @@ void Store::startScan() {
             onMainThread(guard,
                          [result = std::move(result)](Store& s) mutable { s.publish(std::move(result)); });
         } catch (...) {
+            platform::log::caught(platform::log::Area::state, "a scan's result did not reach the window");
         }
     });
 }
@@ -287,6 +290,7 @@ void Store::runAction(std::function<OpReport()> work, bool clearMarks) {
         try {
             report = work();
         } catch (...) {
+            platform::log::caught(platform::log::Area::state, "an action failed");
             report = unexpectedFailure();
         }
         try {
@@ -303,6 +307,7 @@ void Store::runAction(std::function<OpReport()> work, bool clearMarks) {
                 s.rescan();
             });
         } catch (...) {
+            platform::log::caught(platform::log::Area::state, "an action's report did not reach the window");
         }
     });
 }

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/Log.h"
+
 namespace sorvana::ui {
 
 // `done(result)` runs on the main thread while `context` still exists. A `work` that throws gives
@@ -22,6 +24,7 @@ void runInBackground(QObject* context, Work work, Done done) {
         try {
             result.emplace(work());
         } catch (...) {
+            platform::log::caught(platform::log::Area::ui, "a view's background work gave no result");
             return;
         }
         QCoreApplication* app = QCoreApplication::instance();

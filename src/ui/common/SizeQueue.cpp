@@ -1,6 +1,7 @@
 #include "ui/common/SizeQueue.h"
 
 #include "inventory/Sizes.h"
+#include "platform/Log.h"
 #include "ui/common/Background.h"
 
 namespace sorvana::ui {
@@ -42,6 +43,7 @@ void SizeQueue::next() {
             try {
                 return measure(path);
             } catch (...) {
+                platform::log::caught(platform::log::Area::ui, "a size could not be measured");
                 return 0;
             }
         },

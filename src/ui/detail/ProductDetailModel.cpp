@@ -6,6 +6,7 @@
 #include "fileops/ProductPlans.h"
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "platform/Log.h"
 #include "platform/PathText.h"
 #include "state/Sidebar.h"
 #include "state/Store.h"
@@ -57,6 +58,7 @@ void ProductDetailModel::load() {
             try {
                 return links(product);
             } catch (...) {
+                platform::log::caught(platform::log::Area::ui, "the search for related files failed");
                 return LinkResult{};
             }
         },

@@ -5,6 +5,7 @@
 
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "platform/Log.h"
 #include "state/Store.h"
 #include "ui/common/Background.h"
 #include "ui/common/ForgottenReceipts.h"
@@ -112,6 +113,7 @@ void LeftoversModel::scan() {
             try {
                 return scan(products);
             } catch (...) {
+                platform::log::caught(platform::log::Area::ui, "the leftover scan failed");
                 return std::nullopt;
             }
         },

@@ -16,6 +16,7 @@
 #include "demo/TreeBuilder.h"
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
+#include "platform/Log.h"
 #include "platform/SystemRoot.h"
 #include "state/Store.h"
 #include "ui/bulk/BulkTrashDialog.h"
@@ -199,6 +200,11 @@ int runApp(int argc, char** argv) {
         if (!options->home) options->home = tree.home;
     }
     platform::configureRoot(options->root, options->home);
+    // From here on the log knows its place; a report that starts with the launch reads better.
+    platform::log::setSinks({.toFile = true});
+    platform::log::info(platform::log::Area::ui,
+                        std::string("the window starts, texts in ") + L10n::current() +
+                            (platform::systemRoot().empty() ? "" : ", under a system root"));
 
     setUpSymbols();
     useSystemFont(app);

@@ -32,6 +32,15 @@ std::vector<Command> editCommands() {
     return {{CommandId::undo, tr("Annulla", "Undo", "Widerrufen"), "Ctrl+Z"}};
 }
 
+std::string helpMenuTitle() {
+    return tr("Aiuto", "Help", "Hilfe");
+}
+
+std::vector<Command> helpCommands() {
+    return {{CommandId::showLog,
+             tr("Mostra il registro nel Finder", "Show Log in Finder", "Protokoll im Finder zeigen"), ""}};
+}
+
 bool isEnabled(CommandId id, const Store& store) {
     const bool free = !store.isWorking();
     switch (id) {
@@ -44,6 +53,7 @@ bool isEnabled(CommandId id, const Store& store) {
         case CommandId::revoke:
             return free && store.systemUnlocked();
         case CommandId::openPluginFolder:
+        case CommandId::showLog:
             return true;
         case CommandId::undo:
             // What the history says is known again once the rescan after an action is over.

@@ -14,7 +14,7 @@ class Store;
 
 namespace sorvana::ui {
 
-enum class CommandId { rescan, exportCSV, resetAUCache, authorise, revoke, openPluginFolder, undo };
+enum class CommandId { rescan, exportCSV, resetAUCache, authorise, revoke, openPluginFolder, undo, showLog };
 
 struct Command {
     CommandId id;
@@ -28,6 +28,9 @@ std::vector<Command> fileCommands();
 // The Edit menu: putting back the last batch.
 std::string editMenuTitle();
 std::vector<Command> editCommands();
+// The Help menu: the diagnostics log, for a user who has something to report.
+std::string helpMenuTitle();
+std::vector<Command> helpCommands();
 bool isEnabled(CommandId id, const Store& store);
 
 enum class ToolbarButton { rescan, exportCSV };

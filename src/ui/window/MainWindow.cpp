@@ -17,6 +17,8 @@
 #include <QUrl>
 
 #include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/PathText.h"
 #include "platform/SystemRoot.h"
 #include "state/Store.h"
 #include "ui/common/Palette.h"
@@ -68,6 +70,15 @@ WindowServices withDefaults(WindowServices services, QWidget* window) {
             }
         };
     return services;
+}
+
+// The log file, or while nothing has been logged yet the nearest folder on its way that exists:
+// the file manager cannot select what is not there.
+std::string logToReveal() {
+    std::string place = platform::log::logFile();
+    while (!platform::fs::exists(place) && platform::path::parent(place) != place)
+        place = std::string(platform::path::parent(place));
+    return place;
 }
 
 }  // namespace
@@ -153,6 +164,13 @@ void MainWindow::buildMenus() {
         connect(a, &QAction::triggered, this, [this, language] { store_.setLanguage(language); });
         languageActions_.push_back(a);
     }
+
+    helpMenu_ = menuBar()->addMenu(QString());
+    for (const Command& c : helpCommands()) {
+        QAction* a = helpMenu_->addAction(QString());
+        connect(a, &QAction::triggered, this, [this, id = c.id] { trigger(id); });
+        actions_[c.id] = a;
+    }
 }
 
 void MainWindow::buildToolbar() {
@@ -207,10 +225,12 @@ void MainWindow::retranslate() {
     const std::vector<Command> commands = fileCommands();
     for (const Command& c : commands) actions_[c.id]->setText(qs(c.text));
     for (const Command& c : editCommands()) actions_[c.id]->setText(qs(c.text));
+    for (const Command& c : helpCommands()) actions_[c.id]->setText(qs(c.text));
     fileMenu_->setTitle(qs(sorvana::tr("Archivio", "File", "Ablage")));
     editMenu_->setTitle(qs(editMenuTitle()));
     quit_->setText(qs(sorvana::tr("Esci da Sorvana", "Quit Sorvana", "Sorvana beenden")));
     languageMenu_->setTitle(qs(languageMenuTitle()));
+    helpMenu_->setTitle(qs(helpMenuTitle()));
     for (std::size_t i = 0; i < languageActions_.size(); ++i) {
         languageActions_[i]->setText(qs(AppLanguages::label(AppLanguages::allCases[i])));
         languageActions_[i]->setChecked(AppLanguages::allCases[i] == store_.language());
@@ -271,6 +291,9 @@ void MainWindow::trigger(CommandId id) {
             break;
         case CommandId::undo:
             store_.undoLast();
+            break;
+        case CommandId::showLog:
+            services_.reveal(logToReveal());
             break;
     }
 }

@@ -53,6 +53,7 @@ public:
     QMenu* fileMenu() const { return fileMenu_; }
     QMenu* editMenu() const { return editMenu_; }
     QMenu* languageMenu() const { return languageMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
     QLineEdit* searchField() const { return search_; }
     SidebarView* sidebar() const { return sidebar_; }
     ContentColumn* content() const { return content_; }
@@ -78,6 +79,7 @@ private:
     QMenu* fileMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
     std::map<CommandId, QAction*> actions_;
     std::map<ToolbarButton, QAction*> toolbarActions_;
     QAction* spinner_ = nullptr;
