@@ -299,7 +299,7 @@ TEST_F(ProductDetailModelTest, TheConfirmationSaysWhatWillHappen) {
          {home},
          true,
          {},
-         {"2 plugin files and 1 related files (4 KB) will go to the Trash.", careful}},
+         {"2 plugin files and 1 related file (4 KB) will go to the Trash.", careful}},
         {"a system bundle", &system, {}, {}, false, {}, {all, password}},
         {"a related file outside the home folder",
          &user,
@@ -307,7 +307,7 @@ TEST_F(ProductDetailModelTest, TheConfirmationSaysWhatWillHappen) {
          {outside},
          false,
          {},
-         {"3 plugin files and 1 related files (6 KB) will go to the Trash.", password}},
+         {"3 plugin files and 1 related file (6 KB) will go to the Trash.", password}},
         {"a maker folder and a receipt's file",
          &user,
          {},
@@ -321,8 +321,8 @@ TEST_F(ProductDetailModelTest, TheConfirmationSaysWhatWillHappen) {
          {maker},
          true,
          {"Ableton Live", "Logic Pro"},
-         {"2 plugin files and 1 related files (5 KB) will go to the Trash.", password, careful, makers,
-          "Ableton Live, Logic Pro is still open."}},
+         {"2 plugin files and 1 related file (5 KB) will go to the Trash.", password, careful, makers,
+          "Ableton Live and Logic Pro are still open."}},
     };
     const std::vector<platform::RunningApplication> daws = {{"com.ableton.live", "Live", 11},
                                                             {"com.apple.logic10", "Logic Pro", 12}};

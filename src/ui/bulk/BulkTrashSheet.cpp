@@ -23,10 +23,9 @@ const std::vector<std::string>& BulkTrashSheet::runningDAWs() const {
 }
 
 std::string BulkTrashSheet::heading() const {
-    return trPlural(static_cast<long long>(products_.size()),
-                    {"Spostare nel Cestino {n} plugin?", "Spostare nel Cestino {n} plugin?"},
-                    {"Move {n} plugin to the Trash?", "Move {n} plugins to the Trash?"},
-                    {"{n} Plug-in in den Papierkorb legen?", "{n} Plug-ins in den Papierkorb legen?"});
+    const std::string n = std::to_string(products_.size());
+    return tr("Spostare nel Cestino " + n + " plugin?", "Move " + n + " plugins to the Trash?",
+              n + " Plug-ins in den Papierkorb legen?");
 }
 
 std::string BulkTrashSheet::summary() const {
