@@ -399,7 +399,7 @@ TEST_F(ProductDetailModelTest, TheUsersOwnWorkIsNeverTickedAndIsNamedWhenTheUser
         {"all three, without the plugin's own",
          {projects, songs, app},
          "3 plugin files and 0 related files (6 KB) will go to the Trash.\n\nYour files: «Sky Verb "
-         "Projects», «Sky Verb Songs», «Sky Verb Manager.app». They hold your own work and will go to the "
+         "Projects», «Sky Verb Songs» and «Sky Verb Manager.app». They hold your own work and will go to the "
          "Trash too." +
              rest},
     };
@@ -433,11 +433,11 @@ TEST_F(ProductDetailModelTest, TheUsersOwnWorkIsNeverTickedAndIsNamedWhenTheUser
     }
     m.setLinkedChecked(songs, true);
     L10n::useLanguage("de");
-    EXPECT_NE(m.trashSummary().find("Deine Dateien: «Sky Verb Projects», «Sky Verb Songs». Sie enthalten "
+    EXPECT_NE(m.trashSummary().find("Deine Dateien: «Sky Verb Projects» und «Sky Verb Songs». Sie enthalten "
                                     "deine eigene Arbeit und kommen ebenfalls in den Papierkorb."),
               std::string::npos);
     L10n::useLanguage("it");
-    EXPECT_NE(m.trashSummary().find("I tuoi file: «Sky Verb Projects», «Sky Verb Songs». Contengono il tuo "
+    EXPECT_NE(m.trashSummary().find("I tuoi file: «Sky Verb Projects» e «Sky Verb Songs». Contengono il tuo "
                                     "lavoro e andranno anch'essi nel Cestino."),
               std::string::npos);
     L10n::useLanguage("en");
