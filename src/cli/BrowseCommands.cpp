@@ -123,7 +123,7 @@ int sidebarCommand(const Invocation& inv, std::ostream& out, std::ostream&) {
         out << platform::jsonArray(items);
         return 0;
     }
-    TextTable table({tr("Sezione", "Section", "Bereich"), tr("Voce", "Entry", "Eintrag"),
+    TextTable table({tr("Sezione", "Section", "Abschnitt"), tr("Voce", "Entry", "Eintrag"),
                      tr("Prodotti", "Products", "Produkte"), "--entry"});
     table.setMaxWidth(3, kPathWidth);
     for (const SidebarSection& s : sections) {

@@ -12,6 +12,7 @@
 #include "fileops/Undo.h"
 #include "inventory/Scanner.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "platform/FileSystem.h"
 #include "platform/JsonWriter.h"
 #include "platform/PathText.h"
@@ -64,13 +65,17 @@ Undo::Recorder recorderOf(const Services& services) {
 void warnAboutDAWs(const Services& services, std::ostream& err) {
     const std::vector<std::string> names = dawNames(workspaceOf(services)->runningApplications());
     if (names.empty()) return;
-    std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-    list = terminalText(list, kLineWidth);
+    const std::string list = terminalText(joinList(names), kLineWidth);
     err << "sorvana-cli: "
-        << tr("attenzione: in esecuzione: " + list + ". Un plugin caricato lì potrebbe essere in uso.",
-              "warning: running now: " + list + ". A plug-in loaded there may be in use.",
-              "Warnung: läuft gerade: " + list + ". Ein dort geladenes Plug-in ist womöglich in Gebrauch.")
+        << fill(trPlural(
+                    static_cast<long long>(names.size()),
+                    {"attenzione: è in esecuzione {1}. I plugin caricati lì potrebbero essere in uso.",
+                     "attenzione: sono in esecuzione {1}. I plugin caricati lì potrebbero essere in uso."},
+                    {"warning: {1} is running. Plugins loaded there may be in use.",
+                     "warning: {1} are running. Plugins loaded there may be in use."},
+                    {"Warnung: Es läuft gerade {1}. Dort geladene Plug-ins sind womöglich in Gebrauch.",
+                     "Warnung: Es laufen gerade {1}. Dort geladene Plug-ins sind womöglich in Gebrauch."}),
+                {list})
         << "\n";
 }
 
@@ -156,9 +161,9 @@ int showReport(const Invocation& inv, const OpReport& report, std::ostream& out)
     } else if (report.isEmpty()) {
         out << nothingToDo() << "\n";
     } else {
-        section(out, tr("Riuscito:", "Succeeded:", "Erledigt:"), report.succeeded);
-        section(out, tr("Non riuscito:", "Failed:", "Fehlgeschlagen:"), failureLines(report.failed));
-        section(out, tr("Note:", "Notes:", "Hinweise:"), report.notes);
+        section(out, tr("Riuscite:", "Succeeded:", "Erledigt:"), report.succeeded);
+        section(out, tr("Non riuscite:", "Failed:", "Fehlgeschlagen:"), failureLines(report.failed));
+        section(out, tr(phrase::notes), report.notes);
     }
     return report.failed.empty() ? 0 : 1;
 }
@@ -282,11 +287,11 @@ int showDryRun(const Invocation& inv, const DryRun& dry, std::ostream& out) {
             out << tr("Script da amministratore:", "Administrator script:", "Administrator-Skript:") << "\n"
                 << "  " << terminalText(*dry.script, std::string::npos) << "\n";
         }
-        section(out, tr("Non riuscirebbe:", "Would fail:", "Würde fehlschlagen:"),
+        section(out, tr("Non riuscirebbero:", "Would fail:", "Würde fehlschlagen:"),
                 failureLines(dry.known.failed));
-        section(out, tr("Note:", "Notes:", "Hinweise:"), dry.known.notes);
-        out << tr("Prova a vuoto: non è cambiato niente.", "Dry run: nothing was changed.",
-                  "Probelauf: Nichts wurde geändert.")
+        section(out, tr(phrase::notes), dry.known.notes);
+        out << tr("Simulazione: non è stato modificato nulla.", "Dry run: nothing was changed.",
+                  "Probelauf: Es wurde nichts geändert.")
             << "\n";
     }
     return dry.known.failed.empty() ? 0 : 1;
@@ -308,13 +313,13 @@ int apply(const Invocation& inv, const Services& services, std::vector<FileOp> o
 std::string resultText(JournalEntry::Result r) {
     switch (r) {
         case JournalEntry::Result::succeeded:
-            return tr("riuscito", "succeeded", "erledigt");
+            return tr("riuscita", "succeeded", "erledigt");
         case JournalEntry::Result::failed:
-            return tr("non riuscito", "failed", "fehlgeschlagen");
+            return tr("non riuscita", "failed", "fehlgeschlagen");
         case JournalEntry::Result::kept:
-            return tr("tenuto", "kept", "behalten");
+            return tr("ricevuta tenuta", "receipt kept", "Beleg behalten");
         case JournalEntry::Result::pending:
-            return tr("interrotto", "interrupted", "unterbrochen");
+            return tr("interrotta", "interrupted", "unterbrochen");
     }
     return {};
 }

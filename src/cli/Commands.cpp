@@ -10,6 +10,7 @@
 #include "inventory/Scanner.h"
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "platform/JsonWriter.h"
 #include "platform/Text.h"
 #include "platform/Workspace.h"
@@ -81,13 +82,11 @@ std::string maker(const PluginBundle& b) {
 
 std::string state(const PluginBundle& b) {
     std::string s;
-    if (b.isDisabled) s = tr("disattivato", "disabled", "deaktiviert");
+    if (b.isDisabled) s = tr(phrase::disabledWord);
     auto add = [&s](const std::string& word) { s += (s.empty() ? "" : ", ") + word; };
-    if (b.isDamaged) add(tr("danneggiato", "damaged", "beschädigt"));
-    if (b.isQuarantined) add(tr("in quarantena", "quarantined", "in Quarantäne"));
-    if (b.isArmUnsigned)
-        add(tr("non si avvia su Apple Silicon", "won't load on Apple Silicon",
-               "startet nicht auf Apple Silicon"));
+    if (b.isDamaged) add(tr(phrase::damagedWord));
+    if (b.isQuarantined) add(tr(phrase::quarantinedWord));
+    if (b.isArmUnsigned) add(tr(phrase::noAppleSiliconWord));
     return s;
 }
 
@@ -97,11 +96,9 @@ int bundles(const Invocation& inv, const Services&, std::ostream& out, std::ostr
         out << jsonList(list, bundleJson);
         return 0;
     }
-    TextTable table({tr("Nome", "Name", "Name"), tr("Formato", "Format", "Format"),
-                     tr("Ambito", "Scope", "Bereich"), tr("Tipo", "Kind", "Art"),
-                     tr("Versione", "Version", "Version"), tr("Architettura", "Architecture", "Architektur"),
-                     tr("Produttore", "Maker", "Hersteller"), tr("Dimensione", "Size", "Größe"),
-                     tr("Stato", "State", "Status"), tr("Percorso", "Path", "Pfad")});
+    TextTable table({tr(phrase::name), tr(phrase::format), tr(phrase::scope), tr(phrase::type),
+                     tr(phrase::version), tr(phrase::architecture), tr(phrase::maker), tr(phrase::size),
+                     tr("Stato", "State", "Status"), tr(phrase::path)});
     table.setMaxWidth(9, kPathWidth);  // the path column
     for (const auto& b : list)
         table.addRow({b.name, PluginFormats::rawValue(b.format), PluginScopes::title(b.scope),
@@ -143,17 +140,16 @@ std::string productJson(const PluginProduct& p) {
 std::string problems(const PluginProduct& p) {
     std::vector<std::string> list;
     if (p.allDisabled())
-        list.push_back(tr("disattivato", "disabled", "deaktiviert"));
+        list.push_back(tr(phrase::disabledWord));
     else if (p.hasDisabled())
         list.push_back(tr("in parte disattivato", "partly disabled", "teilweise deaktiviert"));
     if (p.isIntelOnly()) list.push_back(tr("solo Intel", "Intel only", "nur Intel"));
-    if (p.hasRedundantVST2()) list.push_back(tr("VST2 superfluo", "redundant VST2", "überflüssiges VST2"));
-    if (p.isDamaged()) list.push_back(tr("danneggiato", "damaged", "beschädigt"));
-    if (p.isQuarantined()) list.push_back(tr("in quarantena", "quarantined", "in Quarantäne"));
-    if (p.isArmUnsigned())
-        list.push_back(tr("non si avvia su Apple Silicon", "won't load on Apple Silicon",
-                          "startet nicht auf Apple Silicon"));
-    if (p.hasMixedVersions()) list.push_back(tr("versioni diverse", "mixed versions", "gemischte Versionen"));
+    if (p.hasRedundantVST2()) list.push_back(tr("VST2 doppioni", "redundant VST2", "doppelte VST2"));
+    if (p.isDamaged()) list.push_back(tr(phrase::damagedWord));
+    if (p.isQuarantined()) list.push_back(tr(phrase::quarantinedWord));
+    if (p.isArmUnsigned()) list.push_back(tr(phrase::noAppleSiliconWord));
+    if (p.hasMixedVersions())
+        list.push_back(tr("versioni diverse", "mixed versions", "unterschiedliche Versionen"));
     std::string joined;
     for (const auto& s : list) joined += (joined.empty() ? "" : ", ") + s;
     return joined;
@@ -172,10 +168,9 @@ int products(const Invocation& inv, const Services&, std::ostream& out, std::ost
         out << jsonList(list, productJson);
         return 0;
     }
-    TextTable table({tr("Nome", "Name", "Name"), tr("Produttore", "Maker", "Hersteller"),
-                     tr("Formati", "Formats", "Formate"), tr("Tipo", "Kind", "Art"),
-                     tr("Versione", "Version", "Version"), tr("Architettura", "Architecture", "Architektur"),
-                     tr("Dimensione", "Size", "Größe"), tr("Problemi", "Problems", "Probleme")});
+    TextTable table({tr(phrase::name), tr(phrase::maker), tr(phrase::formats), tr(phrase::type),
+                     tr(phrase::version), tr(phrase::architecture), tr(phrase::size),
+                     tr("Problemi", "Problems", "Probleme")});
     for (const auto& p : list)
         table.addRow({p.name, p.vendor, p.formatsLabel(), PluginKinds::singular(p.kind()), p.version(),
                       p.archLabel(), formatBytes(p.totalSize()), problems(p)});
@@ -203,7 +198,7 @@ int daws(const Invocation& inv, const Services& services, std::ostream& out, std
     if (inv.json) {
         out << jsonList(names, [](const std::string& n) { return jsonString(n); });
     } else if (names.empty()) {
-        out << tr("Nessuna DAW in esecuzione.", "No DAW is running.", "Keine DAW läuft.") << "\n";
+        out << tr("Nessun DAW in esecuzione.", "No DAW is running.", "Es läuft keine DAW.") << "\n";
     } else {
         for (const auto& n : names) out << terminalText(n) << "\n";
     }
@@ -231,10 +226,9 @@ int links(const Invocation& inv, const Services&, std::ostream& out, std::ostrea
         out << w.str() << "\n";
         return 0;
     }
-    std::vector<std::string> headers = {
-        tr("Percorso", "Path", "Pfad"), tr("Corrispondenza", "Match", "Treffer"),
-        tr("Categoria", "Category", "Kategorie"), tr("Amministratore", "Admin", "Administrator")};
-    if (inv.sizes) headers.push_back(tr("Dimensione", "Size", "Größe"));
+    std::vector<std::string> headers = {tr(phrase::path), tr(phrase::match), tr(phrase::category),
+                                        tr("Amministratore", "Admin", "Administrator")};
+    if (inv.sizes) headers.push_back(tr(phrase::size));
     TextTable table(headers);
     table.setMaxWidth(0, kPathWidth);
     for (const auto& item : result.items) {

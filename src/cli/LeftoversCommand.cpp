@@ -6,6 +6,7 @@
 #include "inventory/Scanner.h"
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "platform/JsonWriter.h"
 #include "related/LeftoverScanner.h"
 
@@ -37,10 +38,8 @@ void writeGroup(const LeftoverGroup& group, bool withSizes, std::ostream& out) {
         if (group.pkgID) out << tr("Nessun file rimasto.", "No files left.", "Keine Dateien übrig.") << "\n";
         return;
     }
-    std::vector<std::string> headers = {tr("Percorso", "Path", "Pfad"),
-                                        tr("Corrispondenza", "Match", "Treffer"),
-                                        tr("Categoria", "Category", "Kategorie")};
-    if (withSizes) headers.push_back(tr("Dimensione", "Size", "Größe"));
+    std::vector<std::string> headers = {tr(phrase::path), tr(phrase::match), tr(phrase::category)};
+    if (withSizes) headers.push_back(tr(phrase::size));
     TextTable table(headers);
     table.setMaxWidth(0, kPathWidth);
     for (const LinkedItem& item : group.items) {
@@ -68,10 +67,7 @@ int leftoversCommand(const Invocation& inv, std::ostream& out, std::ostream&) {
         return 0;
     }
     if (groups.empty()) {
-        out << tr("Non ho trovato resti di plugin disinstallati.",
-                  "No leftovers from uninstalled plugins found.",
-                  "Keine Reste deinstallierter Plug-ins gefunden.")
-            << "\n";
+        out << tr(phrase::noLeftoversFound) << "\n";
         return 0;
     }
     for (const LeftoverGroup& group : groups) {

@@ -11,6 +11,7 @@
 #include "fileops/Privileged.h"
 #include "l10n/FailureText.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "platform/Log.h"
 #include "platform/PathText.h"
 #include "platform/Process.h"
@@ -125,11 +126,10 @@ std::string remainsNote(const std::string& original, const std::string& wentTo) 
 }
 
 std::string unjournaledReason(const Failure& failure) {
-    return tr("La cronologia non si può scrivere (", "The history cannot be written (",
-              "Der Verlauf lässt sich nicht schreiben (") +
-           failureText(failure) +
-           tr("), quindi non è stato cambiato nulla.", "), so nothing was changed.",
-              "), daher wurde nichts geändert.");
+    return withReason(tr("Non è stato cambiato nulla perché la cronologia non si può aggiornare.",
+                         "Nothing was changed because the history could not be updated.",
+                         "Es wurde nichts geändert, weil der Verlauf nicht aktualisiert werden konnte."),
+                      failureText(failure));
 }
 
 // Whether what is at the path now is still the item the scan saw; ops planned without a scan pass.
@@ -323,7 +323,7 @@ std::string scriptOf(const std::vector<FileOp>& ops, const Batch& batch, const F
 std::string fallbackNote() {
     return tr(
         "Alcuni elementi non potevano entrare nel Cestino e sono stati spostati nella cartella «Sorvana - da "
-        "eliminare» nella tua Inizio: svuotala quando sei sicuro.",
+        "eliminare» nella tua cartella Inizio: svuotala quando sei sicuro.",
         "Some items could not go to the Trash and were moved to the «Sorvana - to delete» folder in your "
         "home folder: empty it when you are sure.",
         "Einige Objekte konnten nicht in den Papierkorb und wurden in den Ordner «Sorvana - zu löschen» in "
@@ -380,7 +380,7 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
         // Nothing of the script is known to have run.
         const std::string reason =
             Privileged::wasCancelled(result)
-                ? tr("Autorizzazione annullata.", "Authorisation cancelled.", "Autorisierung abgebrochen.")
+                ? tr(phrase::authorisationCancelled)
                 : tr("Errore: ", "Error: ", "Fehler: ") + trimmedBlanksAndNewlines(result.err);
         for (std::size_t i = 0; i < ops.size(); ++i) {
             if (ops[i].kind == Kind::restartAURegistrar) continue;
@@ -710,9 +710,7 @@ BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& 
     }
     if (ledger.failure())
         report.notes.push_back(
-            tr("La cronologia non è stata scritta per intero: ", "The history could not be written in full: ",
-               "Der Verlauf konnte nicht vollständig geschrieben werden: ") +
-            failureText(*ledger.failure()));
+            withReason(tr(phrase::historyNotWrittenInFull), failureText(*ledger.failure())));
     return outcome;
 }
 

@@ -60,7 +60,7 @@ std::string FileOp::label() const {
                       "Audio-Unit-Registrierung neu gestartet");
         case Kind::restore: {
             const std::string name(platform::path::lastComponent(destination));
-            return tr("Rimesso a posto: " + name, "Put back: " + name, "Zurückgelegt: " + name);
+            return tr("Ripristinato: " + name, "Put back: " + name, "Zurückgelegt: " + name);
         }
         case Kind::releaseQuarantine: {
             const std::string name(platform::path::lastComponent(path));

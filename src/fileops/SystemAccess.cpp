@@ -5,6 +5,7 @@
 #include "fileops/AccessScripts.h"
 #include "fileops/Privileged.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "platform/AclReader.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
@@ -33,9 +34,7 @@ OpReport runScript(platform::PrivilegedRoute& route, const std::string& script, 
         return report;
     }
     std::string reason =
-        Privileged::wasCancelled(result)
-            ? tr("Autorizzazione annullata.", "Authorisation cancelled.", "Autorisierung abgebrochen.")
-            : std::move(result.err);
+        Privileged::wasCancelled(result) ? tr(phrase::authorisationCancelled) : std::move(result.err);
     report.failed.emplace_back(std::move(failureLabel), std::move(reason));
     return report;
 }

@@ -2,6 +2,7 @@
 
 #include "l10n/FailureText.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "platform/FileSystem.h"
 #include "platform/TrashPlace.h"
 #include "related/Paths.h"
@@ -212,17 +213,13 @@ OpReport performAndRecord(const Recorder& recorder, const std::vector<FileOp>& o
             begun = written.ok();
             if (!written)
                 outcome.report.notes.push_back(
-                    tr("La cronologia non è stata scritta: ", "The history could not be written: ",
-                       "Der Verlauf konnte nicht geschrieben werden: ") +
-                    failureText(written.failure()));
+                    withReason(tr(phrase::historyNotWritten), failureText(written.failure())));
         }
     }
     if (begun) {
         if (Outcome<void> ended = writer.end(); !ended)
-            outcome.report.notes.push_back(tr("La cronologia non è stata scritta per intero: ",
-                                              "The history could not be written in full: ",
-                                              "Der Verlauf konnte nicht vollständig geschrieben werden: ") +
-                                           failureText(ended.failure()));
+            outcome.report.notes.push_back(
+                withReason(tr(phrase::historyNotWrittenInFull), failureText(ended.failure())));
     }
     return std::move(outcome.report);
 }

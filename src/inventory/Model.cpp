@@ -1,12 +1,13 @@
 #include "inventory/Model.h"
 
-#include "l10n/L10n.h"
-#include "platform/SystemRoot.h"
-
 #include <algorithm>
 #include <cctype>
 #include <functional>
 #include <mutex>
+
+#include "l10n/L10n.h"
+#include "l10n/Phrases.h"
+#include "platform/SystemRoot.h"
 
 namespace sorvana {
 
@@ -14,46 +15,68 @@ namespace PluginFormats {
 
 std::string rawValue(PluginFormat f) {
     switch (f) {
-        case PluginFormat::vst3: return "VST3";
-        case PluginFormat::au: return "AU";
-        case PluginFormat::clap: return "CLAP";
-        case PluginFormat::vst2: return "VST2";
-        case PluginFormat::aax: return "AAX";
+        case PluginFormat::vst3:
+            return "VST3";
+        case PluginFormat::au:
+            return "AU";
+        case PluginFormat::clap:
+            return "CLAP";
+        case PluginFormat::vst2:
+            return "VST2";
+        case PluginFormat::aax:
+            return "AAX";
     }
     return {};
 }
 
 std::string fileExtension(PluginFormat f) {
     switch (f) {
-        case PluginFormat::vst3: return "vst3";
-        case PluginFormat::au: return "component";
-        case PluginFormat::clap: return "clap";
-        case PluginFormat::vst2: return "vst";
-        case PluginFormat::aax: return "aaxplugin";
+        case PluginFormat::vst3:
+            return "vst3";
+        case PluginFormat::au:
+            return "component";
+        case PluginFormat::clap:
+            return "clap";
+        case PluginFormat::vst2:
+            return "vst";
+        case PluginFormat::aax:
+            return "aaxplugin";
     }
     return {};
 }
 
-int sortRank(PluginFormat f) { return static_cast<int>(f); }
+int sortRank(PluginFormat f) {
+    return static_cast<int>(f);
+}
 
 std::string color(PluginFormat f) {
     switch (f) {
-        case PluginFormat::vst3: return "blue";
-        case PluginFormat::au: return "orange";
-        case PluginFormat::clap: return "teal";
-        case PluginFormat::vst2: return "gray";
-        case PluginFormat::aax: return "purple";
+        case PluginFormat::vst3:
+            return "blue";
+        case PluginFormat::au:
+            return "orange";
+        case PluginFormat::clap:
+            return "teal";
+        case PluginFormat::vst2:
+            return "gray";
+        case PluginFormat::aax:
+            return "purple";
     }
     return {};
 }
 
 std::string caseName(PluginFormat f) {
     switch (f) {
-        case PluginFormat::vst3: return "vst3";
-        case PluginFormat::au: return "au";
-        case PluginFormat::clap: return "clap";
-        case PluginFormat::vst2: return "vst2";
-        case PluginFormat::aax: return "aax";
+        case PluginFormat::vst3:
+            return "vst3";
+        case PluginFormat::au:
+            return "au";
+        case PluginFormat::clap:
+            return "clap";
+        case PluginFormat::vst2:
+            return "vst2";
+        case PluginFormat::aax:
+            return "aax";
     }
     return {};
 }
@@ -78,50 +101,70 @@ namespace PluginKinds {
 
 std::string rawValue(PluginKind k) {
     switch (k) {
-        case PluginKind::instrument: return "Strumenti";
-        case PluginKind::effect: return "Effetti";
-        case PluginKind::midi: return "MIDI";
-        case PluginKind::unknown: return "Non classificati";
+        case PluginKind::instrument:
+            return "Strumenti";
+        case PluginKind::effect:
+            return "Effetti";
+        case PluginKind::midi:
+            return "MIDI";
+        case PluginKind::unknown:
+            return "Non classificati";
     }
     return {};
 }
 
 std::string title(PluginKind k) {
     switch (k) {
-        case PluginKind::instrument: return tr("Strumenti", "Instruments", "Instrumente");
-        case PluginKind::effect: return tr("Effetti", "Effects", "Effekte");
-        case PluginKind::midi: return "MIDI";
-        case PluginKind::unknown: return tr("Non classificati", "Unclassified", "Nicht eingeordnet");
+        case PluginKind::instrument:
+            return tr("Strumenti", "Instruments", "Instrumente");
+        case PluginKind::effect:
+            return tr("Effetti", "Effects", "Effekte");
+        case PluginKind::midi:
+            return "MIDI";
+        case PluginKind::unknown:
+            return tr("Non classificati", "Unclassified", "Nicht eingeordnet");
     }
     return {};
 }
 
 std::string singular(PluginKind k) {
     switch (k) {
-        case PluginKind::instrument: return tr("Strumento", "Instrument", "Instrument");
-        case PluginKind::effect: return tr("Effetto", "Effect", "Effekt");
-        case PluginKind::midi: return "MIDI";
-        case PluginKind::unknown: return tr("Tipo sconosciuto", "Unknown type", "Unbekannter Typ");
+        case PluginKind::instrument:
+            return tr("Strumento", "Instrument", "Instrument");
+        case PluginKind::effect:
+            return tr("Effetto", "Effect", "Effekt");
+        case PluginKind::midi:
+            return "MIDI";
+        case PluginKind::unknown:
+            return tr("Tipo sconosciuto", "Unknown type", "Unbekannter Typ");
     }
     return {};
 }
 
 std::string symbol(PluginKind k) {
     switch (k) {
-        case PluginKind::instrument: return "pianokeys";
-        case PluginKind::effect: return "slider.horizontal.3";
-        case PluginKind::midi: return "music.note.list";
-        case PluginKind::unknown: return "questionmark.square.dashed";
+        case PluginKind::instrument:
+            return "pianokeys";
+        case PluginKind::effect:
+            return "slider.horizontal.3";
+        case PluginKind::midi:
+            return "music.note.list";
+        case PluginKind::unknown:
+            return "questionmark.square.dashed";
     }
     return {};
 }
 
 std::string caseName(PluginKind k) {
     switch (k) {
-        case PluginKind::instrument: return "instrument";
-        case PluginKind::effect: return "effect";
-        case PluginKind::midi: return "midi";
-        case PluginKind::unknown: return "unknown";
+        case PluginKind::instrument:
+            return "instrument";
+        case PluginKind::effect:
+            return "effect";
+        case PluginKind::midi:
+            return "midi";
+        case PluginKind::unknown:
+            return "unknown";
     }
     return {};
 }
@@ -136,13 +179,17 @@ std::optional<PluginKind> fromRawValue(std::string_view raw) {
 
 namespace PluginScopes {
 
-std::string rawValue(PluginScope s) { return s == PluginScope::system ? "Sistema" : "Utente"; }
+std::string rawValue(PluginScope s) {
+    return s == PluginScope::system ? "Sistema" : "Utente";
+}
 
 std::string title(PluginScope s) {
     return s == PluginScope::system ? tr("Sistema", "System", "System") : tr("Utente", "User", "Benutzer");
 }
 
-std::string caseName(PluginScope s) { return s == PluginScope::system ? "system" : "user"; }
+std::string caseName(PluginScope s) {
+    return s == PluginScope::system ? "system" : "user";
+}
 
 std::optional<PluginScope> fromRawValue(std::string_view raw) {
     for (PluginScope s : allCases)
@@ -200,11 +247,17 @@ bool contains(const std::vector<std::string>& v, std::string_view s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
-std::string intelOnlyText() { return tr("Solo Intel", "Intel only", "Nur Intel"); }
-std::string universalText() { return tr("Universale", "Universal", "Universal"); }
+std::string intelOnlyText() {
+    return tr(phrase::intelOnly);
+}
+std::string universalText() {
+    return tr("Universale", "Universal", "Universal");
+}
 const char* const kEmDash = "\u2014";
 
-void hashCombine(std::size_t& seed, std::size_t v) { seed ^= v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+void hashCombine(std::size_t& seed, std::size_t v) {
+    seed ^= v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
 
 template <class T>
 void hashOptional(std::size_t& seed, const std::optional<T>& o) {
@@ -221,10 +274,16 @@ std::string PluginBundle::relativePath() const {
     return url;
 }
 
-std::string PluginBundle::enabledURL() const { return activeRoot + "/" + relativePath(); }
-std::string PluginBundle::disabledURL() const { return disabledRoot + "/" + relativePath(); }
+std::string PluginBundle::enabledURL() const {
+    return activeRoot + "/" + relativePath();
+}
+std::string PluginBundle::disabledURL() const {
+    return disabledRoot + "/" + relativePath();
+}
 
-bool PluginBundle::isIntelOnly() const { return !archs.empty() && !contains(archs, "arm64"); }
+bool PluginBundle::isIntelOnly() const {
+    return !archs.empty() && !contains(archs, "arm64");
+}
 
 std::string PluginBundle::archLabel() const {
     if (archs.empty()) return kEmDash;

@@ -1,15 +1,15 @@
 #include "l10n/FailureText.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "l10n/L10n.h"
 
 namespace sorvana {
 namespace {
 
+// German opens its quotes low: „X“.
 std::string quoted(const std::string& subject) {
-    return "\u201C" + subject + "\u201D";
+    return tr("\u201C" + subject + "\u201D", "\u201C" + subject + "\u201D", "\u201E" + subject + "\u201C");
 }
 
 // Appends ": reason" when the failure carries a system error.
@@ -68,8 +68,8 @@ std::string errorText(int code) {
         default:
             break;
     }
-    const std::string system = std::strerror(code);
-    return tr("errore ", "error ", "Fehler ") + std::to_string(code) + " (" + system + ")";
+    // The system's own words are English whatever the language: the number is what a report keeps.
+    return fill(tr("errore di sistema {1}", "system error {1}", "Systemfehler {1}"), {std::to_string(code)});
 }
 
 std::string failureText(const Failure& f) {
@@ -86,14 +86,15 @@ std::string failureText(const Failure& f) {
                       s + " existiert bereits und ist kein Ordner.");
         case FailureKind::cannotCreateFolder:
             return withCause(tr("Impossibile creare la cartella " + s, "Cannot create the folder " + s,
-                                "Der Ordner " + s + " kann nicht erstellt werden"),
+                                "Der Ordner " + s + " konnte nicht erstellt werden"),
                              f.code);
         case FailureKind::cannotMove:
             return withCause(
-                tr("Impossibile spostare " + s, "Cannot move " + s, s + " kann nicht bewegt werden"), f.code);
+                tr("Impossibile spostare " + s, "Cannot move " + s, s + " konnte nicht verschoben werden"),
+                f.code);
         case FailureKind::cannotWrite:
             return withCause(
-                tr("Impossibile scrivere " + s, "Cannot write " + s, s + " kann nicht geschrieben werden"),
+                tr("Impossibile scrivere " + s, "Cannot write " + s, s + " konnte nicht geschrieben werden"),
                 f.code);
         case FailureKind::specialFile:
             return tr(s + " è un file speciale e non viene copiato.",
@@ -102,20 +103,20 @@ std::string failureText(const Failure& f) {
         case FailureKind::cannotTrash:
             return withCause(
                 tr("Impossibile spostare " + s + " nel Cestino", "Cannot move " + s + " to the Trash",
-                   s + " kann nicht in den Papierkorb gelegt werden"),
+                   s + " konnte nicht in den Papierkorb gelegt werden"),
                 f.code);
         case FailureKind::trashFull:
             return tr("Il Cestino contiene troppi elementi di nome " + s + ".",
                       "The Trash holds too many items named " + s + ".",
                       "Der Papierkorb enthält zu viele Objekte namens " + s + ".");
         case FailureKind::stayedInPlace:
-            return tr(s + " è ancora al suo posto.", s + " is still in its place.",
-                      s + " ist noch an seinem Ort.");
+            return tr(s + " è ancora al suo posto.", s + " is still where it was.",
+                      s + " befindet sich noch am ursprünglichen Ort.");
         case FailureKind::cannotRemoveOriginal:
             return withCause(
                 tr("Impossibile spostare " + s + " perché non si può togliere dalla sua posizione",
                    "Cannot move " + s + " because it cannot be removed from where it is",
-                   s + " kann nicht bewegt werden, weil es sich nicht von seinem Ort entfernen lässt"),
+                   s + " konnte nicht verschoben werden, weil es sich nicht von seinem Ort entfernen ließ"),
                 f.code);
         case FailureKind::originalRemains:
             return tr(

@@ -11,7 +11,7 @@ namespace sorvana {
 // keeps its own message.
 std::string failureText(const Failure& failure);
 
-// An errno value in words, in the current language; unknown values give the system's text and number.
+// An errno value in words, in the current language; an unknown value gives its number.
 std::string errorText(int code);
 
 }  // namespace sorvana

@@ -1,12 +1,12 @@
 #include "l10n/L10n.h"
 
-#include "platform/Preferences.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <charconv>
 #include <mutex>
+
+#include "platform/Preferences.h"
 
 namespace sorvana {
 
@@ -35,9 +35,12 @@ unsigned char codeToByte(std::string_view code) {
 
 std::string byteToCode(unsigned char b) {
     switch (b) {
-        case kIt: return "it";
-        case kDe: return "de";
-        default: return "en";
+        case kIt:
+            return "it";
+        case kDe:
+            return "de";
+        default:
+            return "en";
     }
 }
 
@@ -57,10 +60,14 @@ namespace AppLanguages {
 
 std::string rawValue(AppLanguage language) {
     switch (language) {
-        case AppLanguage::system: return "system";
-        case AppLanguage::it: return "it";
-        case AppLanguage::en: return "en";
-        case AppLanguage::de: return "de";
+        case AppLanguage::system:
+            return "system";
+        case AppLanguage::it:
+            return "it";
+        case AppLanguage::en:
+            return "en";
+        case AppLanguage::de:
+            return "de";
     }
     return "system";
 }
@@ -75,9 +82,12 @@ std::string label(AppLanguage language) {
     switch (language) {
         case AppLanguage::system:
             return tr("Automatica (come il Mac)", "Automatic (same as the Mac)", "Automatisch (wie der Mac)");
-        case AppLanguage::it: return "Italiano";
-        case AppLanguage::en: return "English";
-        case AppLanguage::de: return "Deutsch";
+        case AppLanguage::it:
+            return "Italiano";
+        case AppLanguage::en:
+            return "English";
+        case AppLanguage::de:
+            return "Deutsch";
     }
     return {};
 }
@@ -119,30 +129,99 @@ void set(AppLanguage language) {
     g_current.store(codeToByte(resolve()), std::memory_order_release);
 }
 
-std::string current() { return byteToCode(currentByte()); }
+std::string current() {
+    return byteToCode(currentByte());
+}
 
-void useLanguage(std::string_view code) { g_current.store(codeToByte(code), std::memory_order_release); }
+void useLanguage(std::string_view code) {
+    g_current.store(codeToByte(code), std::memory_order_release);
+}
 
 }  // namespace L10n
 
 std::string tr(std::string_view it, std::string_view en, std::string_view de) {
     switch (currentByte()) {
-        case kIt: return std::string(it);
-        case kDe: return std::string(de);
-        default: return std::string(en);
+        case kIt:
+            return std::string(it);
+        case kDe:
+            return std::string(de);
+        default:
+            return std::string(en);
     }
 }
 
-std::string trCount(long long n, Forms it, Forms en, Forms de) {
-    Forms pair = en;
+namespace {
+
+Forms formsOfCurrent(Forms it, Forms en, Forms de) {
     switch (currentByte()) {
-        case kIt: pair = it; break;
-        case kDe: pair = de; break;
-        default: break;
+        case kIt:
+            return it;
+        case kDe:
+            return de;
+        default:
+            return en;
     }
+}
+
+}  // namespace
+
+bool takesSingular(long long n) {
+    return n == 1;
+}
+
+std::string trCount(long long n, Forms it, Forms en, Forms de) {
+    const Forms pair = formsOfCurrent(it, en, de);
     std::string result = std::to_string(n);
     result += ' ';
-    result += n == 1 ? pair.first : pair.second;
+    result += takesSingular(n) ? pair.first : pair.second;
+    return result;
+}
+
+std::string trPlural(long long n, Forms it, Forms en, Forms de) {
+    const Forms pair = formsOfCurrent(it, en, de);
+    const std::string_view pattern = takesSingular(n) ? pair.first : pair.second;
+    const std::string count = std::to_string(n);
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t at = pattern.find("{n}"); at != std::string_view::npos; at = pattern.find("{n}", from)) {
+        result.append(pattern.substr(from, at - from)).append(count);
+        from = at + 3;
+    }
+    result.append(pattern.substr(from));
+    return result;
+}
+
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    // One pass over the pattern, so that an argument holding "{2}" is never filled in again.
+    std::string result;
+    result.reserve(pattern.size());
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        if (pattern[i] == '{') {
+            std::size_t close = pattern.find('}', i + 1);
+            std::size_t index = 0;
+            const auto [end, error] =
+                std::from_chars(pattern.data() + i + 1,
+                                pattern.data() + (close == std::string_view::npos ? i + 1 : close), index);
+            if (close != std::string_view::npos && error == std::errc() && end == pattern.data() + close &&
+                index >= 1 && index <= args.size()) {
+                result += *(args.begin() + (index - 1));
+                i = close + 1;
+                continue;
+            }
+        }
+        result += pattern[i++];
+    }
+    return result;
+}
+
+std::string joinList(const std::vector<std::string>& items) {
+    const std::string last = tr(" e ", " and ", " und ");
+    std::string result;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) result += i + 1 == items.size() ? last : std::string(", ");
+        result += items[i];
+    }
     return result;
 }
 

@@ -216,13 +216,12 @@ bool namedAfter(const std::string& path, const std::vector<std::string>& tokens)
 }
 
 std::string titleOf(const std::vector<std::string>& names) {
-    std::string title;
-    for (std::size_t i = 0; i < names.size() && i < 3; ++i) title += (i ? ", " : "") + names[i];
-    if (names.size() > 3) {
-        const std::string more = std::to_string(names.size() - 3);
-        title += tr(" e altri " + more, " and " + more + " more", " und " + more + " weitere");
-    }
-    return title;
+    if (names.size() <= 3) return joinList(names);
+    const std::string first = names[0] + ", " + names[1] + ", " + names[2];
+    return fill(
+        trPlural(static_cast<long long>(names.size() - 3), {"{1} e un altro", "{1} e altri {n}"},
+                 {"{1} and one more", "{1} and {n} more"}, {"{1} und ein weiteres", "{1} und {n} weitere"}),
+        {first});
 }
 
 std::string subtitleOf(const std::vector<PluginFormat>& formats, bool hasItems, const std::string& pkg) {

@@ -6,6 +6,7 @@
 
 #include "l10n/FailureText.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "state/Sidebar.h"
 
 namespace sorvana::CsvExport {
@@ -54,7 +55,7 @@ std::string line(const PluginProduct& product, const PluginBundle& bundle) {
         bundle.version.value_or(""),
         bundle.archLabel(),
         PluginScopes::title(bundle.scope),
-        bundle.isDisabled ? tr("Disattivato", "Disabled", "Deaktiviert") : tr("Attivo", "Active", "Aktiv"),
+        bundle.isDisabled ? tr(phrase::disabled) : tr(phrase::active),
         sizeText(bundle.size),
         bundle.url,
     };

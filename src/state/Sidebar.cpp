@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "platform/Text.h"
 
 namespace sorvana {
@@ -104,9 +105,9 @@ std::string SidebarItem::scopeNote() const {
                       "Actions apply only to the quarantined files.",
                       "Die Aktionen betreffen nur die Dateien in Quarantäne.");
         case Case::armUnsigned:
-            return tr("Le azioni riguardano solo i file che non si avviano su Apple Silicon.",
+            return tr("Le azioni riguardano solo i file che non si caricano su Apple Silicon.",
                       "Actions apply only to the files that won't load on Apple Silicon.",
-                      "Die Aktionen betreffen nur die Dateien, die auf Apple Silicon nicht starten.");
+                      "Die Aktionen betreffen nur die Dateien, die auf Apple Silicon nicht geladen werden.");
         case Case::kind:
         case Case::vendor:
         case Case::all:
@@ -509,21 +510,20 @@ std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products)
     SidebarSection collection{"collection", tr("Raccolta", "Collection", "Sammlung"), {}};
     collection.rows = {
         row(SidebarItem::all(), tr("Tutti i plugin", "All plugins", "Alle Plug-ins")),
-        row(SidebarItem::disabled(), tr("Disattivati", "Disabled", "Deaktiviert")),
+        row(SidebarItem::disabled(), tr(phrase::disabledPlural)),
         row(SidebarItem::vst2Redundant(), tr("VST2 doppioni", "Redundant VST2", "Doppelte VST2")),
-        row(SidebarItem::intelOnly(), tr("Solo Intel", "Intel only", "Nur Intel")),
+        row(SidebarItem::intelOnly(), tr(phrase::intelOnly)),
         row(SidebarItem::damaged(), tr("Danneggiati", "Damaged", "Beschädigt")),
-        row(SidebarItem::quarantined(), tr("In quarantena", "Quarantined", "In Quarantäne")),
-        row(SidebarItem::armUnsigned(), tr("Non si avvia su Apple Silicon", "Won't load on Apple Silicon",
-                                           "Startet nicht auf Apple Silicon")),
-        row(SidebarItem::mixedVersions(), tr("Versioni diverse", "Mixed versions", "Gemischte Versionen")),
-        SidebarRow{SidebarItem::leftovers(),
-                   tr("Resti e orfani", "Leftovers and orphans", "Reste und Waisen"), std::nullopt},
+        row(SidebarItem::quarantined(), tr(phrase::quarantined)),
+        row(SidebarItem::armUnsigned(), tr("Non caricabili su Apple Silicon", "Won't load on Apple Silicon",
+                                           "Auf Apple Silicon nicht ladbar")),
+        row(SidebarItem::mixedVersions(), tr(phrase::mixedVersions)),
+        SidebarRow{SidebarItem::leftovers(), tr(phrase::leftoversAndOrphans), std::nullopt},
     };
-    SidebarSection kinds{"type", tr("Tipo", "Type", "Typ"), {}};
+    SidebarSection kinds{"type", tr(phrase::type), {}};
     for (PluginKind k : PluginKinds::allCases)
         kinds.rows.push_back(row(SidebarItem::kind(k), PluginKinds::title(k)));
-    SidebarSection formats{"format", tr("Formato", "Format", "Format"), {}};
+    SidebarSection formats{"format", tr(phrase::format), {}};
     for (PluginFormat f : PluginFormats::allCases)
         formats.rows.push_back(row(SidebarItem::format(f), PluginFormats::rawValue(f)));
     SidebarSection makers{"makers", tr("Produttori", "Makers", "Hersteller"), {}};

@@ -557,7 +557,7 @@ TEST_F(ChangeCommands, RunningDAWsAreNamedBeforeAChange) {
         auto r = run(command);
         EXPECT_EQ(r.status, 0) << command[0];
         EXPECT_EQ(r.err,
-                  "sorvana-cli: warning: running now: Ableton Live, REAPER. A plug-in loaded there may be "
+                  "sorvana-cli: warning: Ableton Live and REAPER are running. Plugins loaded there may be "
                   "in use.\n")
             << command[0];
     }

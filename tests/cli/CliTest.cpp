@@ -270,7 +270,7 @@ TEST_F(CliTest, DawsAreListedFromTheRunningApplications) {
     auto text = runCli({"--lang", "it", "daws"});
     ASSERT_EQ(text.status, 0);
     if (list->array()->empty()) {
-        EXPECT_EQ(text.out, "Nessuna DAW in esecuzione.\n");
+        EXPECT_EQ(text.out, "Nessun DAW in esecuzione.\n");
     }
 }
 

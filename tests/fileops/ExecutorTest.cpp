@@ -343,7 +343,7 @@ TEST_F(ExecutorRules, TextsInEveryLanguage) {
          "Nel Cestino: T.vst3 (in «Sorvana - da eliminare»)",
          "Alcuni elementi non potevano entrare nel Cestino e sono stati spostati nella cartella «Sorvana - "
          "da "
-         "eliminare» nella tua Inizio: svuotala quando sei sicuro."},
+         "eliminare» nella tua cartella Inizio: svuotala quando sei sicuro."},
         {"en", "An item already exists at /b/Taken.vst3",
          "Kept the receipt com.k: it also covers plugins that remain installed.", "Authorisation cancelled.",
          "Error: boom", "The operation could not be completed, even as administrator.",

@@ -371,7 +371,10 @@ TEST_F(Integrity, NothingMovesWhenTheHistoryCannotBeWritten) {
     const OpReport report = Undo::performAndRecord(recorder(), ops);
     EXPECT_TRUE(report.succeeded.empty());
     EXPECT_EQ(report.failed.size(), ops.size());
-    EXPECT_NE(report.failed[0].reason.find("so nothing was changed"), std::string::npos);
+    EXPECT_EQ(
+        report.failed[0].reason.rfind("Nothing was changed because the history could not be updated. ", 0),
+        0u)
+        << report.failed[0].reason;
     EXPECT_EQ(test::snapshot(t.root()), before);
 }
 

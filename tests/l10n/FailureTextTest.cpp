@@ -23,7 +23,7 @@ TEST_F(FailureTextTest, ReasonsFollowTheCurrentLanguage) {
     } rows[] = {
         {"en", "Cannot move \u201C/x/A.vst3\u201D: permission denied."},
         {"it", "Impossibile spostare \u201C/x/A.vst3\u201D: permesso negato."},
-        {"de", "\u201C/x/A.vst3\u201D kann nicht bewegt werden: Zugriff verweigert."},
+        {"de", "\u201E/x/A.vst3\u201C konnte nicht verschoben werden: Zugriff verweigert."},
     };
     for (const auto& r : rows) {
         L10n::useLanguage(r.language);
@@ -49,19 +49,20 @@ TEST_F(FailureTextTest, EveryKindHasItsOwnSentence) {
     std::set<std::string> seen;
     for (const Failure& f : failures) {
         const std::string text = failureText(f);
-        EXPECT_NE(text.find("\u201C/a\u201D"), std::string::npos) << text;
+        EXPECT_NE(text.find("\u201E/a\u201C"), std::string::npos) << text;
         EXPECT_TRUE(seen.insert(text).second) << text;
     }
     EXPECT_EQ(failureText({0, "", FailureKind::cannotTrash, "/a"}),
-              "\u201C/a\u201D kann nicht in den Papierkorb gelegt werden.");
+              "\u201E/a\u201C konnte nicht in den Papierkorb gelegt werden.");
     // A tool's own words are kept as they are.
     EXPECT_EQ(failureText({1, "mv: denied (1)", FailureKind::other, ""}), "mv: denied (1)");
 }
 
-TEST_F(FailureTextTest, UnknownErrorsKeepTheirNumber) {
+TEST_F(FailureTextTest, UnknownErrorsKeepTheirNumberInTheLanguagesWords) {
     L10n::useLanguage("it");
     EXPECT_EQ(errorText(ENOSPC), "il disco è pieno");
-    EXPECT_EQ(errorText(ECHILD).rfind("errore " + std::to_string(ECHILD) + " (", 0), 0u);
+    // The C library's English never enters an Italian sentence.
+    EXPECT_EQ(errorText(ECHILD), "errore di sistema " + std::to_string(ECHILD));
 }
 
 }  // namespace

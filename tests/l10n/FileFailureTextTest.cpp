@@ -119,7 +119,9 @@ TEST_F(FileFailureTextTest, FailedFileOperationsNameTheirKindAndItemInEveryLangu
         for (const char* language : {"en", "it", "de"}) {
             L10n::useLanguage(language);
             const std::string text = failureText(f);
-            EXPECT_NE(text.find("\u201C" + row.subject + "\u201D"), std::string::npos)
+            const std::string opening = std::string(language) == "de" ? "\u201E" : "\u201C";
+            const std::string closing = std::string(language) == "de" ? "\u201C" : "\u201D";
+            EXPECT_NE(text.find(opening + row.subject + closing), std::string::npos)
                 << language << ": " << text;
             if (std::string(language) != "en") {
                 EXPECT_NE(text, f.message) << language;

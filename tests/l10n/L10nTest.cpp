@@ -1,7 +1,3 @@
-#include "l10n/L10n.h"
-#include "platform/Preferences.h"
-#include "support/CommaLocale.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -14,7 +10,9 @@ namespace sorvana {
 namespace {
 
 std::vector<std::string> g_languages;
-std::vector<std::string> fakeLanguages() { return g_languages; }
+std::vector<std::string> fakeLanguages() {
+    return g_languages;
+}
 
 class L10nTest : public ::testing::Test {
 protected:

@@ -174,7 +174,7 @@ TEST(LeftoversInUse, AReceiptProtectsEverythingWhileAnythingItInstalledIsThere) 
           "Library/Frameworks/FjordCore.framework/FjordCore", kSupport + "Fjord/Sound Library/Drums.wav"},
          {"Applications/Fjord Studio.app/Contents/Info.plist",
           "Library/Frameworks/FjordCore.framework/FjordCore", kSupport + "Fjord/Sound Library/Drums.wav"},
-         "Fjord Studio.app, FjordCore.framework",
+         "Fjord Studio.app and FjordCore.framework",
          {"Applications/Fjord Studio.app", "Library/Frameworks/FjordCore.framework"}},
         {"a HAL driver alone",
          {"Library/Audio/Plug-Ins/HAL/Fjord Interface.driver/Contents/Info.plist", daemon},

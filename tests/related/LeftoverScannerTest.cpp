@@ -232,15 +232,16 @@ TEST_F(LeftoverTest, TitlesAndSubtitlesInEveryLanguage) {
     const InstalledIndex none;
     const struct {
         const char* lang;
+        const char* xyTitle;
         const char* xySubtitle;
         const char* fiveTitle;
         const char* fiveSubtitle;
     } rows[] = {
-        {"en", "VST3 · AU · only the receipt is left · com.pkg.xy", "A, B, C and 2 more",
+        {"en", "X and Y", "VST3 · AU · only the receipt is left · com.pkg.xy", "A, B, C and 2 more",
          "VST3 · AU · CLAP · VST2 · AAX · plugin no longer installed · com.pkg.five"},
-        {"it", "VST3 · AU · resta solo la ricevuta · com.pkg.xy", "A, B, C e altri 2",
+        {"it", "X e Y", "VST3 · AU · resta solo la ricevuta · com.pkg.xy", "A, B, C e altri 2",
          "VST3 · AU · CLAP · VST2 · AAX · plugin non più installato · com.pkg.five"},
-        {"de", "VST3 · AU · nur der Beleg ist übrig · com.pkg.xy", "A, B, C und 2 weitere",
+        {"de", "X und Y", "VST3 · AU · nur der Beleg ist übrig · com.pkg.xy", "A, B, C und 2 weitere",
          "VST3 · AU · CLAP · VST2 · AAX · Plug-in nicht mehr installiert · com.pkg.five"},
     };
     for (const auto& row : rows) {
@@ -248,7 +249,7 @@ TEST_F(LeftoverTest, TitlesAndSubtitlesInEveryLanguage) {
         auto xy = LeftoverScanner::orphanGroup("com.pkg.xy", none);
         auto five = LeftoverScanner::orphanGroup("com.pkg.five", none);
         ASSERT_TRUE(xy && five);
-        EXPECT_EQ(xy->title, "X, Y");
+        EXPECT_EQ(xy->title, row.xyTitle);
         EXPECT_EQ(xy->subtitle, row.xySubtitle);
         EXPECT_EQ(five->title, row.fiveTitle);
         EXPECT_EQ(five->subtitle, row.fiveSubtitle);

@@ -222,7 +222,7 @@ TEST_F(CsvExportWriteTest, FailedWriteIsOneReportedFailure) {
     ASSERT_TRUE(report);
     EXPECT_EQ(report->failed[0].label, "CSV-Export");
     EXPECT_EQ(report->failed[0].reason,
-              "\u201C" + path + "\u201D kann nicht geschrieben werden: Zugriff verweigert.");
+              "\u201E" + path + "\u201C konnte nicht geschrieben werden: Zugriff verweigert.");
 }
 
 // With the real atomic write: a destination that cannot be replaced stays as it was, a file

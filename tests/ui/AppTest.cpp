@@ -6,6 +6,7 @@
 
 #include "UiSupport.h"
 #include "demo/TreeBuilder.h"
+#include "l10n/L10n.h"
 #include "ui/common/Badges.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
@@ -47,6 +48,27 @@ TEST(AppOptionsTest, ReadsTheCommandLineAndRefusesWhatItCannotUse) {
         EXPECT_FALSE(ui::parseAppOptions(args, error)) << args.front();
         EXPECT_FALSE(error.empty()) << args.front();
     }
+}
+
+TEST(AppOptionsTest, ErrorsSpeakTheCurrentLanguage) {
+    const struct {
+        const char* language;
+        std::vector<std::string> args;
+        const char* error;
+    } rows[] = {
+        {"it", {"--root"}, "--root richiede un valore"},
+        {"de", {"--demo", "--demo"}, "--demo wurde mehrmals angegeben"},
+        {"de", {"--lang", "fr"}, "--lang nimmt it, en oder de, nicht \u201Efr\u201C"},
+        {"it", {"--bogus"}, "argomento sconosciuto \u00AB--bogus\u00BB"},
+        {"en", {"--demo", "--root", "/"}, "--demo and --root exclude each other"},
+    };
+    for (const auto& r : rows) {
+        L10n::useLanguage(r.language);
+        std::string error;
+        EXPECT_FALSE(ui::parseAppOptions(r.args, error));
+        EXPECT_EQ(error, r.error) << r.language;
+    }
+    L10n::useLanguage("en");
 }
 
 TEST(ScreenshotTest, RendersTheWindowOfASmallTreeAndQuits) {

@@ -1,7 +1,11 @@
 // A change of language re-renders every text of the window and keeps what the user was looking at.
 #include <QAction>
+#include <QCoreApplication>
+#include <QFile>
 #include <QHeaderView>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 
 #include "UiSupport.h"
@@ -13,6 +17,7 @@
 #include "ui/table/ProductTableView.h"
 #include "ui/window/ContentColumn.h"
 #include "ui/window/DetailColumn.h"
+#include "ui/window/QtTranslations.h"
 
 namespace sorvana {
 namespace {
@@ -74,6 +79,26 @@ TEST_F(LanguageTest, EveryTextChangesAndTheViewStateStays) {
     state().setSelection({});
     EXPECT_EQ(window->detail()->placeholder()->title(), QStringLiteral("3 Plug-ins"));
     EXPECT_TRUE(window->detail()->placeholder()->text().startsWith(QStringLiteral("Wähle ein Plug-in")));
+}
+
+// Qt's own texts (the standard buttons, a text field's context menu) follow the Language menu too.
+TEST_F(LanguageTest, QtsOwnTextsFollowTheLanguageMenu) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* code : {"it", "de"})
+        if (!QFile::exists(folder + QStringLiteral("/qtbase_%1.qm").arg(QLatin1String(code))))
+            GTEST_SKIP() << "Qt's translations are not installed in " << folder.toStdString();
+    scan({Bundle("Alpha", "Acme")});
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    const struct {
+        std::size_t action;
+        const char* cancel;
+    } rows[] = {{3, "Abbrechen"}, {1, "Annulla"}, {2, "Cancel"}, {3, "Abbrechen"}};
+    for (const auto& r : rows) {
+        window->languageActions()[r.action]->trigger();
+        settle();
+        EXPECT_EQ(cancel(), QString::fromUtf8(r.cancel)) << r.action;
+    }
+    ui::useQtTranslations("en");
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(LeftoversModelTest, AReceiptOnlyGroupOffersOnlyItsReceiptAndPresetsNoRece
     EXPECT_EQ(model->summary(), "0 items · Zero KB · 1 receipt");
     EXPECT_EQ(
         model->confirmation().message,
-        "0 items (Zero KB) will go to the Trash and 1 receipts will be forgotten. For system files macOS "
+        "0 items (Zero KB) will go to the Trash and 1 receipt will be forgotten. For system files macOS "
         "will ask for your password. Forgotten receipts cannot be restored.");
     EXPECT_EQ(model->confirmation().title, "Clean up the selected leftovers?");
     EXPECT_EQ(model->cleanUpOps(), (std::vector<FileOp>{FileOp::forgetReceipt("com.gone.synth")}));
@@ -129,14 +129,14 @@ TEST_F(LeftoversModelTest, TheReceiptLabelAndTheMessageInEveryLanguage) {
     };
     const Case cases[] = {
         {"it", "Dimentica la ricevuta com.a", "1 elemento · 1,5 MB · 1 ricevuta",
-         "1 elementi (1,5 MB) andranno nel Cestino e 1 ricevute verranno dimenticate. Per i file di sistema "
+         "1 elemento (1,5 MB) andrà nel Cestino e 1 ricevuta verrà dimenticata. Per i file di sistema "
          "macOS ti chiederà la password. Le ricevute dimenticate non si possono ripristinare."},
         {"en", "Forget the receipt com.a", "1 item · 1.5 MB · 1 receipt",
-         "1 items (1.5 MB) will go to the Trash and 1 receipts will be forgotten. For system files macOS "
+         "1 item (1.5 MB) will go to the Trash and 1 receipt will be forgotten. For system files macOS "
          "will "
          "ask for your password. Forgotten receipts cannot be restored."},
         {"de", "Beleg com.a vergessen", "1 Objekt · 1,5 MB · 1 Beleg",
-         "1 Objekte (1,5 MB) kommen in den Papierkorb, und 1 Belege werden vergessen. Für Systemdateien "
+         "1 Objekt (1,5 MB) kommt in den Papierkorb, und 1 Beleg wird vergessen. Für Systemdateien "
          "fragt "
          "macOS nach deinem Passwort. Vergessene Belege lassen sich nicht wiederherstellen."},
     };

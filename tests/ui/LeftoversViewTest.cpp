@@ -144,7 +144,7 @@ TEST_F(LeftoversViewTest, ClickingTheBoxesTicksAndTheAlertCleansUp) {
     EXPECT_EQ(view->confirmationBox()->text(), "Clean up the selected leftovers?");
     EXPECT_EQ(
         view->confirmationBox()->informativeText(),
-        "1 items (3 MB) will go to the Trash and 1 receipts will be forgotten. For system files macOS will "
+        "1 item (3 MB) will go to the Trash and 1 receipt will be forgotten. For system files macOS will "
         "ask for your password. Forgotten receipts cannot be restored.");
     ASSERT_NE(alertButton("Cancel"), nullptr);
     alertButton("Cancel")->click();

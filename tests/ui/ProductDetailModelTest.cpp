@@ -299,7 +299,7 @@ TEST_F(ProductDetailModelTest, TheConfirmationSaysWhatWillHappen) {
          {home},
          true,
          {},
-         {"2 plugin files and 1 related files (4 KB) will go to the Trash.", careful}},
+         {"2 plugin files and 1 related file (4 KB) will go to the Trash.", careful}},
         {"a system bundle", &system, {}, {}, false, {}, {all, password}},
         {"a related file outside the home folder",
          &user,
@@ -307,7 +307,7 @@ TEST_F(ProductDetailModelTest, TheConfirmationSaysWhatWillHappen) {
          {outside},
          false,
          {},
-         {"3 plugin files and 1 related files (6 KB) will go to the Trash.", password}},
+         {"3 plugin files and 1 related file (6 KB) will go to the Trash.", password}},
         {"a maker folder and a receipt's file",
          &user,
          {},
@@ -321,8 +321,8 @@ TEST_F(ProductDetailModelTest, TheConfirmationSaysWhatWillHappen) {
          {maker},
          true,
          {"Ableton Live", "Logic Pro"},
-         {"2 plugin files and 1 related files (5 KB) will go to the Trash.", password, careful, makers,
-          "Ableton Live, Logic Pro is still open."}},
+         {"2 plugin files and 1 related file (5 KB) will go to the Trash.", password, careful, makers,
+          "Ableton Live and Logic Pro are still open."}},
     };
     const std::vector<platform::RunningApplication> daws = {{"com.ableton.live", "Live", 11},
                                                             {"com.apple.logic10", "Logic Pro", 12}};
@@ -399,7 +399,7 @@ TEST_F(ProductDetailModelTest, TheUsersOwnWorkIsNeverTickedAndIsNamedWhenTheUser
         {"all three, without the plugin's own",
          {projects, songs, app},
          "3 plugin files and 0 related files (6 KB) will go to the Trash.\n\nYour files: «Sky Verb "
-         "Projects», «Sky Verb Songs», «Sky Verb Manager.app». They hold your own work and will go to the "
+         "Projects», «Sky Verb Songs» and «Sky Verb Manager.app». They hold your own work and will go to the "
          "Trash too." +
              rest},
     };
@@ -433,11 +433,11 @@ TEST_F(ProductDetailModelTest, TheUsersOwnWorkIsNeverTickedAndIsNamedWhenTheUser
     }
     m.setLinkedChecked(songs, true);
     L10n::useLanguage("de");
-    EXPECT_NE(m.trashSummary().find("Deine Dateien: «Sky Verb Projects», «Sky Verb Songs». Sie enthalten "
+    EXPECT_NE(m.trashSummary().find("Deine Dateien: «Sky Verb Projects» und «Sky Verb Songs». Sie enthalten "
                                     "deine eigene Arbeit und kommen ebenfalls in den Papierkorb."),
               std::string::npos);
     L10n::useLanguage("it");
-    EXPECT_NE(m.trashSummary().find("I tuoi file: «Sky Verb Projects», «Sky Verb Songs». Contengono il tuo "
+    EXPECT_NE(m.trashSummary().find("I tuoi file: «Sky Verb Projects» e «Sky Verb Songs». Contengono il tuo "
                                     "lavoro e andranno anch'essi nel Cestino."),
               std::string::npos);
     L10n::useLanguage("en");

@@ -254,7 +254,7 @@ TEST_F(ProductDetailTest, TheTrashButtonAsksWithTheDAWsOfNowAndCancelKeepsEveryt
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("Move to Trash?"));
     EXPECT_EQ(box->informativeText(),
-              QStringLiteral("2 plugin files and 1 related files (2 KB) will go to the Trash.\n\n"
+              QStringLiteral("2 plugin files and 1 related file (2 KB) will go to the Trash.\n\n"
                              "Ableton Live is still open."));
     EXPECT_EQ(box->defaultButton(), button(box, QStringLiteral("Cancel")));
     ASSERT_NE(d->dawWarning(), nullptr);

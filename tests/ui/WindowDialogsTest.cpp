@@ -203,12 +203,22 @@ TEST_F(WindowDialogsTest, TheBannerShowsOnlyForSystemPluginsWithoutTheRule) {
     }
 }
 
-TEST_F(WindowDialogsTest, NoticesSpeakInTheSingularForAnyNumberOfApplications) {
+TEST_F(WindowDialogsTest, NoticesSpeakInTheNumberOfTheApplications) {
     EXPECT_EQ(ui::dawWarningText({}), "");
     EXPECT_EQ(
+        ui::dawWarningText({"Logic Pro"}),
+        "Logic Pro is open. Close it before disabling or removing plugins: it may keep them in use or miss "
+        "the change.");
+    EXPECT_EQ(
         ui::dawWarningText({"Ableton Live", "Logic Pro"}),
-        "Ableton Live, Logic Pro is open. Close it before disabling or removing plugins: it may keep them in "
-        "use or miss the change.");
+        "Ableton Live and Logic Pro are open. Close them before disabling or removing plugins: they may "
+        "keep them in use or miss the change.");
+    L10n::useLanguage("de");
+    EXPECT_EQ(
+        ui::dawWarningText({"Ableton Live", "Logic Pro", "REAPER"}),
+        "Ableton Live, Logic Pro und REAPER sind geöffnet. Schließe sie, bevor du Plug-ins deaktivierst "
+        "oder entfernst: Sie könnten sie in Gebrauch halten oder die Änderung nicht bemerken.");
+    L10n::useLanguage("en");
 }
 
 }  // namespace

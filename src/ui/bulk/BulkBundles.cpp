@@ -1,6 +1,7 @@
 #include "ui/bulk/BulkBundles.h"
 
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 
 namespace sorvana::ui {
 
@@ -17,11 +18,11 @@ BulkBundles bulkBundles(const std::vector<PluginProduct>& products, const Sideba
 }
 
 std::string trashButtonText() {
-    return tr("Sposta nel Cestino…", "Move to Trash…", "In den Papierkorb…");
+    return tr(phrase::moveToTrashAsk);
 }
 
 std::string cancelText() {
-    return tr("Annulla", "Cancel", "Abbrechen");
+    return tr(phrase::cancel);
 }
 
 }  // namespace sorvana::ui

@@ -5,6 +5,7 @@
 #include "fileops/ProductPlans.h"
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "platform/PathText.h"
 #include "state/Store.h"
 #include "ui/common/ForgottenReceipts.h"
@@ -28,11 +29,10 @@ std::string BulkTrashSheet::heading() const {
 }
 
 std::string BulkTrashSheet::summary() const {
-    const std::string n = std::to_string(bundles_.all.size());
-    const std::string size = formatBytes(bundles_.size);
-    const std::string note = item_.scopeNote();
-    return tr(n + " file di plugin, " + size + ". " + note, n + " plugin files, " + size + ". " + note,
-              n + " Plug-in-Dateien, " + size + ". " + note);
+    const std::string files =
+        trCount(static_cast<long long>(bundles_.all.size()), {"file di plugin", "file di plugin"},
+                {"plugin file", "plugin files"}, {"Plug-in-Datei", "Plug-in-Dateien"});
+    return fill("{1}, {2}. {3}", {files, formatBytes(bundles_.size), item_.scopeNote()});
 }
 
 std::string BulkTrashSheet::includeLinkedText() const {
@@ -122,27 +122,23 @@ std::vector<std::string> BulkTrashSheet::receipts() const {
 }
 
 std::string BulkTrashSheet::searchingText() const {
-    return tr("Cerco i file collegati…", "Looking for the related files…",
+    return tr("Ricerca dei file collegati…", "Looking for the related files…",
               "Zugehörige Dateien werden gesucht…");
 }
 
 std::string BulkTrashSheet::relatedTitle() const {
-    const std::size_t count = relatedItems().size();
-    if (count == 1)
-        return tr("Mostra il file collegato", "Show the related file", "Die zugehörige Datei zeigen");
-    const std::string n = std::to_string(count);
-    return tr("Mostra i " + n + " file collegati", "Show the " + n + " related files",
-              "Die " + n + " zugehörigen Dateien zeigen");
+    return trPlural(static_cast<long long>(relatedItems().size()),
+                    {"Mostra il file collegato", "Mostra i {n} file collegati"},
+                    {"Show the related file", "Show the {n} related files"},
+                    {"Zugehörige Datei anzeigen", "{n} zugehörige Dateien anzeigen"});
 }
 
 std::string BulkTrashSheet::receiptsTitle() const {
-    const std::size_t count = receipts().size();
-    if (count == 1)
-        return tr("Mostra la ricevuta da dimenticare", "Show the receipt to forget",
-                  "Den zu vergessenden Beleg zeigen");
-    const std::string n = std::to_string(count);
-    return tr("Mostra le " + n + " ricevute da dimenticare", "Show the " + n + " receipts to forget",
-              "Die " + n + " zu vergessenden Belege zeigen");
+    return trPlural(
+        static_cast<long long>(receipts().size()),
+        {"Mostra la ricevuta che verrà dimenticata", "Mostra le {n} ricevute che verranno dimenticate"},
+        {"Show the receipt to forget", "Show the {n} receipts to forget"},
+        {"Beleg anzeigen, der vergessen wird", "{n} Belege anzeigen, die vergessen werden"});
 }
 
 std::string BulkTrashSheet::noRelatedText() const {
@@ -151,7 +147,8 @@ std::string BulkTrashSheet::noRelatedText() const {
 }
 
 std::string BulkTrashSheet::noReceiptsText() const {
-    return tr("Nessuna ricevuta da dimenticare.", "No receipts to forget.", "Keine Belege zu vergessen.");
+    return tr("Nessuna ricevuta da dimenticare.", "No receipts to forget.",
+              "Es werden keine Belege vergessen.");
 }
 
 std::string BulkTrashSheet::receiptsWarning() const {
@@ -163,7 +160,7 @@ std::string BulkTrashSheet::cancelText() const {
 }
 
 std::string BulkTrashSheet::trashText() const {
-    return tr("Sposta nel Cestino", "Move to Trash", "In den Papierkorb");
+    return tr(phrase::moveToTrash);
 }
 
 void BulkTrashSheet::trash() {

@@ -12,9 +12,10 @@ MarkBar::MarkBar(Store& store, std::vector<std::size_t> visible, SidebarItem ite
     : store_(store), visible_(std::move(visible)), item_(std::move(item)) {}
 
 std::string MarkBar::tickAllText() const {
-    const std::string n = std::to_string(visible_.size());
-    return tr("Spunta i " + n + " visibili", "Tick the " + n + " visible",
-              "Die " + n + " sichtbaren abhaken");
+    return trPlural(static_cast<long long>(visible_.size()),
+                    {"Spunta il plugin visibile", "Spunta i {n} visibili"},
+                    {"Tick the visible plugin", "Tick the {n} visible"},
+                    {"Das sichtbare Plug-in abhaken", "Die {n} sichtbaren abhaken"});
 }
 
 void MarkBar::tickAll() {

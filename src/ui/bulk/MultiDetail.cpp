@@ -3,6 +3,7 @@
 #include "fileops/FileOp.h"
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "state/Store.h"
 
 namespace sorvana::ui {
@@ -23,7 +24,7 @@ std::array<MultiDetail::Figure, 4> MultiDetail::figures() const {
     return {{
         {std::to_string(bundles_.all.size()), tr("File", "Files", "Dateien")},
         {std::to_string(bundles_.active.size()), tr("Attivi", "Active", "Aktiv")},
-        {std::to_string(bundles_.inactive.size()), tr("Disattivati", "Disabled", "Deaktiviert")},
+        {std::to_string(bundles_.inactive.size()), tr(phrase::disabledPlural)},
         {formatBytes(bundles_.size), tr("Spazio", "Space", "Speicher")},
     }};
 }

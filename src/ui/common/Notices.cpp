@@ -16,15 +16,21 @@ std::string unlockBannerButton() {
 
 std::string dawWarningText(const std::vector<std::string>& names) {
     if (names.empty()) return {};
-    std::string joined;
-    for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
-    return joined +
-           tr(" è aperto. Chiudilo prima di disattivare o eliminare plugin: potrebbe tenerli in uso o "
-              "non accorgersi del cambiamento.",
-              " is open. Close it before disabling or removing plugins: it may keep them in use or "
-              "miss the change.",
-              " ist geöffnet. Schließe es, bevor du Plug-ins deaktivierst oder entfernst: Es könnte sie "
-              "in Gebrauch halten oder die Änderung nicht bemerken.");
+    return fill(
+        trPlural(static_cast<long long>(names.size()),
+                 {"{1} è aperto. Chiudilo prima di disattivare o eliminare plugin: potrebbe tenerli in "
+                  "uso o non accorgersi del cambiamento.",
+                  "{1} sono aperti. Chiudili prima di disattivare o eliminare plugin: potrebbero "
+                  "tenerli in uso o non accorgersi del cambiamento."},
+                 {"{1} is open. Close it before disabling or removing plugins: it may keep them in use "
+                  "or miss the change.",
+                  "{1} are open. Close them before disabling or removing plugins: they may keep them "
+                  "in use or miss the change."},
+                 {"{1} ist geöffnet. Schließe es, bevor du Plug-ins deaktivierst oder entfernst: Es "
+                  "könnte sie in Gebrauch halten oder die Änderung nicht bemerken.",
+                  "{1} sind geöffnet. Schließe sie, bevor du Plug-ins deaktivierst oder entfernst: "
+                  "Sie könnten sie in Gebrauch halten oder die Änderung nicht bemerken."}),
+        {joinList(names)});
 }
 
 std::string workingText() {

@@ -10,10 +10,9 @@ std::string releaseQuarantineText() {
 
 std::string releaseQuarantineHelp() {
     return tr(
-        "Toglie il segno di download per cui macOS si rifiuta di caricare il plugin. Fallo solo per plugin "
-        "di "
-        "cui ti fidi.",
-        "Removes the download mark that makes macOS refuse to load the plug-in. Do it only for plug-ins you "
+        "Rimuove il contrassegno di download che impedisce a macOS di caricare il plugin. Fallo solo con "
+        "plugin di cui ti fidi.",
+        "Removes the download mark that makes macOS refuse to load the plugin. Do it only for plugins you "
         "trust.",
         "Entfernt die Download-Markierung, wegen der macOS das Plug-in nicht lädt. Tu das nur bei Plug-ins, "
         "denen du vertraust.");

@@ -9,6 +9,7 @@
 
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "platform/PathText.h"
 #include "ui/common/Badges.h"
 #include "ui/common/Controls.h"
@@ -126,17 +127,17 @@ private:
 std::vector<BundlePill> bundlePills(const PluginBundle& b) {
     std::vector<BundlePill> pills;
     if (b.isDisabled)
-        pills.push_back({tr("Disattivato", "Disabled", "Deaktiviert"), "gray"});
+        pills.push_back({tr(phrase::disabled), "gray"});
     else
-        pills.push_back({tr("Attivo", "Active", "Aktiv"), "green"});
+        pills.push_back({tr(phrase::active), "green"});
     pills.push_back({PluginScopes::title(b.scope), b.scope == PluginScope::system ? "indigo" : "teal"});
     if (b.version && !b.version->empty()) pills.push_back({"v" + *b.version, "secondary"});
     if (!b.archs.empty()) pills.push_back({b.archLabel(), b.isIntelOnly() ? "orange" : "secondary"});
     if (b.isDamaged) pills.push_back({tr("Danneggiato", "Damaged", "Beschädigt"), "red"});
-    if (b.isQuarantined) pills.push_back({tr("In quarantena", "Quarantined", "In Quarantäne"), "orange"});
+    if (b.isQuarantined) pills.push_back({tr(phrase::quarantined), "orange"});
     if (b.isArmUnsigned)
-        pills.push_back({tr("Non si avvia su Apple Silicon", "Won't load on Apple Silicon",
-                            "Startet nicht auf Apple Silicon"),
+        pills.push_back({tr("Non si carica su Apple Silicon", "Won't load on Apple Silicon",
+                            "Wird auf Apple Silicon nicht geladen"),
                          "red"});
     return pills;
 }

@@ -12,6 +12,7 @@
 
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "state/Store.h"
 #include "ui/common/Badges.h"
 #include "ui/common/DAWWarning.h"
@@ -72,9 +73,7 @@ protected:
 
 private:
     static constexpr qreal kPillGap = 8;
-    static std::string mixedVersions() {
-        return sorvana::tr("Versioni diverse", "Mixed versions", "Gemischte Versionen");
-    }
+    static std::string mixedVersions() { return sorvana::tr(phrase::mixedVersions); }
     qreal badgesWidth_ = 0;
 
 private:
@@ -313,7 +312,7 @@ QWidget* ProductDetail::makeActionBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    disable_ = new QPushButton(qs(sorvana::tr("Disattiva", "Disable", "Deaktivieren")), bar);
+    disable_ = new QPushButton(qs(sorvana::tr(phrase::disable)), bar);
     disable_->setToolTip(qs(sorvana::tr(
         "Sposta i formati selezionati in «Plug-Ins Disabled»: i DAW non li vedono più, ma puoi riattivarli "
         "quando vuoi",
@@ -321,7 +320,7 @@ QWidget* ProductDetail::makeActionBar() {
         "them again whenever you like",
         "Verschiebt die ausgewählten Formate nach «Plug-Ins Disabled»: DAWs sehen sie nicht mehr, aber du "
         "kannst sie jederzeit reaktivieren")));
-    enable_ = new QPushButton(qs(sorvana::tr("Riattiva", "Enable", "Reaktivieren")), bar);
+    enable_ = new QPushButton(qs(sorvana::tr(phrase::enable)), bar);
     status_ = new ElidedLabel({}, Qt::ElideRight, bar);
     status_->setFont(fontOfSize(font(), kSmallSize));
     status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -329,8 +328,7 @@ QWidget* ProductDetail::makeActionBar() {
     QPalette sp = status_->palette();
     sp.setColor(QPalette::WindowText, secondaryText(palette()));
     status_->setPalette(sp);
-    trash_ =
-        new QPushButton(qs(sorvana::tr("Sposta nel Cestino…", "Move to Trash…", "In den Papierkorb…")), bar);
+    trash_ = new QPushButton(qs(sorvana::tr(phrase::moveToTrashAsk)), bar);
     // The Mac draws a destructive button's title in red.
     const QColor red = namedColor("red");
     QPalette tp = trash_->palette();
@@ -428,9 +426,8 @@ void ProductDetail::showConfirmation() {
     if (alert_) return;
     alert_ = openAlert(this,
                        qs(sorvana::tr("Spostare nel Cestino?", "Move to Trash?", "In den Papierkorb legen?")),
-                       qs(model_->trashSummary()),
-                       qs(sorvana::tr("Sposta nel Cestino", "Move to Trash", "In den Papierkorb")),
-                       qs(sorvana::tr("Annulla", "Cancel", "Abbrechen")), true, [this](bool confirmed) {
+                       qs(model_->trashSummary()), qs(sorvana::tr(sorvana::phrase::moveToTrash)),
+                       qs(sorvana::tr(sorvana::phrase::cancel)), true, [this](bool confirmed) {
                            alert_ = nullptr;
                            if (confirmed)
                                model_->trash();

@@ -6,6 +6,7 @@
 #include "fileops/ProductPlans.h"
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "platform/Log.h"
 #include "platform/PathText.h"
 #include "state/Sidebar.h"
@@ -188,16 +189,18 @@ std::string ProductDetailModel::trashSummary() const {
             yours.push_back("«" + std::string(platform::path::lastComponent(item.path)) + "»");
     const std::size_t others = items.size() - yours.size();
     std::vector<std::string> paragraphs;
+    const std::string pluginFiles =
+        trCount(static_cast<long long>(bundles.size()), {"file del plugin", "file del plugin"},
+                {"plugin file", "plugin files"}, {"Plug-in-Datei", "Plug-in-Dateien"});
+    const std::string relatedFiles =
+        trCount(static_cast<long long>(others), {"file collegato", "file collegati"},
+                {"related file", "related files"}, {"zugehörige Datei", "zugehörige Dateien"});
     paragraphs.push_back(
-        std::to_string(bundles.size()) +
-        sorvana::tr(" file del plugin e ", " plugin files and ", " Plug-in-Dateien und ") +
-        std::to_string(others) +
-        sorvana::tr(" file collegati (", " related files (", " zugehörige Dateien (") +
-        formatBytes(selectedSize()) +
-        sorvana::tr(") andranno nel Cestino.", ") will go to the Trash.", ") kommen in den Papierkorb."));
+        fill(sorvana::tr("{1} e {2} ({3}) andranno nel Cestino.", "{1} and {2} ({3}) will go to the Trash.",
+                         "{1} und {2} ({3}) kommen in den Papierkorb."),
+             {pluginFiles, relatedFiles, formatBytes(selectedSize())}));
     if (!yours.empty()) {
-        std::string names;
-        for (const std::string& name : yours) names += (names.empty() ? "" : ", ") + name;
+        const std::string names = joinList(yours);
         paragraphs.push_back(
             yours.size() == 1
                 ? sorvana::tr(
@@ -242,12 +245,7 @@ std::string ProductDetailModel::trashSummary() const {
                                          "Auch die Installationsbelege werden vergessen. ") +
                              forgottenReceiptsWarning());
     const std::vector<std::string>& daws = store_.runningDAWs();
-    if (!daws.empty()) {
-        std::string names;
-        for (const std::string& name : daws) names += (names.empty() ? "" : ", ") + name;
-        paragraphs.push_back(names +
-                             sorvana::tr(" è ancora aperto.", " is still open.", " ist noch geöffnet."));
-    }
+    if (!daws.empty()) paragraphs.push_back(stillOpen(daws));
     std::string text;
     for (const std::string& p : paragraphs) text += (text.empty() ? "" : "\n\n") + p;
     return text;

@@ -16,8 +16,8 @@ LeftoversListModel::LeftoversListModel(LeftoversModel& model, QObject* parent)
 }
 
 std::string LeftoversListModel::forgetLabel(const std::string& pkg) {
-    return sorvana::tr("Dimentica la ricevuta ", "Forget the receipt ", "Beleg ") + pkg +
-           sorvana::tr("", "", " vergessen");
+    return sorvana::fill(
+        sorvana::tr("Dimentica la ricevuta {1}", "Forget the receipt {1}", "Beleg {1} vergessen"), {pkg});
 }
 
 int LeftoversListModel::rowCount(const QModelIndex& parent) const {

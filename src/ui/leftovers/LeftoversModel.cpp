@@ -5,6 +5,7 @@
 
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "platform/Log.h"
 #include "state/Store.h"
 #include "ui/common/Background.h"
@@ -69,7 +70,7 @@ bool LeftoversModel::canCleanUp() const {
 
 std::string LeftoversModel::scanButtonText() const {
     return scanned_ ? sorvana::tr("Cerca di nuovo", "Search again", "Erneut suchen")
-                    : sorvana::tr("Cerca resti", "Find leftovers", "Reste suchen");
+                    : sorvana::tr(phrase::findLeftovers);
 }
 
 std::string LeftoversModel::summary() const {
@@ -81,21 +82,27 @@ std::string LeftoversModel::summary() const {
 }
 
 LeftoversModel::Confirmation LeftoversModel::confirmation() const {
-    const std::string n = std::to_string(selectedItems().size());
-    const std::string s = formatBytes(selectedSize());
-    const std::string r = std::to_string(forget_.size());
-    std::string message = sorvana::tr(
-        n + " elementi (" + s + ") andranno nel Cestino e " + r +
-            " ricevute verranno dimenticate. Per i file di sistema macOS ti chiederà la password.",
-        n + " items (" + s + ") will go to the Trash and " + r +
-            " receipts will be forgotten. For system files macOS will ask for your password.",
-        n + " Objekte (" + s + ") kommen in den Papierkorb, und " + r +
-            " Belege werden vergessen. Für Systemdateien fragt macOS nach deinem Passwort.");
+    const auto items = static_cast<long long>(selectedItems().size());
+    const auto receipts = static_cast<long long>(forget_.size());
+    const std::string trashed =
+        fill(sorvana::trPlural(
+                 items, {"{n} elemento ({1}) andrà nel Cestino", "{n} elementi ({1}) andranno nel Cestino"},
+                 {"{n} item ({1}) will go to the Trash", "{n} items ({1}) will go to the Trash"},
+                 {"{n} Objekt ({1}) kommt in den Papierkorb", "{n} Objekte ({1}) kommen in den Papierkorb"}),
+             {formatBytes(selectedSize())});
+    const std::string forgotten =
+        sorvana::trPlural(receipts, {"{n} ricevuta verrà dimenticata", "{n} ricevute verranno dimenticate"},
+                          {"{n} receipt will be forgotten", "{n} receipts will be forgotten"},
+                          {"{n} Beleg wird vergessen", "{n} Belege werden vergessen"});
+    std::string message =
+        fill(sorvana::tr("{1} e {2}. Per i file di sistema macOS ti chiederà la password.",
+                         "{1} and {2}. For system files macOS will ask for your password.",
+                         "{1}, und {2}. Für Systemdateien fragt macOS nach deinem Passwort."),
+             {trashed, forgotten});
     if (!forget_.empty()) message += " " + forgottenReceiptsWarning();
     return {sorvana::tr("Pulire i resti selezionati?", "Clean up the selected leftovers?",
                         "Ausgewählte Reste aufräumen?"),
-            std::move(message), sorvana::tr("Sposta nel Cestino", "Move to Trash", "In den Papierkorb"),
-            sorvana::tr("Annulla", "Cancel", "Abbrechen")};
+            std::move(message), sorvana::tr(phrase::moveToTrash), sorvana::tr(phrase::cancel)};
 }
 
 void LeftoversModel::scan() {

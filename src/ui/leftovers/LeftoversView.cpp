@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "state/Store.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Placeholder.h"
@@ -46,7 +47,7 @@ LeftoversView::LeftoversView(WindowState& state, LeftoversModel::Scan scan, Left
       pages_(new QStackedWidget(this)),
       scanningPage_(new QWidget(pages_)),
       fresh_(new Placeholder(
-          "leaf", qs(sorvana::tr("Cerca resti", "Find leftovers", "Reste suchen")),
+          "leaf", qs(sorvana::tr(phrase::findLeftovers)),
           qs(sorvana::tr("Confronto le ricevute degli installer con i plugin presenti su disco.",
                          "I compare the installer receipts with the plugins on disk.",
                          "Ich vergleiche die Belege der Installationsprogramme mit den Plug-ins auf "
@@ -54,10 +55,7 @@ LeftoversView::LeftoversView(WindowState& state, LeftoversModel::Scan scan, Left
           pages_)),
       nothing_(new Placeholder(
           "checkmark.seal", qs(sorvana::tr("Niente da pulire", "Nothing to clean up", "Nichts aufzuräumen")),
-          qs(sorvana::tr("Non ho trovato resti di plugin disinstallati.",
-                         "No leftovers from uninstalled plugins found.",
-                         "Keine Reste deinstallierter Plug-ins gefunden.")),
-          pages_)),
+          qs(sorvana::tr(phrase::noLeftoversFound)), pages_)),
       listView_(new QListView(pages_)),
       summary_(nullptr),
       cleanUpButton_(new QPushButton(this)) {
@@ -71,8 +69,7 @@ LeftoversView::LeftoversView(WindowState& state, LeftoversModel::Scan scan, Left
     header->setSpacing(12);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* title =
-        new QLabel(qs(sorvana::tr("Resti e orfani", "Leftovers and orphans", "Reste und Waisen")), this);
+    auto* title = new QLabel(qs(sorvana::tr(phrase::leftoversAndOrphans)), this);
     title->setFont(fontOfSize(font(), kBodySize, QFont::DemiBold));
     auto* subtitle =
         secondaryLabel(qs(sorvana::tr("Ricevute di plugin non più installati e preset rimasti senza plugin.",

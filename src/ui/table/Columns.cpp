@@ -4,21 +4,22 @@
 #include <cmath>
 
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 
 namespace sorvana::ui {
 
 std::string columnTitle(Column column) {
     switch (column) {
         case kNameColumn:
-            return tr("Nome", "Name", "Name");
+            return tr(phrase::name);
         case kMakerColumn:
-            return tr("Produttore", "Maker", "Hersteller");
+            return tr(phrase::maker);
         case kFormatsColumn:
-            return tr("Formati", "Formats", "Formate");
+            return tr(phrase::formats);
         case kVersionColumn:
-            return tr("Versione", "Version", "Version");
+            return tr(phrase::version);
         case kSizeColumn:
-            return tr("Dimensione", "Size", "Größe");
+            return tr(phrase::size);
         case kArchColumn:
             return "Arch.";
         default:

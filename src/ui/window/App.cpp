@@ -33,6 +33,7 @@
 #include "ui/window/ContentColumn.h"
 #include "ui/window/DetailColumn.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/QtTranslations.h"
 
 namespace sorvana::ui {
 
@@ -174,6 +175,13 @@ int runApp(int argc, char** argv) {
     const QStringList given = QApplication::arguments();
     for (qsizetype i = 1; i < given.size(); ++i) args.push_back(utf8(given[i]));
 
+    // A valid --lang speaks already in the errors about the other arguments.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string value = args[i] == "--lang" && i + 1 < args.size() ? args[i + 1]
+                                  : args[i].rfind("--lang=", 0) == 0         ? args[i].substr(7)
+                                                                             : std::string();
+        if (value == "it" || value == "en" || value == "de") L10n::useLanguage(value);
+    }
     std::string error;
     std::optional<AppOptions> options = parseAppOptions(args, error);
     if (!options) {
@@ -186,10 +194,15 @@ int runApp(int argc, char** argv) {
     }
     for (const auto& [dir, name] : {std::pair{options->root, "--root"}, std::pair{options->home, "--home"}})
         if (!isFolder(dir)) {
-            std::cerr << "sorvana: " << name << ": no such folder: " << *dir << "\n";
+            std::cerr << "sorvana: "
+                      << fill(tr("{1}: la cartella {2} non esiste", "{1}: no such folder: {2}",
+                                 "{1}: Der Ordner {2} existiert nicht"),
+                              {name, *dir})
+                      << "\n";
             return 2;
         }
     if (options->lang) L10n::useLanguage(*options->lang);
+    useQtTranslations(L10n::current());
     if (options->demo) {
         demo::DemoTree tree = demo::ensureDemoTree();
         if (!tree.error.empty()) {

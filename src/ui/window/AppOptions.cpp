@@ -1,5 +1,6 @@
 #include "ui/window/AppOptions.h"
 
+#include "l10n/L10n.h"
 #include "state/EntryText.h"
 
 namespace sorvana::ui {
@@ -21,6 +22,12 @@ const char* const kAppUsage =
     "                     ticked ones) and show it over the window\n";
 
 namespace {
+
+std::string givenTwice(const std::string& name) {
+    return fill(
+        tr("{1} è indicato più di una volta", "{1} given more than once", "{1} wurde mehrmals angegeben"),
+        {name});
+}
 
 std::set<std::string> splitIds(const std::string& text) {
     std::set<std::string> ids;
@@ -50,7 +57,7 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
         const std::string& a = args[i];
         if (a == "--demo" || a == "--help" || a == "-h" || a == "--sheet") {
             bool& flag = a == "--demo" ? o.demo : a == "--sheet" ? o.sheet : o.help;
-            if (flag) return error = a + " given more than once", std::nullopt;
+            if (flag) return error = givenTwice(a), std::nullopt;
             flag = true;
             continue;
         }
@@ -59,25 +66,43 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             const std::string name = v.name;
             std::optional<std::string> value;
             if (a == name) {
-                if (i + 1 >= args.size()) return error = name + " needs a value", std::nullopt;
+                if (i + 1 >= args.size())
+                    return error = fill(
+                               tr("{1} richiede un valore", "{1} needs a value", "{1} braucht einen Wert"),
+                               {name}),
+                           std::nullopt;
                 value = args[++i];
             } else if (a.rfind(name + "=", 0) == 0) {
                 value = a.substr(name.size() + 1);
             } else {
                 continue;
             }
-            if (*v.field) return error = name + " given more than once", std::nullopt;
+            if (*v.field) return error = givenTwice(name), std::nullopt;
             *v.field = std::move(value);
             known = true;
             break;
         }
-        if (!known) return error = "unknown argument '" + a + "'", std::nullopt;
+        if (!known)
+            return error = fill(tr("argomento sconosciuto «{1}»", "unknown argument '{1}'",
+                                   "unbekanntes Argument „{1}“"),
+                                {a}),
+                   std::nullopt;
     }
     if (o.lang && *o.lang != "it" && *o.lang != "en" && *o.lang != "de")
-        return error = "--lang takes it, en or de, not '" + *o.lang + "'", std::nullopt;
-    if (o.demo && o.root) return error = "--demo and --root exclude each other", std::nullopt;
+        return error =
+                   fill(tr("--lang accetta it, en o de, non «{1}»", "--lang takes it, en or de, not '{1}'",
+                           "--lang nimmt it, en oder de, nicht „{1}“"),
+                        {*o.lang}),
+               std::nullopt;
+    if (o.demo && o.root)
+        return error = tr("--demo e --root si escludono a vicenda", "--demo and --root exclude each other",
+                          "--demo und --root schließen einander aus"),
+               std::nullopt;
     if ((entry || select || mark || o.sheet) && !o.screenshot)
-        return error = "--entry, --select, --mark and --sheet belong to --screenshot", std::nullopt;
+        return error = tr("--entry, --select, --mark e --sheet valgono solo con --screenshot",
+                          "--entry, --select, --mark and --sheet belong to --screenshot",
+                          "--entry, --select, --mark und --sheet gehören zu --screenshot"),
+               std::nullopt;
     if (entry) {
         o.entry = EntryText::parse(*entry, error);
         if (!o.entry) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
+#include "l10n/Phrases.h"
 #include "ui/common/WindowState.h"
 
 namespace sorvana::ui {
@@ -12,7 +13,7 @@ DetailContent detailContent(const WindowState& state) {
     if (state.entryOrAll().which() == SidebarItem::Case::leftovers) {
         d.which = DetailContent::Case::leftovers;
         d.symbol = "leaf";
-        d.title = tr("Resti e orfani", "Leftovers and orphans", "Reste und Waisen");
+        d.title = tr(phrase::leftoversAndOrphans);
         d.text = tr(
             "Sorvana legge le ricevute d'installazione di macOS e trova i pacchetti i cui plugin non "
             "esistono "
@@ -39,8 +40,9 @@ DetailContent detailContent(const WindowState& state) {
     if (d.products.size() > 1) {
         d.which = DetailContent::Case::selected;
         d.symbol = "square.stack.3d.up";
-        d.title = std::to_string(d.products.size()) +
-                  tr(" plugin selezionati", " plugins selected", " Plug-ins ausgewählt");
+        d.title =
+            trCount(static_cast<long long>(d.products.size()), {"plugin selezionato", "plugin selezionati"},
+                    {"plugin selected", "plugins selected"}, {"Plug-in ausgewählt", "Plug-ins ausgewählt"});
         return d;
     }
     if (!store.marked().empty()) {

@@ -32,6 +32,7 @@
 #include "ui/table/ProductTableView.h"
 #include "ui/window/ContentColumn.h"
 #include "ui/window/DetailColumn.h"
+#include "ui/window/QtTranslations.h"
 #include "ui/window/ReportSheet.h"
 #include "ui/window/WorkingOverlay.h"
 
@@ -103,6 +104,8 @@ MainWindow::MainWindow(Store& store, WindowServices services, QWidget* parent)
                         &Store::canUndoChanged})
         connect(&store_, signal, this, &MainWindow::updateCommands);
     connect(&store_, &Store::isWorkingChanged, this, &MainWindow::showWorking);
+    // Qt's own texts first, so that what retranslate makes anew is all in the new language.
+    connect(&store_, &Store::languageChanged, this, [] { useQtTranslations(L10n::current()); });
     connect(&store_, &Store::languageChanged, this, &MainWindow::retranslate);
     connect(&store_, &Store::reportChanged, this, &MainWindow::showReport);
     connect(&store_, &Store::askResetAUCacheChanged, this, [this] { showQuestion(Question::resetAUCache); });
