@@ -1,6 +1,7 @@
 #include "ui/sidebar/SidebarView.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include "ui/common/Palette.h"
 #include "ui/common/WindowState.h"
@@ -39,6 +40,10 @@ void SidebarView::refresh() {
     expandAll();
     showing_ = false;
     showEntry();
+}
+
+int SidebarView::neededWidth() const {
+    return sizeHintForColumn(0) + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
 }
 
 void SidebarView::showEntry() {
