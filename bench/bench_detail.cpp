@@ -22,11 +22,11 @@
 #include "platform/SystemRoot.h"
 #include "state/Store.h"
 #include "ui/common/Symbols.h"
+#include "ui/common/WindowState.h"
 #include "ui/detail/ProductDetail.h"
 #include "ui/detail/RelatedList.h"
 #include "ui/window/DetailColumn.h"
 #include "ui/window/MainWindow.h"
-#include "ui/window/WindowState.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 cmake_minimum_required(VERSION 3.21)
-# Fails when a file of a layer includes a header of a higher layer, or when a header of a layer
-# below state/ includes Qt. Run by ctest: cmake -DSRC=<src folder> -P CheckLayers.cmake
+# Fails when a file of a layer includes a header of a higher layer, when a header of a layer below
+# state/ includes Qt, or when a feature folder of ui/ includes another feature. A folder without a
+# rule is a fault too, so that a new layer cannot slip past unchecked.
+# Run by ctest: cmake -DSRC=<src folder> -P CheckLayers.cmake
 #
 # What each layer may include, besides itself.
 set(allowed_platform "")
@@ -15,25 +17,65 @@ set(allowed_ui "state;fileops;related;inventory;l10n;platform;demo")
 set(qt_free_headers platform l10n inventory related fileops)
 set(layers platform l10n inventory related fileops state demo cli ui)
 
+# Inside ui/: each feature sees only common/; the window puts the features together. Files right
+# in ui/ (main.cpp) start the window.
+set(ui_features sidebar table detail bulk leftovers)
+set(allowed_ui_common "")
+foreach(feature IN LISTS ui_features)
+  set(allowed_ui_${feature} "common")
+endforeach()
+set(allowed_ui_window "common;${ui_features}")
+set(ui_folders common window ${ui_features})
+set(allowed_ui_ "${ui_folders}")
+
 if(NOT SRC)
   message(FATAL_ERROR "SRC is not set")
 endif()
 
+# The first folder of an include, in either spelling: "a/b.h" or <a/b.h>.
+set(include_folder "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\"<>/]+)/")
+set(ui_include_folder "^[ \t]*#[ \t]*include[ \t]*[\"<]ui/([^\"<>/]+)/")
+
 set(faults "")
+file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SRC}" "${SRC}/*")
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${SRC}/${entry}" AND NOT entry IN_LIST layers)
+    list(APPEND faults "${entry}/: a folder without a layer rule")
+  endif()
+endforeach()
+file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SRC}/ui" "${SRC}/ui/*")
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${SRC}/ui/${entry}" AND NOT entry IN_LIST ui_folders)
+    list(APPEND faults "ui/${entry}/: a folder without a ui rule")
+  endif()
+endforeach()
+
 foreach(layer IN LISTS layers)
   file(GLOB_RECURSE files "${SRC}/${layer}/*.h" "${SRC}/${layer}/*.cpp" "${SRC}/${layer}/*.mm")
   foreach(f IN LISTS files)
-    file(STRINGS "${f}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+    file(STRINGS "${f}" includes REGEX "^[ \t]*#[ \t]*include")
     file(RELATIVE_PATH shown "${SRC}" "${f}")
+    set(feature "")
+    if(layer STREQUAL "ui" AND shown MATCHES "^ui/([^/]+)/")
+      set(feature "${CMAKE_MATCH_1}")
+    endif()
     foreach(line IN LISTS includes)
-      if(line MATCHES "#[ \t]*include[ \t]*\"([a-z]+)/")
+      if(line MATCHES "${include_folder}")
         set(target "${CMAKE_MATCH_1}")
-        if(NOT target STREQUAL layer AND target IN_LIST layers AND NOT target IN_LIST allowed_${layer})
+        if(target MATCHES "^\\.\\.?$")
+          list(APPEND faults "${shown}: includes are named from src/, not from the file (${line})")
+        elseif(NOT target STREQUAL layer AND target IN_LIST layers AND NOT target IN_LIST allowed_${layer})
           list(APPEND faults "${shown}: ${layer} may not include ${target}/ (${line})")
         endif()
       endif()
+      if(layer STREQUAL "ui" AND line MATCHES "${ui_include_folder}")
+        set(target "${CMAKE_MATCH_1}")
+        if(NOT target STREQUAL feature AND NOT target IN_LIST allowed_ui_${feature})
+          list(APPEND faults "${shown}: ui/${feature} may not include ui/${target}/ (${line})")
+        endif()
+      endif()
       if(layer IN_LIST qt_free_headers AND f MATCHES "\\.h$" AND line MATCHES "#[ \t]*include[ \t]*<Q")
-        list(APPEND faults "${shown}: a ${layer} header may not include Qt (${line})")
+        list(APPEND faults "${shown}: a header of ${layer}/ may not include Qt (${line})")
       endif()
     endforeach()
   endforeach()

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
 #include <cerrno>
 #include <mutex>
 
 #include "platform/Preferences.h"
 #include "state/Store.h"
 #include "support/EventLoop.h"
+#include "support/TempRoot.h"
 
 namespace sorvana {
 namespace {
@@ -39,6 +41,11 @@ protected:
         };
         store = std::make_unique<Store>(services);
     }
+    void TearDown() override {
+        store.reset();
+        // The history is read on a worker thread; it must be done before the temporary home goes.
+        QThreadPool::globalInstance()->waitForDone();
+    }
 
     void scan(std::vector<PluginBundle> list) {
         {
@@ -49,6 +56,7 @@ protected:
         ASSERT_TRUE(test::spinUntil([&] { return !store->isScanning(); }));
     }
 
+    test::TempRoot tmp;  // the home whose history the Store reads, never the real one
     std::mutex mutex;
     std::vector<PluginBundle> bundles;
     std::vector<std::pair<std::string, std::string>> writes;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "state/Store.h"
 #include "support/EventLoop.h"
 #include "support/FakeWorkspace.h"
+#include "support/TempRoot.h"
 
 namespace sorvana {
 namespace {
@@ -83,6 +85,11 @@ protected:
         L10n::useEnvironment({prefs, [] { return std::vector<std::string>{"en-US"}; }});
         L10n::useLanguage("en");
     }
+    void TearDown() override {
+        // The history is read on a worker thread; it must be done before the temporary home goes.
+        control.release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
 
     std::unique_ptr<Store> makeStore() {
         StoreServices services;
@@ -95,6 +102,7 @@ protected:
         return std::make_unique<Store>(services);
     }
 
+    test::TempRoot tmp;  // the home whose history the Store reads, never the real one
     std::shared_ptr<platform::Preferences> prefs;
     std::shared_ptr<test::FakeWorkspace> workspace = std::make_shared<test::FakeWorkspace>();
     ScanControl control;

@@ -85,12 +85,12 @@ TEST_F(BrowsingTest, AnEmptyMacShowsTheScanThenAnEmptyTable) {
         for (QLabel* l : window->content()->currentPage()->findChildren<QLabel*>()) texts << l->text();
         return texts;
     };
-    recorder.holdScan = true;
+    recorder.scanGate.hold();
     store->rescan();
     QApplication::processEvents();
     EXPECT_EQ(state().content(), ui::WindowState::Content::scanning);
     EXPECT_TRUE(pageTexts().contains(QStringLiteral("Reading the plugin folders…")));
-    recorder.holdScan = false;
+    recorder.scanGate.release();
     settle();
     EXPECT_EQ(state().content(), ui::WindowState::Content::table);
     EXPECT_EQ(window->content()->currentPage()->findChild<ui::ProductTableView*>(),
@@ -218,9 +218,9 @@ TEST_F(BrowsingTest, AnotherEntryEmptiesTheSelectionAndKeepsTheMarks) {
 }
 
 TEST_F(BrowsingTest, CellsCarryTheirToneAndTheModelsHoldTogether) {
-    QAbstractItemModelTester tableTester(&model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tableTester(&model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester sidebarTester(&sidebarModel(),
-                                           QAbstractItemModelTester::FailureReportingMode::Warning);
+                                           QAbstractItemModelTester::FailureReportingMode::Fatal);
     Bundle noVersion("Alpha", "Acme");
     scan({noVersion, Bundle("Beta", "Bolt").intel(), Bundle("Gamma", "Acme").disabled()});
     auto tone = [&](int row, ui::Column column) {

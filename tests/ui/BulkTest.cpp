@@ -1,5 +1,6 @@
 // Acting on many products at once: the detail of several products, the mark bar under the table
 // and the confirmation of the bulk trash, first as plain view state, then as the window draws them.
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +18,9 @@
 #include "ui/bulk/MarkBarView.h"
 #include "ui/bulk/MultiDetail.h"
 #include "ui/bulk/MultiDetailView.h"
+#include "ui/common/DAWWarning.h"
 #include "ui/common/Widgets.h"
 #include "ui/window/ContentColumn.h"
-#include "ui/window/DAWWarning.h"
 #include "ui/window/DetailColumn.h"
 
 namespace sorvana {
@@ -47,7 +48,7 @@ protected:
         s.workspace = workspace;
         s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&) {
             ++linkCalls;
-            while (holdLinks) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            linkGate.pass();
             return related(p);
         };
         store = std::make_unique<Store>(s);
@@ -58,7 +59,7 @@ protected:
     }
     void TearDown() override {
         // A search still running asks this fixture for its answer.
-        holdLinks = false;
+        linkGate.release();
         QThreadPool::globalInstance()->waitForDone();
         WindowTest::TearDown();
     }
@@ -118,7 +119,7 @@ protected:
 
     std::shared_ptr<test::FakeWorkspace> workspace = std::make_shared<test::FakeWorkspace>();
     std::atomic<int> linkCalls{0};
-    std::atomic<bool> holdLinks{false};
+    test::Gate linkGate;
 };
 
 // --- the view state ----------------------------------------------------------------------------------
@@ -299,6 +300,7 @@ TEST_F(BulkTest, TheDetailShowsSeveralSelectedOrTheTickedProducts) {
 
     // A tick in the list is a mark; the view stays and only its ticks follow.
     QAbstractItemModel* list = view->list()->model();
+    new QAbstractItemModelTester(list, QAbstractItemModelTester::FailureReportingMode::Fatal, list);
     ASSERT_EQ(list->rowCount(), 2);
     EXPECT_EQ(list->index(1, 0).data().toString(), QStringLiteral("Beta"));
     list->setData(list->index(1, 0), Qt::Checked, Qt::CheckStateRole);
@@ -350,15 +352,17 @@ TEST_F(BulkTest, OpeningTheSheetListsTheRunningDAWsAndCancelChangesNothing) {
 TEST_F(BulkTest, TheSheetListsWhatGoesAndTheTrashMovesExactlyThat) {
     scan({Bundle("Alpha", "Acme"), Bundle("Beta", "Acme"), Bundle("Beta", "Acme", PluginFormat::au)});
     state().setSelection({"alpha", "beta"});
-    holdLinks = true;
+    linkGate.hold();
     multi()->trashButton()->click();
     ui::BulkTrashDialog* sheet = multi()->sheet();
     ASSERT_NE(sheet, nullptr);
+    QAbstractItemModel* related = sheet->relatedList()->model();
+    new QAbstractItemModelTester(related, QAbstractItemModelTester::FailureReportingMode::Fatal, related);
     // Still searching: the options need the list, so the trash waits for it.
     EXPECT_TRUE(sheet->isSearching());
     EXPECT_FALSE(sheet->trashButton()->isEnabled());
     QTest::keyClick(sheet, Qt::Key_Return);
-    holdLinks = false;
+    linkGate.release();
     found(sheet);
     EXPECT_TRUE(batches().empty());
     ASSERT_TRUE(sheet->trashButton()->isEnabled());
@@ -421,13 +425,13 @@ TEST_F(BulkTest, TheOptionsDecideWhatTheSheetListsAndWhatGoes) {
 TEST_F(BulkTest, TheSheetWarnsWhileItWouldForgetReceipts) {
     scan({Bundle("Alpha", "Acme")});
     store->setMarked({"alpha"});
-    holdLinks = true;
+    linkGate.hold();
     markBar().trashButton()->click();
     ui::BulkTrashDialog* sheet = markBar().sheet();
     ASSERT_NE(sheet, nullptr);
     // Nothing is known to be forgotten while the search runs.
     EXPECT_FALSE(sheet->receiptsWarning()->isVisibleTo(sheet));
-    holdLinks = false;
+    linkGate.release();
     found(sheet);
     EXPECT_TRUE(sheet->receiptsWarning()->isVisibleTo(sheet));
     EXPECT_EQ(sheet->receiptsWarning()->text(), QStringLiteral("Forgotten receipts cannot be restored."));

@@ -1,6 +1,7 @@
 // The leftovers view's rules without widgets: the rows of receipt-only and preset groups, a path
 // met in two groups, sizes arriving one by one and never from an older scan, the rescan after every
 // new inventory, one scan at a time, and the clean-up handed to the Store.
+#include <QAbstractItemModelTester>
 #include <QThreadPool>
 
 #include "LeftoversSupport.h"
@@ -27,6 +28,9 @@ protected:
             *store, [this](const std::vector<PluginProduct>& p) { return work.scan(p); },
             [this](const std::string& path) { return work.measure(path); });
         list = std::make_unique<ui::LeftoversListModel>(*model);
+        // Every rebuild, size and tick of every test goes through the model checker.
+        new QAbstractItemModelTester(list.get(), QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                     list.get());
     }
     void TearDown() override {
         work.releaseAll();
@@ -276,11 +280,11 @@ TEST_F(LeftoversModelTest, OneScanAtATimeAndNoneWhileTheStoreScans) {
 
     int changes = 0;
     QObject::connect(model.get(), &ui::LeftoversModel::contentChanged, [&] { ++changes; });
-    recorder.holdScan = true;
+    recorder.scanGate.hold();
     store->rescan();
     EXPECT_FALSE(model->canScan());
     EXPECT_GE(changes, 1);
-    recorder.holdScan = false;
+    recorder.scanGate.release();
     ASSERT_TRUE(test::spinUntil([&] { return !store->isScanning(); }));
     ASSERT_TRUE(test::spinUntil([&] { return !model->scanning(); }));
     EXPECT_TRUE(model->canScan());

@@ -93,10 +93,10 @@ TEST_F(LeftoversViewTest, TheHeaderButtonAndTheContentFollowTheScans) {
     EXPECT_EQ(view->summary()->text(), "0 items · Zero KB · 0 receipts");
 
     // The Store scanning the plug-ins keeps the button off.
-    recorder.holdScan = true;
+    recorder.scanGate.hold();
     store->rescan();
     EXPECT_FALSE(view->scanButton()->isEnabled());
-    recorder.holdScan = false;
+    recorder.scanGate.release();
     ASSERT_TRUE(test::spinUntil([&] { return !store->isScanning(); }));
     EXPECT_TRUE(view->scanButton()->isEnabled());
     EXPECT_EQ(work.scans(), 0);

@@ -13,13 +13,13 @@
 #include "UiSupport.h"
 #include "support/FakeWorkspace.h"
 #include "ui/common/Controls.h"
+#include "ui/common/DAWWarning.h"
 #include "ui/common/LinkedRows.h"
 #include "ui/detail/BundleRow.h"
 #include "ui/detail/DetailControls.h"
 #include "ui/detail/ProductDetail.h"
 #include "ui/detail/RelatedList.h"
 #include "ui/detail/SectionTitle.h"
-#include "ui/window/DAWWarning.h"
 #include "ui/window/DetailColumn.h"
 
 namespace sorvana {
@@ -193,7 +193,7 @@ TEST_F(ProductDetailTest, TheRelatedListShowsEveryItemAndTicksThroughItsRows) {
     EXPECT_FALSE(d->noRelatedFiles()->isVisibleTo(d));
     EXPECT_EQ(d->relatedTitle()->trailing(), QStringLiteral("3"));
     QAbstractItemModel& rows = *d->relatedList()->model();
-    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(rows.rowCount(), 3);
     const std::vector<Qt::CheckState> ticks = {Qt::Checked, Qt::Unchecked, Qt::Unchecked};
     for (int r = 0; r < 3; ++r) {

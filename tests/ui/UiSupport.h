@@ -11,17 +11,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "l10n/L10n.h"
 #include "platform/Preferences.h"
 #include "state/Store.h"
 #include "support/EventLoop.h"
+#include "support/Gate.h"
 #include "support/TempRoot.h"
 #include "ui/common/Symbols.h"
+#include "ui/common/WindowState.h"
 #include "ui/window/MainWindow.h"
-#include "ui/window/WindowState.h"
 
 namespace sorvana::test {
 
@@ -79,7 +79,7 @@ struct Recorder {
     std::vector<std::string> revealed;
     std::atomic<bool> unlocked{true};
     std::atomic<int> scans{0}, grants{0}, revokes{0};
-    std::atomic<bool> holdScan{false};   // the scan waits while set: a window caught scanning
+    Gate scanGate;                       // the scan waits while held: a window caught scanning
     std::atomic<bool> journaled{false};  // moves and trashes are told as done, so the history keeps them
     // What the linker finds, asked on a worker thread; none: nothing (the disk is never read).
     std::function<LinkResult(const PluginProduct&)> links;
@@ -89,7 +89,7 @@ struct Recorder {
         StoreServices s;
         s.scan = [this] {
             ++scans;
-            while (holdScan) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            scanGate.pass();
             std::lock_guard lock(mutex);
             return bundles;
         };
@@ -137,6 +137,7 @@ protected:
         window = std::make_unique<ui::MainWindow>(*store, services);
     }
     void TearDown() override {
+        recorder.scanGate.release();  // a test that ends early must not leave a scan waiting
         window.reset();
         // A Store gone with work still queued is a guard's business; let the pool finish first.
         store.reset();

@@ -99,14 +99,14 @@ TEST_F(WindowCommandsTest, WhileWorkingNoCommandStartsAnything) {
 }
 
 TEST_F(WindowCommandsTest, ToolbarRescanWaitsForTheScanAndTheMenuEntriesAct) {
-    recorder.holdScan = true;
+    recorder.scanGate.hold();
     store->rescan();
     ASSERT_TRUE(store->isScanning());
     QApplication::processEvents();
     EXPECT_FALSE(window->toolbarAction(ToolbarButton::rescan)->isEnabled());
     EXPECT_TRUE(window->toolbarAction(ToolbarButton::exportCSV)->isEnabled());
     EXPECT_TRUE(window->action(CommandId::rescan)->isEnabled());
-    recorder.holdScan = false;
+    recorder.scanGate.release();
     settle();
     EXPECT_TRUE(window->toolbarAction(ToolbarButton::rescan)->isEnabled());
 

@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "UiSupport.h"
+#include "ui/common/Notices.h"
 #include "ui/window/ContentColumn.h"
-#include "ui/window/Notices.h"
 #include "ui/window/ReportContent.h"
 #include "ui/window/ReportSheet.h"
 #include "ui/window/UnlockBanner.h"

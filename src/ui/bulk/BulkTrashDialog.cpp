@@ -12,13 +12,13 @@
 #include "ui/bulk/BulkProducts.h"
 #include "ui/bulk/LinkedItemsModel.h"
 #include "ui/common/Background.h"
+#include "ui/common/DAWWarning.h"
 #include "ui/common/LinkedRows.h"
 #include "ui/common/Palette.h"
 #include "ui/common/SizeQueue.h"
 #include "ui/common/Spinner.h"
 #include "ui/common/Text.h"
 #include "ui/common/Widgets.h"
-#include "ui/window/DAWWarning.h"
 
 namespace sorvana::ui {
 

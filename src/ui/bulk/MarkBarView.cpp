@@ -10,7 +10,7 @@
 #include "ui/common/Quarantine.h"
 #include "ui/common/Text.h"
 #include "ui/common/Widgets.h"
-#include "ui/window/WindowState.h"
+#include "ui/common/WindowState.h"
 
 namespace sorvana::ui {
 

@@ -9,11 +9,11 @@
 #include "state/Store.h"
 #include "ui/bulk/BulkProducts.h"
 #include "ui/bulk/BulkTrashDialog.h"
+#include "ui/common/DAWWarning.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Quarantine.h"
 #include "ui/common/Text.h"
 #include "ui/common/Widgets.h"
-#include "ui/window/DAWWarning.h"
 
 namespace sorvana::ui {
 

@@ -14,6 +14,7 @@
 #include "l10n/L10n.h"
 #include "state/Store.h"
 #include "ui/common/Badges.h"
+#include "ui/common/DAWWarning.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Quarantine.h"
 #include "ui/common/Spinner.h"
@@ -24,7 +25,6 @@
 #include "ui/detail/DetailControls.h"
 #include "ui/detail/RelatedList.h"
 #include "ui/detail/SectionTitle.h"
-#include "ui/window/DAWWarning.h"
 
 namespace sorvana::ui {
 

@@ -17,9 +17,9 @@
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowState.h"
 #include "ui/leftovers/LeftoversDelegate.h"
 #include "ui/leftovers/LeftoversListModel.h"
-#include "ui/window/WindowState.h"
 
 namespace sorvana::ui {
 

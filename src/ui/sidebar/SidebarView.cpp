@@ -3,9 +3,9 @@
 #include <QHeaderView>
 
 #include "ui/common/Palette.h"
+#include "ui/common/WindowState.h"
 #include "ui/sidebar/SidebarDelegate.h"
 #include "ui/sidebar/SidebarModel.h"
-#include "ui/window/WindowState.h"
 
 namespace sorvana::ui {
 

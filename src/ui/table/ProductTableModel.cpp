@@ -2,8 +2,8 @@
 
 #include "inventory/Sizes.h"
 #include "ui/common/Text.h"
+#include "ui/common/WindowState.h"
 #include "ui/table/Columns.h"
-#include "ui/window/WindowState.h"
 
 namespace sorvana::ui {
 

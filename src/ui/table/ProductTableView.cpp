@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "ui/common/Palette.h"
+#include "ui/common/WindowState.h"
 #include "ui/table/CellDelegate.h"
 #include "ui/table/CheckDelegate.h"
 #include "ui/table/Columns.h"
 #include "ui/table/FormatBadgesDelegate.h"
 #include "ui/table/NameCellDelegate.h"
 #include "ui/table/ProductTableModel.h"
-#include "ui/window/WindowState.h"
 
 namespace sorvana::ui {
 

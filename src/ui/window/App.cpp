@@ -24,6 +24,7 @@
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
+#include "ui/common/WindowState.h"
 #include "ui/detail/ProductDetail.h"
 #include "ui/detail/ProductDetailModel.h"
 #include "ui/leftovers/LeftoversView.h"
@@ -31,7 +32,6 @@
 #include "ui/window/ContentColumn.h"
 #include "ui/window/DetailColumn.h"
 #include "ui/window/MainWindow.h"
-#include "ui/window/WindowState.h"
 
 namespace sorvana::ui {
 

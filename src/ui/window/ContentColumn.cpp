@@ -11,11 +11,11 @@
 #include "ui/common/Spinner.h"
 #include "ui/common/Text.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowState.h"
 #include "ui/leftovers/LeftoversView.h"
 #include "ui/table/ProductTableView.h"
 #include "ui/window/Commands.h"
 #include "ui/window/UnlockBanner.h"
-#include "ui/window/WindowState.h"
 
 namespace sorvana::ui {
 

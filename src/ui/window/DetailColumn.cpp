@@ -6,9 +6,9 @@
 #include "ui/bulk/MultiDetailView.h"
 #include "ui/common/Placeholder.h"
 #include "ui/common/Text.h"
+#include "ui/common/WindowState.h"
 #include "ui/detail/ProductDetail.h"
 #include "ui/window/DetailState.h"
-#include "ui/window/WindowState.h"
 
 namespace sorvana::ui {
 

@@ -2,7 +2,7 @@
 
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
-#include "ui/window/WindowState.h"
+#include "ui/common/WindowState.h"
 
 namespace sorvana::ui {
 

@@ -25,12 +25,12 @@
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
 #include "ui/common/Widgets.h"
+#include "ui/common/WindowState.h"
 #include "ui/sidebar/SidebarView.h"
 #include "ui/table/ProductTableView.h"
 #include "ui/window/ContentColumn.h"
 #include "ui/window/DetailColumn.h"
 #include "ui/window/ReportSheet.h"
-#include "ui/window/WindowState.h"
 #include "ui/window/WorkingOverlay.h"
 
 namespace sorvana::ui {

@@ -6,10 +6,10 @@
 #include <QPushButton>
 
 #include "state/Store.h"
+#include "ui/common/Notices.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
-#include "ui/window/Notices.h"
 
 namespace sorvana::ui {
 

@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/common/Notices.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Spinner.h"
 #include "ui/common/Text.h"
-#include "ui/window/Notices.h"
 
 namespace sorvana::ui {
 

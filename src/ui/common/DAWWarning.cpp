@@ -1,13 +1,13 @@
-#include "ui/window/DAWWarning.h"
+#include "ui/common/DAWWarning.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 
+#include "ui/common/Notices.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
-#include "ui/window/Notices.h"
 
 namespace sorvana::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/window/Notices.h"
+#include "ui/common/Notices.h"
 
 #include "l10n/L10n.h"
 

@@ -1,4 +1,4 @@
-#include "ui/window/WindowState.h"
+#include "ui/common/WindowState.h"
 
 #include <algorithm>
 
