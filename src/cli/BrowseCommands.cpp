@@ -31,7 +31,9 @@ std::string_view trimmedSpaces(std::string_view s) {
 std::string sortFieldList() {
     std::string out;
     for (std::size_t i = 0; i < std::size(kSortFields); ++i)
-        out += std::string(i == 0 ? "" : i + 1 == std::size(kSortFields) ? " or " : ", ") +
+        out += std::string(i == 0                            ? ""
+                           : i + 1 == std::size(kSortFields) ? " or "
+                                                             : ", ") +
                std::string(kSortFields[i].spelling);
     return out;
 }

@@ -312,8 +312,8 @@ std::string scriptOf(const std::vector<FileOp>& ops, const Batch& batch, const F
 
 std::string fallbackNote() {
     const std::string folder = fallbackFolderName();
-    return tr("Alcuni elementi non potevano entrare nel Cestino e sono stati spostati nella cartella «" + folder +
-                  "» nella tua Inizio: svuotala quando sei sicuro.",
+    return tr("Alcuni elementi non potevano entrare nel Cestino e sono stati spostati nella cartella «" +
+                  folder + "» nella tua Inizio: svuotala quando sei sicuro.",
               "Some items could not go to the Trash and were moved to the «" + folder +
                   "» folder in your home folder: empty it when you are sure.",
               "Einige Objekte konnten nicht in den Papierkorb und wurden in den Ordner «" + folder +
@@ -343,7 +343,8 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
         const std::string reason =
             Privileged::wasCancelled(result)
                 ? tr("Autorizzazione annullata.", "Authorisation cancelled.", "Autorisierung abgebrochen.")
-                : tr("Errore: ", "Error: ", "Fehler: ") + std::string(platform::text::trimmed(result.err, " \t\n\r\v\f"));
+                : tr("Errore: ", "Error: ", "Fehler: ") +
+                      std::string(platform::text::trimmed(result.err, " \t\n\r\v\f"));
         for (std::size_t i = 0; i < ops.size(); ++i) {
             if (ops[i].kind == Kind::restartAURegistrar) continue;
             report.failed.emplace_back(ops[i].label(), reason);

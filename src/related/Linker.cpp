@@ -123,7 +123,6 @@ int listingRank(LinkCategory c) {
     return 0;
 }
 
-
 bool startsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }

@@ -155,7 +155,8 @@ std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products)
     std::array<int, PluginFormats::allCases.size()> perFormat{};
     std::vector<std::pair<const SidebarEntryRow*, SidebarItem>> plain;
     for (const SidebarEntryRow& row : SidebarEntries::rows())
-        if (row.argument.empty() && row.shows) plain.emplace_back(&row, SidebarItem::withoutPayload(row.which));
+        if (row.argument.empty() && row.shows)
+            plain.emplace_back(&row, SidebarItem::withoutPayload(row.which));
     for (const PluginProduct& p : products) {
         for (const auto& [row, item] : plain)
             if (row->shows(p, item)) ++perCase[row->which];

@@ -44,7 +44,8 @@ constexpr SidebarEntryRow kRows[] = {
     {Case::damaged, "collection", "damaged", "", "exclamationmark.triangle",
      [](Item) { return tr("Danneggiati", "Damaged", "Beschädigt"); },
      [](Item) {
-         return tr("Le azioni riguardano solo i file danneggiati.", "Actions apply only to the damaged files.",
+         return tr("Le azioni riguardano solo i file danneggiati.",
+                   "Actions apply only to the damaged files.",
                    "Die Aktionen betreffen nur die beschädigten Dateien.");
      },
      [](Product p, Item) { return p.isDamaged(); }, [](Bundle b, Item) { return b.isDamaged; }, false},
@@ -122,7 +123,8 @@ constexpr std::size_t kCaseCount = [] {
 // Where each case's row is, found once: the filters ask for it for every product.
 constexpr std::array<std::uint8_t, kCaseCount> kRowOf = [] {
     std::array<std::uint8_t, kCaseCount> at{};
-    for (std::size_t r = 0; r < std::size(kRows); ++r) at[static_cast<std::size_t>(kRows[r].which)] = std::uint8_t(r);
+    for (std::size_t r = 0; r < std::size(kRows); ++r)
+        at[static_cast<std::size_t>(kRows[r].which)] = std::uint8_t(r);
     return at;
 }();
 

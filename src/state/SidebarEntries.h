@@ -17,8 +17,8 @@ struct SidebarEntryRow {
     std::string_view section;  // the id of its sidebar section
     // On the command line; for an entry with a payload, the word before the colon and what follows.
     std::string_view spelling;
-    std::string_view argument;  // "KIND", "NAME"; empty for an entry without a payload
-    std::string_view symbol;    // the window's symbol; empty: the kind's own
+    std::string_view argument;                 // "KIND", "NAME"; empty for an entry without a payload
+    std::string_view symbol;                   // the window's symbol; empty: the kind's own
     std::string (*title)(const SidebarItem&);  // in the current language
     // Which files an action on many products touches, in the current language; none: every format.
     std::string (*scopeNote)(const SidebarItem&);

@@ -318,4 +318,3 @@ std::vector<std::size_t> sorted(const std::vector<PluginProduct>& products, std:
 
 }  // namespace Sorting
 }  // namespace sorvana
-

@@ -262,7 +262,9 @@ TEST_F(BrowseCommandsTest, EveryTableRowIsSpelledReadAndNamed) {
         const std::string word = row.argument.empty() ? spelling : spelling + ":";
         EXPECT_NE(entryHelp.find(word), std::string::npos) << entryHelp;
         EXPECT_NE(usage.find(word), std::string::npos);
-        if (row.argument.empty()) EXPECT_EQ(parseEntry(spelling, error), item) << error;
+        if (row.argument.empty()) {
+            EXPECT_EQ(parseEntry(spelling, error), item) << error;
+        }
     }
     for (const SortFieldRow& row : kSortFields) {
         const std::string spelling(row.spelling);

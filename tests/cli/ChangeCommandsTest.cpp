@@ -117,9 +117,7 @@ protected:
     }
     void TearDown() override { L10n::useLanguage("en"); }
 
-    CliRun run(const std::vector<std::string>& command) {
-        return test::runCliIn(t->tmp, command, services);
-    }
+    CliRun run(const std::vector<std::string>& command) { return test::runCliIn(t->tmp, command, services); }
     // A fresh tree; the old one goes first, as each points the platform at itself.
     void renew() {
         t.reset();

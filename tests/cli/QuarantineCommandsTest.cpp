@@ -17,8 +17,8 @@
 #include "l10n/L10n.h"
 #include "platform/Xattr.h"
 #include "support/Attributes.h"
-#include "support/FakeWorkspace.h"
 #include "support/CliRun.h"
+#include "support/FakeWorkspace.h"
 #include "support/TempRoot.h"
 
 namespace sorvana {

@@ -222,7 +222,12 @@ TEST(TrimTest, EachSetTakesOnlyItsCharactersFromTheEnds) {
         {"a set of the caller's", ", Acme Audio GmbH,\n", &isCommaOrWhiteSpace, "Acme Audio GmbH"},
         // An invalid sequence is text, even where its bytes look like a space.
         {"invalid lead stays", "\xC2 Acme \xE2\x80", &isWhiteSpace, "\xC2 Acme \xE2\x80"},
-        {"overlong space stays", "\xC0\xA0" "Acme", &isWhiteSpace, "\xC0\xA0" "Acme"},
+        {"overlong space stays",
+         "\xC0\xA0"
+         "Acme",
+         &isWhiteSpace,
+         "\xC0\xA0"
+         "Acme"},
         {"space after a stray byte", "\x80 ", &isWhiteSpace, "\x80"},
     };
     for (const auto& row : rows) EXPECT_EQ(trimmed(row.input, row.trims), row.expected) << row.name;

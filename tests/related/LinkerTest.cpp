@@ -301,8 +301,8 @@ TEST_F(LinkerTest, ItemsSortByMatchCategoryAndNaturalPath) {
 
 // Categories are ordered by what they are, not by their names in the language of the moment.
 TEST_F(LinkerTest, ItemsKeepTheirOrderInEveryLanguage) {
-    tmp.mkdirs(tmp.user("Sky Verb"));                               // content
-    tmp.mkdirs(tmp.user("Library/Logs/Sky Verb"));                  // other
+    tmp.mkdirs(tmp.user("Sky Verb"));                              // content
+    tmp.mkdirs(tmp.user("Library/Logs/Sky Verb"));                 // other
     tmp.mkdirs(tmp.user("Library/Application Support/Sky Verb"));  // support
     tmp.write(tmp.user("Library/Preferences/com.nordwave.skyverb.plist"), "p");
     tmp.mkdirs(tmp.user("Library/Caches/com.nordwave.skyverb"));

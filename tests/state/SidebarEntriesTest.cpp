@@ -72,9 +72,12 @@ TEST_F(SidebarEntriesTest, EveryRowReachesEveryConsumer) {
     for (const SidebarEntryRow& row : SidebarEntries::rows()) {
         SCOPED_TRACE(std::string(row.spelling));
         EXPECT_TRUE(seen.insert(row.which).second) << "one row per case";
-        if (!row.symbol.empty()) EXPECT_TRUE(symbols.insert(row.symbol).second) << "a symbol of its own";
-        const std::string form =
-            row.argument.empty() ? std::string(row.spelling) : std::string(row.spelling) + ":" + std::string(row.argument);
+        if (!row.symbol.empty()) {
+            EXPECT_TRUE(symbols.insert(row.symbol).second) << "a symbol of its own";
+        }
+        const std::string form = row.argument.empty()
+                                     ? std::string(row.spelling)
+                                     : std::string(row.spelling) + ":" + std::string(row.argument);
         EXPECT_NE(help.find(form), std::string::npos) << help;
 
         auto section = std::find_if(sections.begin(), sections.end(),
@@ -107,8 +110,11 @@ TEST_F(SidebarEntriesTest, EveryRowReachesEveryConsumer) {
                 EXPECT_LT(shown.size(), products.size());
             }
             // An action here touches something of every product shown, and a note says what.
-            for (const PluginProduct& p : products)
-                if (row.shows && row.shows(p, item)) EXPECT_FALSE(item.bundlesActedOn(p).empty()) << p.name;
+            for (const PluginProduct& p : products) {
+                if (row.shows && row.shows(p, item)) {
+                    EXPECT_FALSE(item.bundlesActedOn(p).empty()) << p.name;
+                }
+            }
             EXPECT_EQ(item.scopeNote() == everyFormat, !row.actsOn) << item.scopeNote();
 
             // Its text reads back as the same entry, in any case for a keyword.
@@ -117,8 +123,9 @@ TEST_F(SidebarEntriesTest, EveryRowReachesEveryConsumer) {
             if (row.argument.empty()) {
                 EXPECT_EQ(EntryText::of(item), row.spelling);
                 std::string upper(row.spelling);
-                std::transform(upper.begin(), upper.end(), upper.begin(),
-                               [](char ch) { return static_cast<char>(std::toupper(static_cast<unsigned char>(ch))); });
+                std::transform(upper.begin(), upper.end(), upper.begin(), [](char ch) {
+                    return static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                });
                 EXPECT_EQ(EntryText::parse(upper, error), item) << error;
             } else {
                 EXPECT_EQ(EntryText::of(item).rfind(std::string(row.spelling) + ":", 0), 0u);

@@ -41,7 +41,8 @@ TEST_F(SortingTest, EveryFieldSortsByItsOwnValue) {
     const SortRanks ranks(products, "en");
     for (const SortFieldRow& row : kSortFields) {
         SCOPED_TRACE(std::string(row.spelling));
-        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const auto& k) { return k.field == row.field; });
+        const auto c = std::find_if(std::begin(cases), std::end(cases),
+                                    [&](const auto& k) { return k.field == row.field; });
         ASSERT_NE(c, std::end(cases)) << "a new field needs its case here";
         EXPECT_EQ(namesOf(Sidebar::rows(products, std::nullopt, "", {{row.field, true}})), c->ascending);
         std::vector<std::string> descending(c->ascending.rbegin(), c->ascending.rend());

@@ -21,7 +21,7 @@ struct RecordingServices {
     std::vector<std::vector<FileOp>> batches;  // what the actions asked for, in order
     std::atomic<bool> unlocked{true};
     std::atomic<int> scans{0}, grants{0}, revokes{0}, linkCalls{0};
-    Gate scanGate;                        // the scan waits while held: a Store caught scanning
+    Gate scanGate;  // the scan waits while held: a Store caught scanning
     std::atomic<bool> throwInPerform{false};
     std::atomic<bool> journaled{false};  // moves and trashes are told as done, so the history keeps them
     // What the linker finds, asked on a worker thread; none: nothing (the disk is never read).

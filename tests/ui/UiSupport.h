@@ -74,7 +74,9 @@ struct Bundle {
 
 // The Store's recording services, and what the window asked the system for.
 struct Recorder : RecordingServices {
-    Recorder() { exists = [](const std::string&) { return true; }; }
+    Recorder() {
+        exists = [](const std::string&) { return true; };
+    }
     std::vector<std::string> opened;
     std::vector<std::string> revealed;
 };
