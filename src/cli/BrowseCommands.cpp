@@ -18,24 +18,24 @@ namespace {
 
 using platform::JsonObjectWriter;
 
-struct Field {
-    const char* name;
-    SortField field;
-};
-constexpr Field kFields[] = {
-    {"name", SortField::name},       {"vendor", SortField::vendor}, {"formats", SortField::formats},
-    {"version", SortField::version}, {"size", SortField::size},     {"arch", SortField::arch},
-};
-
 // Text from the command line echoed in a message may hold anything.
 std::string shown(std::string_view text) {
     return terminalText(text, kPathWidth);
 }
 
 std::string_view trimmedSpaces(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
+    return platform::text::trimmed(s, " ");
+}
+
+// "name, vendor, … or arch"
+std::string sortFieldList() {
+    std::string out;
+    for (std::size_t i = 0; i < std::size(kSortFields); ++i)
+        out += std::string(i == 0                            ? ""
+                           : i + 1 == std::size(kSortFields) ? " or "
+                                                             : ", ") +
+               std::string(kSortFields[i].spelling);
+    return out;
 }
 
 std::string countText(const std::optional<int>& count) {
@@ -87,17 +87,16 @@ std::optional<SortOrder> parseSortOrder(std::string_view text, std::string& erro
                 break;
             }
         }
-        const auto* field = std::find_if(std::begin(kFields), std::end(kFields),
-                                         [&](const Field& f) { return name == f.name; });
-        if (field == std::end(kFields)) {
-            error = "unknown sort field '" + shown(piece) +
-                    "': use name, vendor, formats, version, size or arch, each optionally with -desc";
+        const std::optional<SortField> field = SortFields::fromSpelling(name);
+        if (!field) {
+            error = "unknown sort field '" + shown(piece) + "': use " + sortFieldList() +
+                    ", each optionally with -desc";
             return std::nullopt;
         }
-        c.field = field->field;
+        c.field = *field;
         if (std::any_of(order.begin(), order.end(),
                         [&](const SortComparator& o) { return o.field == c.field; })) {
-            error = std::string("sort field '") + field->name + "' given more than once";
+            error = "sort field '" + std::string(SortFields::spelling(c.field)) + "' given more than once";
             return std::nullopt;
         }
         order.push_back(c);

@@ -13,16 +13,14 @@
 
 namespace sorvana::cli {
 
-// Entry texts: all, disabled, vst2-redundant, intel-only, damaged, leftovers, kind:KIND (instrument,
-// effect, midi, unknown), format:FORMAT (VST3, AU, CLAP, VST2, AAX; any case) and vendor:NAME,
-// where NAME is the maker's exact name, bare or between double quotes with its quotes doubled
-// (vendor:"Acme Audio"). An empty text is `all`.
+// Entry texts as state/EntryText.h reads them, such as vst2-redundant, kind:midi or
+// vendor:"Acme Audio". An empty text is `all`.
 std::optional<SidebarItem> parseEntry(std::string_view text, std::string& error);
 // The text parseEntry reads back as the same entry; a maker's name is always quoted.
 std::string entryText(const SidebarItem& item);
 
-// FIELD[-desc|-asc],... with the fields name, vendor, formats, version, size and arch; each field
-// at most once. An empty text is the table's initial order, the name ascending.
+// FIELD[-desc|-asc],... with the fields of kSortFields (name, vendor, …); each field at most once.
+// An empty text is the table's initial order, the name ascending.
 std::optional<SortOrder> parseSortOrder(std::string_view text, std::string& error);
 
 // The rows the window's table would show for this entry, search text and sort order. On a text

@@ -84,13 +84,6 @@ std::string stampedName(const std::string& path, const std::string& stamp, std::
     return name;
 }
 
-std::string trimmedBlanksAndNewlines(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\v\f";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
-}
-
 std::string keptReceiptNote(const std::string& id, Receipts::ForgetVerdict verdict) {
     if (verdict == Receipts::ForgetVerdict::noAnswer)
         return tr(
@@ -321,13 +314,13 @@ std::string scriptOf(const std::vector<FileOp>& ops, const Batch& batch, const F
 }
 
 std::string fallbackNote() {
-    return tr(
-        "Alcuni elementi non potevano entrare nel Cestino e sono stati spostati nella cartella «Sorvana - da "
-        "eliminare» nella tua cartella Inizio: svuotala quando sei sicuro.",
-        "Some items could not go to the Trash and were moved to the «Sorvana - to delete» folder in your "
-        "home folder: empty it when you are sure.",
-        "Einige Objekte konnten nicht in den Papierkorb und wurden in den Ordner «Sorvana - zu löschen» in "
-        "deinem Benutzerordner verschoben: Leere ihn, wenn du sicher bist.");
+    const std::string folder = fallbackFolderName();
+    return tr("Alcuni elementi non potevano entrare nel Cestino e sono stati spostati nella cartella «" +
+                  folder + "» nella tua cartella Inizio: svuotala quando sei sicuro.",
+              "Some items could not go to the Trash and were moved to the «" + folder +
+                  "» folder in your home folder: empty it when you are sure.",
+              "Einige Objekte konnten nicht in den Papierkorb und wurden in den Ordner «" + folder +
+                  "» in deinem Benutzerordner verschoben: Leere ihn, wenn du sicher bist.");
 }
 
 // What the log keeps of an administrator run: its exit status and each operation's marker. Never a
@@ -381,7 +374,8 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
         const std::string reason =
             Privileged::wasCancelled(result)
                 ? tr(phrase::authorisationCancelled)
-                : tr("Errore: ", "Error: ", "Fehler: ") + trimmedBlanksAndNewlines(result.err);
+                : tr("Errore: ", "Error: ", "Fehler: ") +
+                      std::string(platform::text::trimmed(result.err, " \t\n\r\v\f"));
         for (std::size_t i = 0; i < ops.size(); ++i) {
             if (ops[i].kind == Kind::restartAURegistrar) continue;
             report.failed.emplace_back(ops[i].label(), reason);
@@ -425,45 +419,6 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
     if (usedFallback) report.notes.push_back(fallbackNote());
 }
 
-bool isLineBreak(std::string_view text, std::size_t pos, std::size_t& length) {
-    const char c = text[pos];
-    if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-        length = (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
-        return true;
-    }
-    // U+0085, U+2028 and U+2029 end lines too.
-    for (std::string_view mark :
-         {std::string_view("\xC2\x85"), std::string_view("\xE2\x80\xA8"), std::string_view("\xE2\x80\xA9")})
-        if (text.substr(pos, mark.size()) == mark) {
-            length = mark.size();
-            return true;
-        }
-    return false;
-}
-
-std::vector<std::string_view> linesOf(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t length = 0;
-        if (isLineBreak(text, pos, length)) {
-            lines.push_back(text.substr(start, pos - start));
-            pos += length;
-            start = pos;
-        } else {
-            ++pos;
-        }
-    }
-    lines.push_back(text.substr(start));
-    return lines;
-}
-
-std::string_view trimmedBlanksAndTabs(std::string_view line) {
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return line.substr(first, line.find_last_not_of(" \t") - first + 1);
-}
-
 std::optional<std::size_t> decimalIndex(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -496,10 +451,10 @@ std::string privilegedScript(const std::vector<FileOp>& ops, const FileSteps& gi
 
 std::map<std::size_t, std::string> parseMarkers(std::string_view out) {
     std::map<std::size_t, std::string> markers;
-    for (std::string_view line : linesOf(out)) {
+    for (std::string_view line : platform::text::lines(out)) {
         std::vector<std::string_view> pieces;
         std::size_t start = 0;
-        line = trimmedBlanksAndTabs(line);
+        line = platform::text::trimmed(line, " \t");
         for (std::size_t colon = line.find(':');; colon = line.find(':', start)) {
             std::string_view piece =
                 line.substr(start, colon == std::string_view::npos ? colon : colon - start);

@@ -33,10 +33,7 @@ constexpr int kMaxSearchLevel = 5;
 constexpr std::size_t kMaxModuleInfoBytes = 4u << 20;
 
 std::string trimBlanks(std::string_view s) {
-    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return std::string(s);
+    return std::string(platform::text::trimmed(s, " \t"));
 }
 
 std::optional<std::string> nonEmpty(std::string s) {

@@ -32,75 +32,16 @@ using platform::bytes::be32;
 
 // --- UTF-8 helpers: the suffix rule counts characters, not bytes ---------------------------------
 
-bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 using platform::text::characterCount;
 using platform::text::lastCharactersStart;
 
-// Bytes of the UTF-8 sequence a lead byte opens; 0 for a byte that cannot lead.
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xE) return 3;
-    if ((lead >> 3) == 0x1E) return 4;
-    return 0;
-}
-
-// Decodes the code point starting at `pos` and gives its byte length; malformed bytes count as one
-// byte that is not white space.
-std::pair<char32_t, std::size_t> decodeAt(std::string_view s, std::size_t pos) {
-    const auto lead = static_cast<unsigned char>(s[pos]);
-    const std::size_t length = sequenceLength(lead);
-    if (length == 0 || pos + length > s.size()) return {0xFFFD, 1};
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (!isContinuation(s[pos + i])) return {0xFFFD, 1};
-        cp = cp << 6 | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
-    }
-    return {cp, length};
-}
-
 bool isTrimmed(char32_t c) {
-    switch (c) {
-        case U' ':
-        case U'\t':
-        case U'\n':
-        case U'\v':
-        case U'\f':
-        case U'\r':
-        case U',':
-        case 0x85:
-        case 0xA0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
+    return c == U',' || platform::text::isWhiteSpaceOrLineBreak(c);
 }
 
 // White space, line breaks and commas off both ends.
 std::string trimmed(const std::string& s) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        auto [cp, length] = decodeAt(s, begin);
-        if (!isTrimmed(cp)) break;
-        begin += length;
-    }
-    std::size_t end = s.size();
-    while (end > begin) {
-        const std::size_t start = lastCharactersStart(std::string_view(s).substr(0, end), 1);
-        auto [cp, length] = decodeAt(s, start);
-        if (start + length != end || !isTrimmed(cp)) break;
-        end = start;
-    }
-    return s.substr(begin, end - begin);
+    return std::string(platform::text::trimmed(s, &isTrimmed));
 }
 
 // --- clean ------------------------------------------------------------------------------------

@@ -215,6 +215,59 @@ std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator) 
     return out;
 }
 
+bool isWhiteSpace(char32_t c) {
+    return c == U'\t' || c == U' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool isLineBreak(char32_t c) {
+    return (c >= U'\n' && c <= U'\r') || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isWhiteSpaceOrLineBreak(char32_t c) {
+    return isWhiteSpace(c) || isLineBreak(c);
+}
+
+std::string_view trimmed(std::string_view s, bool (*trims)(char32_t)) {
+    std::size_t begin = 0, end = s.size();
+    while (begin < end) {
+        const Utf8Char c = decodeUtf8(s.substr(0, end), begin);
+        if (c.length == 0 || !trims(c.value)) break;
+        begin += c.length;
+    }
+    while (end > begin) {
+        const std::size_t last = begin + lastCharactersStart(s.substr(begin, end - begin), 1);
+        const Utf8Char c = decodeUtf8(s.substr(0, end), last);
+        if (c.length == 0 || last + c.length != end || !trims(c.value)) break;
+        end = last;
+    }
+    return s.substr(begin, end - begin);
+}
+
+std::string_view trimmed(std::string_view s, std::string_view asciiSet) {
+    const std::size_t first = s.find_first_not_of(asciiSet);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(asciiSet) - first + 1);
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Char c = decodeUtf8(text, pos);
+        const std::size_t length = c.length == 0 ? 1 : c.length;
+        if (c.length == 0 || !isLineBreak(c.value)) {
+            pos += length;
+            continue;
+        }
+        out.push_back(text.substr(start, pos - start));
+        pos += c.value == U'\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : length;
+        start = pos;
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
+
 std::string hexOf(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;

@@ -50,6 +50,22 @@ std::size_t lastCharactersStart(std::string_view s, std::size_t n);
 // The pieces between separators, empty pieces dropped: ("/a//b/", '/') -> {"a", "b"}.
 std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator);
 
+// Foundation's character sets: white space is the tab and the space separators (U+0020, U+00A0,
+// U+1680, U+2000-U+200A, U+202F, U+205F, U+3000); line breaks are U+000A-U+000D, U+0085, U+2028
+// and U+2029.
+bool isWhiteSpace(char32_t c);
+bool isLineBreak(char32_t c);
+bool isWhiteSpaceOrLineBreak(char32_t c);
+
+// `s` without the characters `trims` accepts at either end, judged character by character; an
+// invalid UTF-8 sequence is never trimmed. The second form takes off single bytes of an ASCII set.
+std::string_view trimmed(std::string_view s, bool (*trims)(char32_t));
+std::string_view trimmed(std::string_view s, std::string_view asciiSet);
+
+// The lines of a text cut at every line break (a CR LF pair is one), empty lines kept; a text
+// without a break is one line, an empty text one empty line.
+std::vector<std::string_view> lines(std::string_view text);
+
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitizeUtf8(std::string_view bytes);
 

@@ -14,7 +14,8 @@ struct Presentation {
     const char* symbol;
 };
 
-// One row per case, in declaration order; the raw value is the Italian identity and never changes.
+// One row per case, in declaration order. The enum is a category's identity and the related list
+// orders by it (Linker.cpp); the raw value is only a fixed spelling, never shown and never sorted.
 constexpr Presentation kTable[] = {
     {LinkCategory::support, "Supporto", "support", "Supporto", "Support", "Support", "folder"},
     {LinkCategory::preferences, "Preferenze", "preferences", "Preferenze", "Preferences", "Einstellungen",

@@ -97,6 +97,32 @@ namespace Linker {
 
 namespace {
 
+// Within one match, categories are listed in this order (the one the list has always had); the
+// switch names every category, so a new one cannot go unplaced.
+int listingRank(LinkCategory c) {
+    switch (c) {
+        case LinkCategory::other:
+            return 0;
+        case LinkCategory::application:
+            return 1;
+        case LinkCategory::cache:
+            return 2;
+        case LinkCategory::content:
+            return 3;
+        case LinkCategory::documents:
+            return 4;
+        case LinkCategory::preferences:
+            return 5;
+        case LinkCategory::presets:
+            return 6;
+        case LinkCategory::service:
+            return 7;
+        case LinkCategory::support:
+            return 8;
+    }
+    return 0;
+}
+
 bool startsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -246,8 +272,7 @@ public:
         const std::string lang = L10n::current();
         std::stable_sort(items.begin(), items.end(), [&](const LinkedItem& a, const LinkedItem& b) {
             if (a.match != b.match) return a.match < b.match;
-            const std::string ca = LinkCategories::rawValue(a.category),
-                              cb = LinkCategories::rawValue(b.category);
+            const int ca = listingRank(a.category), cb = listingRank(b.category);
             if (ca != cb) return ca < cb;
             return platform::text::localizedStandardCompare(a.path, b.path, lang) < 0;
         });

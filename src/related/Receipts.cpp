@@ -17,34 +17,6 @@ namespace sorvana::Receipts {
 
 namespace {
 
-// The platform's whitespace set without line breaks: tab and the Unicode space separators.
-constexpr std::array<std::string_view, 18> kBlanks = {
-    "\t",     " ",      "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
-    "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000"};
-
-std::size_t leadingBlank(std::string_view s) {
-    for (std::string_view blank : kBlanks)
-        if (s.starts_with(blank)) return blank.size();
-    return 0;
-}
-
-std::size_t trailingBlank(std::string_view s) {
-    for (std::string_view blank : kBlanks)
-        if (s.ends_with(blank)) return blank.size();
-    return 0;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (std::size_t n = leadingBlank(s)) s.remove_prefix(n);
-    while (std::size_t n = trailingBlank(s)) s.remove_suffix(n);
-    return s;
-}
-
-// The tool's output cut at line feeds, empty lines dropped.
-std::vector<std::string_view> linesOf(std::string_view text) {
-    return platform::text::splitNonEmpty(text, '\n');
-}
-
 // The tool answers a query in well under a second; one that hangs must not hold up the search for
 // related files or the leftover scan, each of which asks it many times.
 const ProcessLimits kQueryLimits{.timeout = std::chrono::seconds(20)};
@@ -119,9 +91,9 @@ bool staysInstalled(const std::string& bundle, const std::vector<std::string>& r
 std::set<std::string> parsePkgIds(std::string_view fileInfoOutput) {
     constexpr std::string_view key = "pkgid: ";
     std::set<std::string> ids;
-    for (std::string_view line : linesOf(fileInfoOutput)) {
+    for (std::string_view line : platform::text::splitNonEmpty(fileInfoOutput, '\n')) {
         if (!line.starts_with(key)) continue;
-        std::string_view id = trimmed(line.substr(key.size()));
+        std::string_view id = platform::text::trimmed(line.substr(key.size()), &platform::text::isWhiteSpace);
         if (!id.empty()) ids.emplace(id);
     }
     return ids;
@@ -131,7 +103,7 @@ PkgLocation parsePkgInfo(std::string_view pkgInfoOutput) {
     constexpr std::string_view volumeKey = "volume: ";
     constexpr std::string_view locationKey = "location: ";
     PkgLocation where;
-    for (std::string_view line : linesOf(pkgInfoOutput)) {
+    for (std::string_view line : platform::text::splitNonEmpty(pkgInfoOutput, '\n')) {
         if (line.starts_with(volumeKey))
             where.volume = line.substr(volumeKey.size());
         else if (line.starts_with(locationKey))
@@ -142,7 +114,7 @@ PkgLocation parsePkgInfo(std::string_view pkgInfoOutput) {
 
 std::vector<std::string> parseFiles(std::string_view filesOutput, const PkgLocation& where) {
     std::vector<std::string> paths;
-    for (std::string_view line : linesOf(filesOutput))
+    for (std::string_view line : platform::text::splitNonEmpty(filesOutput, '\n'))
         // Standardised here, before any rule looks at it: a listed "a/../../etc/x" is "/etc/x".
         paths.push_back(
             platform::path::standardized(joinPath({where.volume, where.location, std::string(line)})));
@@ -151,8 +123,8 @@ std::vector<std::string> parseFiles(std::string_view filesOutput, const PkgLocat
 
 std::vector<std::string> parsePkgs(std::string_view pkgsOutput) {
     std::vector<std::string> ids;
-    for (std::string_view line : linesOf(pkgsOutput)) {
-        std::string_view id = trimmed(line);
+    for (std::string_view line : platform::text::splitNonEmpty(pkgsOutput, '\n')) {
+        std::string_view id = platform::text::trimmed(line, &platform::text::isWhiteSpace);
         if (!id.empty()) ids.emplace_back(id);
     }
     return ids;

@@ -1,9 +1,9 @@
 #pragma once
-// The sidebar entries spelled as text, for the command line and the window's screenshot mode:
-// all, disabled, vst2-redundant, intel-only, damaged, quarantined, arm-unsigned, mixed-versions,
-// leftovers, kind:KIND (instrument, effect, midi, unknown), format:FORMAT (VST3, AU, CLAP, VST2,
-// AAX; any case) and vendor:NAME, where NAME is the maker's exact name, bare or between double
-// quotes with its quotes doubled (vendor:"Acme Audio").
+// The sidebar entries spelled as text, for the command line and the window's screenshot mode: the
+// spellings of the entry table (state/SidebarEntries.h), such as all or vst2-redundant, and
+// kind:KIND (instrument, effect, midi, unknown), format:FORMAT (VST3, AU, CLAP, VST2, AAX; any
+// case) and vendor:NAME, where NAME is the maker's exact name, bare or between double quotes with
+// its quotes doubled (vendor:"Acme Audio").
 #include <optional>
 #include <string>
 #include <string_view>

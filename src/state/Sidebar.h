@@ -2,11 +2,9 @@
 // The logic behind the sidebar and the product table, free of widgets: the entries, which products
 // an entry shows and which of their bundles an action there touches, the makers list, the rows the
 // table shows (search and sort) and the marks.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "inventory/Model.h"
+#include "state/Sorting.h"
 
 namespace sorvana {
 
@@ -49,6 +48,8 @@ public:
     static SidebarItem armUnsigned() { return SidebarItem(Case::armUnsigned); }
     static SidebarItem mixedVersions() { return SidebarItem(Case::mixedVersions); }
     static SidebarItem leftovers() { return SidebarItem(Case::leftovers); }
+    // Any case, with the payload of kind, format and vendor at its default.
+    static SidebarItem withoutPayload(Case c) { return SidebarItem(c); }
 
     Case which() const { return case_; }
     PluginKind pluginKind() const { return kind_; }            // kind entries
@@ -79,22 +80,6 @@ private:
     std::string vendor_;
 };
 
-// A column the rows are sorted by; text fields in the localized standard order, the size in bytes.
-enum class SortField : std::uint8_t { name, vendor, formats, version, size, arch };
-
-struct SortComparator {
-    SortField field = SortField::name;
-    bool ascending = true;
-    bool operator==(const SortComparator&) const = default;
-};
-
-// The first comparator that tells two products apart decides; products equal under all keep
-// their inventory order.
-using SortOrder = std::vector<SortComparator>;
-inline SortOrder defaultSortOrder() {
-    return {{SortField::name, true}};
-}
-
 // One row of the sidebar; `count` is the badge, none where the sidebar never shows one.
 struct SidebarRow {
     SidebarItem item;
@@ -108,54 +93,6 @@ struct SidebarSection {
     std::string title;
     std::vector<SidebarRow> rows;
     bool operator==(const SidebarSection&) const = default;
-};
-
-// The platform's case-insensitive order of one language: with `numeric`, the localized standard
-// order (platform::text::localizedStandardCompare, digit runs by value), without it the plain one
-// (localizedCaseInsensitiveCompare). Comparing through the collator is slow for a table of
-// thousands of rows: printable ASCII, which nearly every plug-in name is, gets a byte key whose
-// plain byte order is the collator's order, measured against the collator itself once per
-// language; other text is compared by the collator.
-class TextOrder {
-public:
-    explicit TextOrder(std::string language, bool numeric = true);
-    int compare(std::string_view a, std::string_view b) const;
-    int compareWithCollator(std::string_view a, std::string_view b) const;  // without trying keys
-    // No value when the text needs the collator (or the language has no fast path).
-    std::optional<std::string> key(std::string_view text) const;
-    // The same key appended to `out`; false, with `out` as it was, when there is none.
-    bool appendKey(std::string_view text, std::string& out) const;
-    const std::string& language() const { return language_; }
-
-    struct Ranks;
-
-private:
-    std::string language_;
-    bool numeric_;
-    std::shared_ptr<const Ranks> ranks_;  // null: every comparison goes to the collator
-};
-
-// The place of every product of an inventory in each sort column, in one language: sorting any
-// of them by these numbers gives the order of the column's comparison. Comparing texts is the
-// costly part of sorting, so the window makes these once per inventory and language, and a
-// keystroke in the search only filters and sorts numbers.
-class SortRanks {
-public:
-    SortRanks() = default;
-    SortRanks(const std::vector<PluginProduct>& products, std::string language);
-    // Made for an inventory of this many products in this language. The owner makes them anew
-    // whenever the inventory changes.
-    bool fits(const std::vector<PluginProduct>& products, const std::string& language) const {
-        return products.size() == size_ && language == language_;
-    }
-    std::int64_t of(SortField field, std::size_t product) const {
-        return ranks_[static_cast<std::size_t>(field)][product];
-    }
-
-private:
-    std::string language_;
-    std::size_t size_ = 0;
-    std::array<std::vector<std::int64_t>, 6> ranks_;
 };
 
 namespace Sidebar {

@@ -1,8 +1,6 @@
 #include "state/Store.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -20,6 +18,7 @@
 #include "platform/Text.h"
 #include "platform/Workspace.h"
 #include "related/Paths.h"
+#include "state/Background.h"
 
 namespace sorvana {
 
@@ -71,19 +70,6 @@ struct Store::ScanResult {
 };
 
 namespace {
-
-// Runs `fn` on the main thread if `guard` still exists by then.
-template <class Fn>
-void onMainThread(QPointer<Store> guard, Fn fn) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app,
-        [guard, fn = std::move(fn)]() mutable {
-            if (guard) fn(*guard);
-        },
-        Qt::QueuedConnection);
-}
 
 template <class T>
 bool assign(T& field, T value) {
@@ -175,34 +161,30 @@ void Store::rescan() {
 }
 
 void Store::startScan() {
-    QPointer<Store> guard(this);
     auto scan = services_.scan;
     auto isUnlocked = services_.isUnlocked;
     auto journalFile = services_.journalFile;
-    QThreadPool::globalInstance()->start([guard, scan, isUnlocked, journalFile] {
-        // An exception leaving a pool task ends the process, and one left unanswered would keep
-        // the Store scanning for ever: every outcome goes back to the main thread.
-        ScanResult result;
-        try {
-            std::vector<PluginBundle> bundles = scan();
-            result.hasSystem = std::any_of(bundles.begin(), bundles.end(), [](const PluginBundle& b) {
-                return b.scope == PluginScope::system;
-            });
-            result.products = Scanner::group(bundles);
-            result.unlocked = isUnlocked();
-            result.canUndo = Journal::lastUndoable(Journal::readRecent(journalFile())).has_value();
-        } catch (...) {
-            platform::log::caught(platform::log::Area::state, "the scan failed");
-            result = ScanResult{};
-            result.failed = true;
-        }
-        try {
-            onMainThread(guard,
-                         [result = std::move(result)](Store& s) mutable { s.publish(std::move(result)); });
-        } catch (...) {
-            platform::log::caught(platform::log::Area::state, "a scan's result did not reach the window");
-        }
-    });
+    runInBackground(
+        this,
+        [scan, isUnlocked, journalFile] {
+            // One left unanswered would keep the Store scanning for ever: a failure is an outcome too.
+            ScanResult result;
+            try {
+                std::vector<PluginBundle> bundles = scan();
+                result.hasSystem = std::any_of(bundles.begin(), bundles.end(), [](const PluginBundle& b) {
+                    return b.scope == PluginScope::system;
+                });
+                result.products = Scanner::group(bundles);
+                result.unlocked = isUnlocked();
+                result.canUndo = Journal::lastUndoable(Journal::readRecent(journalFile())).has_value();
+            } catch (...) {
+                platform::log::caught(platform::log::Area::state, "the scan failed");
+                result = ScanResult{};
+                result.failed = true;
+            }
+            return result;
+        },
+        [this](ScanResult result) { publish(std::move(result)); });
 }
 
 void Store::publish(ScanResult result) {
@@ -283,33 +265,29 @@ void Store::runAction(std::function<OpReport()> work, bool clearMarks) {
     setWorking(true);
     // What changed before is seen by the rescan that ends the action.
     quietTimer_->stop();
-    QPointer<Store> guard(this);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), clearMarks] {
-        // Whatever happens, the window must leave its working state and show an outcome.
-        OpReport report;
-        try {
-            report = work();
-        } catch (...) {
-            platform::log::caught(platform::log::Area::state, "an action failed");
-            report = unexpectedFailure();
-        }
-        try {
-            onMainThread(guard, [report = std::move(report), clearMarks](Store& s) mutable {
-                // A view that reacts to the report may run the event loop before the rescan starts.
-                s.endingAction_ = true;
-                s.setWorking(false);
-                if (clearMarks) s.setMarked({});
-                s.setReport(std::move(report));
-                s.endingAction_ = false;
-                // The action's moves are over, so all their notices are queued: they are dropped
-                // here, and whatever is noticed from now on happened after this rescan started.
-                if (s.watcher_) s.watcher_->absorbPending();
-                s.rescan();
-            });
-        } catch (...) {
-            platform::log::caught(platform::log::Area::state, "an action's report did not reach the window");
-        }
-    });
+    runInBackground(
+        this,
+        [work = std::move(work)] {
+            // Whatever happens, the window must leave its working state and show an outcome.
+            try {
+                return work();
+            } catch (...) {
+                platform::log::caught(platform::log::Area::state, "an action failed");
+                return unexpectedFailure();
+            }
+        },
+        [this, clearMarks](OpReport report) {
+            // A view that reacts to the report may run the event loop before the rescan starts.
+            endingAction_ = true;
+            setWorking(false);
+            if (clearMarks) setMarked({});
+            setReport(std::move(report));
+            endingAction_ = false;
+            // The action's moves are over, so all their notices are queued: they are dropped
+            // here, and whatever is noticed from now on happened after this rescan started.
+            if (watcher_) watcher_->absorbPending();
+            rescan();
+        });
 }
 
 void Store::perform(std::vector<FileOp> ops, bool clearMarks) {

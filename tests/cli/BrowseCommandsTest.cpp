@@ -9,6 +9,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Json5.h"
 #include "state/CsvExport.h"
+#include "state/SidebarEntries.h"
+#include "support/CliRun.h"
 #include "support/TempRoot.h"
 
 namespace sorvana {
@@ -242,6 +244,37 @@ TEST_F(BrowseTreeTest, CsvGoesToANewFileOnly) {
     std::ostringstream err4;
     EXPECT_EQ(cli::csvCommand(invocation(false), "", out, err4), 2);
     EXPECT_TRUE(out.str().empty());
+}
+
+// The command line reads and writes every entry and every sort field of the tables, and its
+// messages and usage name them all.
+TEST_F(BrowseCommandsTest, EveryTableRowIsSpelledReadAndNamed) {
+    const std::string usage = test::runCli({"--help"}).out;
+    std::string entryHelp, sortHelp;
+    parseEntry("nonsense", entryHelp);
+    parseSortOrder("nonsense", sortHelp);
+    for (const SidebarEntryRow& row : SidebarEntries::rows()) {
+        const std::string spelling(row.spelling);
+        SCOPED_TRACE(spelling);
+        const SidebarItem item = SidebarItem::withoutPayload(row.which);
+        std::string error;
+        EXPECT_EQ(parseEntry(entryText(item), error), item) << entryText(item) << error;
+        const std::string word = row.argument.empty() ? spelling : spelling + ":";
+        EXPECT_NE(entryHelp.find(word), std::string::npos) << entryHelp;
+        EXPECT_NE(usage.find(word), std::string::npos);
+        if (row.argument.empty()) {
+            EXPECT_EQ(parseEntry(spelling, error), item) << error;
+        }
+    }
+    for (const SortFieldRow& row : kSortFields) {
+        const std::string spelling(row.spelling);
+        SCOPED_TRACE(spelling);
+        std::string error;
+        EXPECT_EQ(parseSortOrder(spelling + "-desc", error), (SortOrder{{row.field, false}})) << error;
+        EXPECT_NE(sortHelp.find(spelling), std::string::npos) << sortHelp;
+        EXPECT_NE(usage.find(spelling), std::string::npos);
+    }
+    EXPECT_NE(sortHelp.find("name, vendor, formats, version, size or arch"), std::string::npos) << sortHelp;
 }
 
 }  // namespace

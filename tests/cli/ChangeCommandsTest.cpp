@@ -22,6 +22,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PrivilegedRoute.h"
 #include "platform/Process.h"
+#include "support/CliRun.h"
 #include "support/FakeWorkspace.h"
 #include "support/TempRoot.h"
 
@@ -30,19 +31,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-QJsonDocument strictJson(const std::string& text) {
-    QJsonParseError error{};
-    QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size())), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError)
-        << error.errorString().toStdString() << " at byte " << error.offset << " of " << text;
-    return doc;
-}
+using test::CliRun;
+using test::strictJson;
 
 std::vector<std::string> strings(const QJsonValue& array) {
     std::vector<std::string> list;
@@ -78,15 +68,7 @@ ProcessResult cancelled() {
 struct Tree {
     Tree() {
         EXPECT_TRUE(demo::installPkgutilStandIn(tmp.root()));
-        for (demo::Format f : {demo::Format::au, demo::Format::vst3}) {
-            demo::BundleRecipe synth;
-            synth.format = f;
-            synth.name = "Big Synth";
-            synth.bundleID = "com.acme.bigsynth";
-            synth.auComponentName = "Acme: Big Synth";
-            synth.auType = "aumu";
-            builder.addBundle(synth);
-        }
+        for (demo::Format f : {demo::Format::au, demo::Format::vst3}) builder.addBundle(test::bigSynth(f));
         demo::BundleRecipe echo;
         echo.format = demo::Format::clap;
         echo.scope = demo::Scope::user;
@@ -135,13 +117,7 @@ protected:
     }
     void TearDown() override { L10n::useLanguage("en"); }
 
-    CliRun run(const std::vector<std::string>& command) {
-        std::vector<std::string> args = {"--root", t->tmp.root(), "--home", t->tmp.home()};
-        args.insert(args.end(), command.begin(), command.end());
-        std::ostringstream out, err;
-        const int status = cli::run(args, out, err, services);
-        return {status, out.str(), err.str()};
-    }
+    CliRun run(const std::vector<std::string>& command) { return test::runCliIn(t->tmp, command, services); }
     // A fresh tree; the old one goes first, as each points the platform at itself.
     void renew() {
         t.reset();

@@ -19,31 +19,15 @@
 #include "l10n/L10n.h"
 #include "platform/Json5.h"
 #include "platform/Process.h"
+#include "support/CliRun.h"
 #include "support/TempRoot.h"
 
 namespace sorvana {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun runCli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    int status = cli::run(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-// Strict JSON, unlike the lenient reader the scanner uses: invalid UTF-8 is an error here.
-QJsonDocument strictJson(const std::string& text) {
-    QJsonParseError error{};
-    QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size())), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError)
-        << error.errorString().toStdString() << " at byte " << error.offset;
-    return doc;
-}
+using test::CliRun;
+using test::runCli;
+using test::strictJson;
 
 // Sets or clears one environment variable for the life of the object.
 class ScopedEnv {
@@ -137,13 +121,8 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         L10n::useLanguage("en");
-        demo::BundleRecipe synth;
-        synth.format = demo::Format::au;
-        synth.name = "Big Synth";
-        synth.bundleID = "com.acme.bigsynth";
+        demo::BundleRecipe synth = test::bigSynth(demo::Format::au);
         synth.version = "1.2";
-        synth.auComponentName = "Acme: Big Synth";
-        synth.auType = "aumu";
         synth.archs = {demo::Arch::x86_64};
         builder.addBundle(synth);
         demo::BundleRecipe fx;

@@ -4,8 +4,8 @@
 #include <QJsonDocument>
 #include <sstream>
 
-#include "platform/JsonWriter.h"
 #include "cli/Table.h"
+#include "platform/JsonWriter.h"
 
 namespace sorvana::cli {
 namespace {

@@ -16,6 +16,7 @@
 #include "l10n/L10n.h"
 #include "platform/Xattr.h"
 #include "support/Attributes.h"
+#include "support/CliRun.h"
 #include "support/FakeWorkspace.h"
 #include "support/TempRoot.h"
 
@@ -25,10 +26,7 @@ namespace {
 namespace xattr = platform::xattr;
 
 QJsonDocument json(const std::string& text) {
-    QJsonParseError error{};
-    QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size())), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return doc;
+    return test::strictJson(text);
 }
 
 // One object per record, by the value of `key`.
@@ -74,17 +72,8 @@ protected:
         return r;
     }
 
-    struct Run {
-        int status;
-        std::string out, err;
-    };
-    Run run(std::vector<std::string> command) {
-        std::vector<std::string> args = {"--root", tmp.root(), "--home", tmp.home()};
-        args.insert(args.end(), command.begin(), command.end());
-        std::ostringstream out, err;
-        const int status = cli::run(args, out, err, services);
-        return {status, out.str(), err.str()};
-    }
+    using Run = test::CliRun;
+    Run run(const std::vector<std::string>& command) { return test::runCliIn(tmp, command, services); }
     std::size_t marks() const {
         std::size_t n = 0;
         for (const std::string& b : fresh) n += markedItems(b, xattr::kQuarantine).size();

@@ -201,5 +201,63 @@ TEST(Utf8Test, AsciiHelpers) {
     EXPECT_EQ(utf8SequenceLength(0xF0), 4u);
 }
 
+bool isCommaOrWhiteSpace(char32_t c) {
+    return c == U',' || isWhiteSpaceOrLineBreak(c);
+}
+
+TEST(TrimTest, EachSetTakesOnlyItsCharactersFromTheEnds) {
+    const struct {
+        const char* name;
+        std::string input;
+        bool (*trims)(char32_t);
+        std::string expected;
+    } rows[] = {
+        {"tab and spaces", "\t  Acme Audio \t", &isWhiteSpace, "Acme Audio"},
+        {"Unicode space separators", "\u00A0\u2003Acme\u3000\u202F", &isWhiteSpace, "Acme"},
+        {"white space keeps line breaks", "\nAcme \n", &isWhiteSpace, "\nAcme \n"},
+        {"line breaks with white space", "\r\n\u2028 Acme\u0085\v\f", &isWhiteSpaceOrLineBreak, "Acme"},
+        {"inside is never touched", " a \u00A0 b ", &isWhiteSpace, "a \u00A0 b"},
+        {"only trimmed characters", " \t\u2009", &isWhiteSpace, ""},
+        {"empty", "", &isWhiteSpace, ""},
+        {"a set of the caller's", ", Acme Audio GmbH,\n", &isCommaOrWhiteSpace, "Acme Audio GmbH"},
+        // An invalid sequence is text, even where its bytes look like a space.
+        {"invalid lead stays", "\xC2 Acme \xE2\x80", &isWhiteSpace, "\xC2 Acme \xE2\x80"},
+        {"overlong space stays",
+         "\xC0\xA0"
+         "Acme",
+         &isWhiteSpace,
+         "\xC0\xA0"
+         "Acme"},
+        {"space after a stray byte", "\x80 ", &isWhiteSpace, "\x80"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(trimmed(row.input, row.trims), row.expected) << row.name;
+
+    EXPECT_EQ(trimmed("  a b  ", " "), "a b");
+    EXPECT_EQ(trimmed("\t a \t", " "), "\t a \t");
+    EXPECT_EQ(trimmed(" \t\n\r\v\ferror text\n", " \t\n\r\v\f"), "error text");
+    EXPECT_EQ(trimmed("   ", " "), "");
+    EXPECT_EQ(trimmed("\u00A0a\u00A0", " \t"), "\u00A0a\u00A0");  // an ASCII set is bytes
+}
+
+TEST(TrimTest, LinesBreakAtEveryLineBreakAndKeepEmptyLines) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<std::string_view> expected;
+    } rows[] = {
+        {"no break", "OK:1", {"OK:1"}},
+        {"empty text", "", {""}},
+        {"line feeds", "a\nb\n", {"a", "b", ""}},
+        {"CR LF is one break", "a\r\nb", {"a", "b"}},
+        {"CR then LF apart", "a\r\rb\n\n", {"a", "", "b", "", ""}},
+        {"vertical tab and form feed", "a\vb\fc", {"a", "b", "c"}},
+        {"Unicode breaks", "a\u0085b\u2028c\u2029d", {"a", "b", "c", "d"}},
+        {"a separator is not a break", "a\u00A0b", {"a\u00A0b"}},
+        // A stray byte before a break does not hide it.
+        {"invalid bytes", "\xE2\n\xC2\u0085x", {"\xE2", "\xC2", "x"}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(lines(row.input), row.expected) << row.name;
+}
+
 }  // namespace
 }  // namespace sorvana::platform::text

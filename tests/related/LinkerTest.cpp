@@ -299,6 +299,32 @@ TEST_F(LinkerTest, ItemsSortByMatchCategoryAndNaturalPath) {
                      }));
 }
 
+// Categories are ordered by what they are, not by their names in the language of the moment.
+TEST_F(LinkerTest, ItemsKeepTheirOrderInEveryLanguage) {
+    tmp.mkdirs(tmp.user("Sky Verb"));                              // content
+    tmp.mkdirs(tmp.user("Library/Logs/Sky Verb"));                 // other
+    tmp.mkdirs(tmp.user("Library/Application Support/Sky Verb"));  // support
+    tmp.write(tmp.user("Library/Preferences/com.nordwave.skyverb.plist"), "p");
+    tmp.mkdirs(tmp.user("Library/Caches/com.nordwave.skyverb"));
+    std::vector<std::vector<std::string>> orders;
+    for (const char* language : {"it", "en", "de"}) {
+        L10n::useLanguage(language);
+        std::vector<std::string> order;
+        for (const auto& i : linksOfSkyVerb().items) order.push_back(rel(i.path));
+        orders.push_back(order);
+    }
+    L10n::useLanguage("en");
+    EXPECT_EQ(orders[0], (std::vector<std::string>{
+                             "/Users/tester/Library/Logs/Sky Verb",
+                             "/Users/tester/Library/Caches/com.nordwave.skyverb",
+                             "/Users/tester/Sky Verb",
+                             "/Users/tester/Library/Preferences/com.nordwave.skyverb.plist",
+                             "/Users/tester/Library/Application Support/Sky Verb",
+                         }));
+    EXPECT_EQ(orders[1], orders[0]);
+    EXPECT_EQ(orders[2], orders[0]);
+}
+
 }  // namespace
 }  // namespace sorvana
 

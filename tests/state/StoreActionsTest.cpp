@@ -14,6 +14,7 @@
 #include "platform/Process.h"
 #include "state/Store.h"
 #include "support/EventLoop.h"
+#include "support/RecordingServices.h"
 #include "support/TempRoot.h"
 
 namespace sorvana {
@@ -37,42 +38,12 @@ PluginProduct productOf(std::string id, std::vector<PluginBundle> bundles) {
     return p;
 }
 
-// Services that record what the actions ask for and touch nothing but the journal.
-struct Recorded {
-    std::mutex mutex;
-    std::vector<std::vector<FileOp>> batches;
-    std::atomic<int> scans{0}, grants{0}, revokes{0}, linkCalls{0};
-    bool throwInPerform = false;
-
-    StoreServices services(const test::TempRoot& tmp) {
-        StoreServices s;
-        s.scan = [this] {
-            ++scans;
-            return std::vector<PluginBundle>{};
-        };
-        s.isUnlocked = [] { return true; };
-        s.perform = [this](const std::vector<FileOp>& ops) {
-            if (throwInPerform) throw std::runtime_error("disk gone");
-            std::lock_guard lock(mutex);
-            batches.push_back(ops);
-            FileActions::BatchOutcome outcome;
-            for (const FileOp& op : ops) {
-                outcome.report.succeeded.push_back(op.label());
-                outcome.entries.push_back(
-                    {op, JournalEntry::Result::succeeded, op.isMove() ? op.to() : "/Trash/x"});
-            }
-            return outcome;
-        };
-        s.grant = [this] {
-            ++grants;
-            return OpReport({"granted"}, {}, {});
-        };
-        s.revoke = [this] {
-            ++revokes;
-            return OpReport({"revoked"}, {}, {});
-        };
-        s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&) {
-            ++linkCalls;
+class StoreActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::startInEnglish();
+        recorded.journaled = true;
+        recorded.links = [](const PluginProduct& p) {
             LinkResult r;
             r.items = {
                 LinkedItem{"/support/" + p.id, LinkMatch::product, {}, -1, true, LinkCategory::support},
@@ -81,16 +52,6 @@ struct Recorded {
             r.receipts = {"com.maker.pkg." + p.id, "com.maker.pkg.shared"};
             return r;
         };
-        const std::string journal = tmp.user("Library/Application Support/Sorvana/history.jsonl");
-        s.journalFile = [journal] { return journal; };
-        return s;
-    }
-};
-
-class StoreActionsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::startInEnglish();
         store = std::make_unique<Store>(recorded.services(tmp));
     }
 
@@ -101,7 +62,7 @@ protected:
     }
 
     test::TempRoot tmp;
-    Recorded recorded;
+    test::RecordingServices recorded;
     std::unique_ptr<Store> store;
 };
 

@@ -18,6 +18,7 @@
 #include "state/Store.h"
 #include "support/EventLoop.h"
 #include "support/Gate.h"
+#include "support/RecordingServices.h"
 #include "support/TempRoot.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/WindowState.h"
@@ -71,58 +72,13 @@ struct Bundle {
     operator PluginBundle() const { return b; }
 };
 
-struct Recorder {
-    std::mutex mutex;
-    std::vector<PluginBundle> bundles;
-    std::vector<std::vector<FileOp>> batches;
+// The Store's recording services, and what the window asked the system for.
+struct Recorder : RecordingServices {
+    Recorder() {
+        exists = [](const std::string&) { return true; };
+    }
     std::vector<std::string> opened;
     std::vector<std::string> revealed;
-    std::atomic<bool> unlocked{true};
-    std::atomic<int> scans{0}, grants{0}, revokes{0};
-    Gate scanGate;                       // the scan waits while held: a window caught scanning
-    std::atomic<bool> journaled{false};  // moves and trashes are told as done, so the history keeps them
-    // What the linker finds, asked on a worker thread; none: nothing (the disk is never read).
-    std::function<LinkResult(const PluginProduct&)> links;
-    std::shared_ptr<platform::Workspace> workspace;  // none: no DAW ever runs
-
-    StoreServices services(const TempRoot& tmp) {
-        StoreServices s;
-        s.scan = [this] {
-            ++scans;
-            scanGate.pass();
-            std::lock_guard lock(mutex);
-            return bundles;
-        };
-        s.isUnlocked = [this] { return unlocked.load(); };
-        s.perform = [this](const std::vector<FileOp>& ops) {
-            std::lock_guard lock(mutex);
-            batches.push_back(ops);
-            FileActions::BatchOutcome outcome;
-            for (const FileOp& op : ops) {
-                outcome.report.succeeded.push_back(op.label());
-                if (journaled && (op.isMove() || op.kind == FileOp::Kind::trash))
-                    outcome.entries.push_back(
-                        {op, JournalEntry::Result::succeeded, op.isMove() ? op.destination : "/Trash/x"});
-            }
-            return outcome;
-        };
-        s.grant = [this] {
-            ++grants;
-            return OpReport({"granted"}, {}, {});
-        };
-        s.revoke = [this] {
-            ++revokes;
-            return OpReport({"revoked"}, {}, {});
-        };
-        s.exists = [](const std::string&) { return true; };
-        s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&) {
-            return links ? links(p) : LinkResult{};
-        };
-        s.workspace = workspace;
-        const std::string journal = tmp.user("Library/Application Support/Sorvana/history.jsonl");
-        s.journalFile = [journal] { return journal; };
-        return s;
-    }
 };
 
 class WindowTest : public ::testing::Test {

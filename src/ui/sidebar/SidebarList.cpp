@@ -1,36 +1,11 @@
 #include "ui/sidebar/SidebarList.h"
 
+#include "state/SidebarEntries.h"
+
 namespace sorvana::ui {
 
 std::string symbolOf(const SidebarItem& item) {
-    using Case = SidebarItem::Case;
-    switch (item.which()) {
-        case Case::all:
-            return "square.grid.2x2";
-        case Case::disabled:
-            return "pause.circle";
-        case Case::vst2Redundant:
-            return "square.on.square";
-        case Case::intelOnly:
-            return "cpu";
-        case Case::damaged:
-            return "exclamationmark.triangle";
-        case Case::quarantined:
-            return "exclamationmark.shield";
-        case Case::armUnsigned:
-            return "signature";
-        case Case::mixedVersions:
-            return "number";
-        case Case::leftovers:
-            return "leaf";
-        case Case::kind:
-            return PluginKinds::symbol(item.pluginKind());
-        case Case::format:
-            return "puzzlepiece.extension";
-        case Case::vendor:
-            return "building.2";
-    }
-    return {};
+    return SidebarEntries::symbol(item);
 }
 
 std::vector<SidebarListSection> sidebarList(const std::vector<PluginProduct>& products) {

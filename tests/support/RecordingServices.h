@@ -1,0 +1,75 @@
+#pragma once
+// Services for a Store under test: the scan answers what the test sets, and the actions only
+// record what they were asked and tell it as done. Nothing but the journal is written.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "state/Store.h"
+#include "support/Gate.h"
+#include "support/TempRoot.h"
+
+namespace sorvana::test {
+
+struct RecordingServices {
+    std::mutex mutex;                          // guards bundles and batches
+    std::vector<PluginBundle> bundles;         // what the scan finds
+    std::vector<std::vector<FileOp>> batches;  // what the actions asked for, in order
+    std::atomic<bool> unlocked{true};
+    std::atomic<int> scans{0}, grants{0}, revokes{0}, linkCalls{0};
+    Gate scanGate;  // the scan waits while held: a Store caught scanning
+    std::atomic<bool> throwInPerform{false};
+    std::atomic<bool> journaled{false};  // moves and trashes are told as done, so the history keeps them
+    // What the linker finds, asked on a worker thread; none: nothing (the disk is never read).
+    std::function<LinkResult(const PluginProduct&)> links;
+    // Whether a path is there; none: the disk answers.
+    std::function<bool(const std::string&)> exists;
+    std::shared_ptr<platform::Workspace> workspace;  // none: no DAW ever runs
+
+    StoreServices services(const TempRoot& tmp) {
+        StoreServices s;
+        s.scan = [this] {
+            ++scans;
+            scanGate.pass();
+            std::lock_guard lock(mutex);
+            return bundles;
+        };
+        s.isUnlocked = [this] { return unlocked.load(); };
+        s.perform = [this](const std::vector<FileOp>& ops) {
+            if (throwInPerform) throw std::runtime_error("disk gone");
+            std::lock_guard lock(mutex);
+            batches.push_back(ops);
+            FileActions::BatchOutcome outcome;
+            for (const FileOp& op : ops) {
+                outcome.report.succeeded.push_back(op.label());
+                if (journaled && (op.isMove() || op.kind == FileOp::Kind::trash))
+                    outcome.entries.push_back(
+                        {op, JournalEntry::Result::succeeded, op.isMove() ? op.to() : "/Trash/x"});
+            }
+            return outcome;
+        };
+        s.grant = [this] {
+            ++grants;
+            return OpReport({"granted"}, {}, {});
+        };
+        s.revoke = [this] {
+            ++revokes;
+            return OpReport({"revoked"}, {}, {});
+        };
+        if (exists) s.exists = exists;
+        s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&) {
+            ++linkCalls;
+            return links ? links(p) : LinkResult{};
+        };
+        s.workspace = workspace;
+        const std::string journal = tmp.user("Library/Application Support/Sorvana/history.jsonl");
+        s.journalFile = [journal] { return journal; };
+        return s;
+    }
+};
+
+}  // namespace sorvana::test
