@@ -1,7 +1,6 @@
 #include "ui/sidebar/SidebarView.h"
 
 #include <QHeaderView>
-#include <QScrollBar>
 
 #include "ui/common/Palette.h"
 #include "ui/common/WindowState.h"
@@ -40,10 +39,6 @@ void SidebarView::refresh() {
     expandAll();
     showing_ = false;
     showEntry();
-}
-
-int SidebarView::neededWidth() const {
-    return sizeHintForColumn(0) + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
 }
 
 void SidebarView::showEntry() {

@@ -17,8 +17,6 @@ public:
     SidebarModel& sidebarModel() const { return *model_; }
     // Reads the Store again: counts, makers and titles.
     void refresh();
-    // Wide enough for every title in the current language, with its icon and count.
-    int neededWidth() const;
 
 private:
     void showEntry();

@@ -15,7 +15,6 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QUrl>
-#include <algorithm>
 
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
@@ -221,7 +220,7 @@ void MainWindow::buildColumns() {
     outer->addWidget(panes_);
     outer->setStretchFactor(0, 0);
     outer->setStretchFactor(1, 1);
-    outer->setSizes({std::max(252, sidebar_->neededWidth()), 1200});
+    outer->setSizes({252, 1200});
     setCentralWidget(outer);
 }
 
