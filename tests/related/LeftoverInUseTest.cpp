@@ -58,6 +58,13 @@ public:
     void files(const Strings& paths) {
         for (const std::string& p : paths) tmp.write(tmp.sys("/" + p), "x");
     }
+    // The receipt of the gone plug-in Velvet Keys, listing `listed` besides its bundle; all on disk.
+    void goneVelvetKeys(const Strings& listed) {
+        Strings all = listed;
+        all.push_back(gone("Velvet Keys"));
+        receipt("com.gone.pkg.velvetkeys", all);
+        files(listed);
+    }
     std::vector<PluginProduct> products() const { return Scanner::group(Scanner::scanAll()); }
     std::vector<LeftoverGroup> scan() const { return LeftoverScanner::scan(products()); }
     const LeftoverGroup* group(const std::vector<LeftoverGroup>& groups, const std::string& id) const {
@@ -344,10 +351,7 @@ TEST(LeftoversShared, SharedMakerFoldersAreRecognisedByEvidence) {
         SCOPED_TRACE(row.name);
         Mac mac;
         row.installed(mac);
-        Strings listed = row.listed;
-        listed.push_back(Mac::gone("Velvet Keys"));
-        mac.receipt("com.gone.pkg.velvetkeys", listed);
-        mac.files(row.listed);
+        mac.goneVelvetKeys(row.listed);
         ASSERT_TRUE(mac.ok);
 
         const std::vector<LeftoverGroup> groups = mac.scan();
@@ -407,10 +411,7 @@ TEST(LeftoversAlone, WhatOtherPackagesInstalledTooStays) {
         mac.receipt(row.otherPackage, row.otherFiles);
         for (const std::string& file : row.otherFiles)
             if (file.rfind("Library/Audio/Plug-Ins/", 0) != 0) mac.files({file});
-        Strings listed = row.listed;
-        listed.push_back(Mac::gone("Velvet Keys"));
-        mac.receipt("com.gone.pkg.velvetkeys", listed);
-        mac.files(row.listed);
+        mac.goneVelvetKeys(row.listed);
         ASSERT_TRUE(mac.ok);
 
         const std::vector<LeftoverGroup> groups = mac.scan();
