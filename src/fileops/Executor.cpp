@@ -87,16 +87,16 @@ std::string stampedName(const std::string& path, const std::string& stamp, std::
 std::string keptReceiptNote(const std::string& id, Receipts::ForgetVerdict verdict) {
     if (verdict == Receipts::ForgetVerdict::noAnswer)
         return tr(
-            "Ho tenuto la ricevuta " + id +
-                ": il database degli installer non ha risposto, quindi non si sa se altri plugin ne "
-                "hanno ancora bisogno.",
+            "Ricevuta " + id +
+                " mantenuta: il database degli installer non ha risposto, quindi non si sa se altri "
+                "plugin ne hanno ancora bisogno.",
             "Kept the receipt " + id +
                 ": the installer database did not answer, so it cannot be told whether other plugins "
                 "still need it.",
             "Beleg " + id +
                 " behalten: Die Installer-Datenbank hat nicht geantwortet, daher lässt sich nicht sagen, "
                 "ob andere Plug-ins ihn noch brauchen.");
-    return tr("Ho tenuto la ricevuta " + id + ": riguarda anche plugin che restano installati.",
+    return tr("Ricevuta " + id + " mantenuta: riguarda anche plugin che restano installati.",
               "Kept the receipt " + id + ": it also covers plugins that remain installed.",
               "Beleg " + id + " behalten: Er betrifft auch Plug-ins, die installiert bleiben.");
 }
@@ -371,11 +371,10 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
 
     if (result.status != 0) {
         // Nothing of the script is known to have run.
-        const std::string reason =
-            Privileged::wasCancelled(result)
-                ? tr(phrase::authorisationCancelled)
-                : tr("Errore: ", "Error: ", "Fehler: ") +
-                      std::string(platform::text::trimmed(result.err, " \t\n\r\v\f"));
+        const std::string reason = Privileged::wasCancelled(result)
+                                       ? tr(phrase::authorisationCancelled)
+                                       : tr("Errore: ", "Error: ", "Fehler: ") +
+                                             std::string(platform::text::trimmed(result.err, " \t\n\r\v\f"));
         for (std::size_t i = 0; i < ops.size(); ++i) {
             if (ops[i].kind == Kind::restartAURegistrar) continue;
             report.failed.emplace_back(ops[i].label(), reason);

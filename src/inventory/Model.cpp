@@ -433,6 +433,8 @@ std::size_t hashValue(const PluginBundle& b) {
     hashCombine(seed, std::size_t(b.kind));
     for (const auto& a : b.archs) h(a);
     hashCombine(seed, b.isDamaged);
+    hashCombine(seed, std::size_t(b.damage));
+    h(b.damagedFile);
     hashCombine(seed, b.isQuarantined);
     hashCombine(seed, b.isArmUnsigned);
     hashCombine(seed, b.modified.has_value());

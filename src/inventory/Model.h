@@ -15,11 +15,12 @@ namespace sorvana {
 enum class PluginFormat { vst3, au, clap, vst2, aax };
 
 namespace PluginFormats {
-inline constexpr std::array<PluginFormat, 5> allCases = {PluginFormat::vst3, PluginFormat::au,
-                                                         PluginFormat::clap, PluginFormat::vst2,
-                                                         PluginFormat::aax};
+inline constexpr std::array<PluginFormat, 5> allCases = {
+    PluginFormat::vst3, PluginFormat::au, PluginFormat::clap, PluginFormat::vst2, PluginFormat::aax};
 std::string rawValue(PluginFormat f);  // "VST3", "AU", "CLAP", "VST2", "AAX" (= id)
-inline std::string id(PluginFormat f) { return rawValue(f); }
+inline std::string id(PluginFormat f) {
+    return rawValue(f);
+}
 std::string fileExtension(PluginFormat f);  // "vst3", "component", "clap", "vst", "aaxplugin"
 int sortRank(PluginFormat f);
 std::string color(PluginFormat f);     // the toolkit's named colour: "blue", "orange", ...
@@ -34,7 +35,9 @@ namespace PluginKinds {
 inline constexpr std::array<PluginKind, 4> allCases = {PluginKind::instrument, PluginKind::effect,
                                                        PluginKind::midi, PluginKind::unknown};
 std::string rawValue(PluginKind k);  // Italian identity, never shown: "Strumenti", ...
-inline std::string id(PluginKind k) { return rawValue(k); }
+inline std::string id(PluginKind k) {
+    return rawValue(k);
+}
 std::string title(PluginKind k);     // plural heading in the current language
 std::string singular(PluginKind k);  // per-product label in the current language
 std::string symbol(PluginKind k);    // system symbol name
@@ -69,6 +72,14 @@ std::vector<PluginRoot> make(const std::string& systemRoot, const std::string& h
 
 using TimePoint = std::chrono::system_clock::time_point;
 
+// Why a bundle reads as damaged: what of it is missing or cannot be read.
+enum class BundleDamage : std::uint8_t {
+    none,
+    infoUnreadable,     // Contents/Info.plist is missing or is not a property list
+    executableMissing,  // the executable Info.plist names is not in Contents/MacOS
+    executableOutside,  // Info.plist names an executable outside the bundle
+};
+
 struct PluginBundle {
     std::string url;
     PluginFormat format = PluginFormat::vst3;
@@ -86,6 +97,8 @@ struct PluginBundle {
     PluginKind kind = PluginKind::unknown;
     std::vector<std::string> archs;
     bool isDamaged = false;
+    BundleDamage damage = BundleDamage::none;
+    std::string damagedFile;     // the file `damage` is about, relative to the bundle
     bool isQuarantined = false;  // the bundle folder or its executable carries the download mark
     bool isArmUnsigned = false;  // an arm64 or arm64e slice has no code signature at all
     std::optional<TimePoint> modified;

@@ -186,9 +186,13 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
             b.isQuarantined = b.isQuarantined || platform::xattr::has(exePath, platform::xattr::kQuarantine);
         } else {
             b.isDamaged = true;
+            b.damage = inside ? BundleDamage::executableMissing : BundleDamage::executableOutside;
+            b.damagedFile = "Contents/MacOS/" + *exe;
         }
-    } else {
-        b.isDamaged = info.empty();
+    } else if (info.empty()) {
+        b.isDamaged = true;
+        b.damage = BundleDamage::infoUnreadable;
+        b.damagedFile = "Contents/Info.plist";
     }
 
     b.modified = fs::modificationDate(url);

@@ -43,7 +43,7 @@ std::string tr(const Phrase& phrase);
       "wird auf Apple Silicon nicht geladen")                                                           \
     X(leftoversAndOrphans, "Resti e orfani", "Leftovers and orphans", "Reste und Waisen")               \
     X(findLeftovers, "Cerca resti", "Find leftovers", "Reste suchen")                                   \
-    X(noLeftoversFound, "Non ho trovato resti di plugin disinstallati.",                                \
+    X(noLeftoversFound, "Nessun resto di plugin disinstallati trovato.",                                \
       "No leftovers from uninstalled plugins found.", "Keine Reste deinstallierter Plug-ins gefunden.") \
     X(cancel, "Annulla", "Cancel", "Abbrechen")                                                         \
     X(moveToTrash, "Sposta nel Cestino", "Move to Trash", "In den Papierkorb")                          \

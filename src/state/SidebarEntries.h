@@ -28,6 +28,10 @@ struct SidebarEntryRow {
     bool (*actsOn)(const PluginBundle&, const SidebarItem&);
     // The whole-product rule: a bundle is acted on only in a product the entry shows.
     bool onlyInShownProducts;
+    // For an entry that flags a problem, why a plug-in is flagged and what to do about it, in the
+    // current language; the sidebar, the pills, the table's marks and the entry's placeholder all
+    // say this one text. None: the entry flags nothing.
+    std::string (*help)();
 };
 
 namespace SidebarEntries {
@@ -37,6 +41,8 @@ std::span<const SidebarEntryRow> rows();
 const SidebarEntryRow& row(SidebarItem::Case which);
 
 std::string title(const SidebarItem& item);
+// The row's help; empty for an entry that flags nothing.
+std::string help(SidebarItem::Case which);
 std::string symbol(const SidebarItem& item);
 // "all, disabled, …, kind:KIND, format:FORMAT or vendor:NAME"
 std::string forms();

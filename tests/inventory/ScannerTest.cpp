@@ -170,16 +170,30 @@ TEST_F(ScannerTest, DamagedBundles) {
     tmp.write(folder + "/WrongType.vst/Contents/Info.plist",
               platform::serializePlist(wrongType, platform::PlistFormat::xml));
 
+    // An executable name that climbs out of the bundle names nothing inside it.
+    platform::PlistDict outside{{"CFBundleExecutable", "../../Elsewhere"}};
+    tmp.write(folder + "/Outside.vst/Contents/Info.plist",
+              platform::serializePlist(outside, platform::PlistFormat::xml));
+
     auto list = Scanner::scanAll();
+    // The detail says which file is at fault, so the scan keeps it.
     struct Row {
         const char* name;
         bool damaged;
+        BundleDamage damage;
+        const char* file;
     };
-    for (Row r : {Row{"Missing", true}, Row{"NoPlist", true}, Row{"Broken", true}, Row{"NoExe", false},
-                  Row{"WrongType", false}}) {
+    for (Row r :
+         {Row{"Missing", true, BundleDamage::executableMissing, "Contents/MacOS/Missing"},
+          Row{"NoPlist", true, BundleDamage::infoUnreadable, "Contents/Info.plist"},
+          Row{"Broken", true, BundleDamage::infoUnreadable, "Contents/Info.plist"},
+          Row{"Outside", true, BundleDamage::executableOutside, "Contents/MacOS/../../Elsewhere"},
+          Row{"NoExe", false, BundleDamage::none, ""}, Row{"WrongType", false, BundleDamage::none, ""}}) {
         const PluginBundle* b = find(list, r.name);
         ASSERT_NE(b, nullptr) << r.name;
         EXPECT_EQ(b->isDamaged, r.damaged) << r.name;
+        EXPECT_EQ(b->damage, r.damage) << r.name;
+        EXPECT_EQ(b->damagedFile, r.file) << r.name;
         EXPECT_TRUE(b->archs.empty()) << r.name;
     }
     EXPECT_EQ(find(list, "Broken")->bundleID, std::nullopt);

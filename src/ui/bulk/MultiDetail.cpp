@@ -75,11 +75,12 @@ void MultiDetail::requestTrash() {
 
 std::string MultiDetail::footnote() const {
     return tr(
-        "Tutto avviene in un solo passaggio: se serve la password, la chiedo una volta per l'intero "
-        "gruppo.",
-        "Everything happens in a single pass: if the password is needed, I ask once for the whole group.",
-        "Alles geschieht in einem Durchgang: Wenn ein Passwort nötig ist, frage ich einmal für die ganze "
-        "Gruppe.");
+        "Tutto avviene in un solo passaggio: se serve la password, macOS la chiede una volta per "
+        "l'intero gruppo.",
+        "Everything happens in a single pass: if the password is needed, macOS asks for it once for the "
+        "whole group.",
+        "Alles geschieht in einem Durchgang: Wenn ein Passwort nötig ist, fragt macOS einmal für die "
+        "ganze Gruppe danach.");
 }
 
 }  // namespace sorvana::ui

@@ -34,7 +34,7 @@ std::string dawWarningText(const std::vector<std::string>& names) {
 }
 
 std::string workingText() {
-    return tr("Sto lavorando…", "Working…", "Wird bearbeitet…");
+    return tr("Operazione in corso…", "Working…", "Wird bearbeitet…");
 }
 
 }  // namespace sorvana::ui

@@ -1,9 +1,11 @@
 #include "ui/detail/BundleRow.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -11,12 +13,14 @@
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
 #include "platform/PathText.h"
+#include "state/SidebarEntries.h"
 #include "ui/common/Badges.h"
 #include "ui/common/Controls.h"
 #include "ui/common/Palette.h"
 #include "ui/common/TabularText.h"
 #include "ui/common/Text.h"
 #include "ui/detail/DetailControls.h"
+#include "ui/detail/ProductDetailModel.h"
 
 namespace sorvana::ui {
 
@@ -98,6 +102,23 @@ private:
         return {at, y + line};
     }
 
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        const std::vector<QPointF> at = place(width()).first;
+        for (std::size_t i = 0; i < pills_.size(); ++i) {
+            if (pills_[i].help.empty()) continue;
+            const QRectF box(at[i], pillSize(pills_[i].text, font()));
+            if (box.adjusted(-2, -3, 2, 3).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), qs(pills_[i].help), this, box.toRect());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+
     std::vector<BundlePill> pills_;
 };
 
@@ -132,13 +153,22 @@ std::vector<BundlePill> bundlePills(const PluginBundle& b) {
         pills.push_back({tr(phrase::active), "green"});
     pills.push_back({PluginScopes::title(b.scope), b.scope == PluginScope::system ? "indigo" : "teal"});
     if (b.version && !b.version->empty()) pills.push_back({"v" + *b.version, "secondary"});
-    if (!b.archs.empty()) pills.push_back({b.archLabel(), b.isIntelOnly() ? "orange" : "secondary"});
-    if (b.isDamaged) pills.push_back({tr("Danneggiato", "Damaged", "Beschädigt"), "red"});
-    if (b.isQuarantined) pills.push_back({tr(phrase::quarantined), "orange"});
+    using Case = SidebarItem::Case;
+    if (!b.archs.empty())
+        pills.push_back({b.archLabel(), b.isIntelOnly() ? "orange" : "secondary",
+                         b.isIntelOnly() ? SidebarEntries::help(Case::intelOnly) : std::string()});
+    if (b.isDamaged) {
+        const std::string reason = damageText(b);
+        const std::string help = SidebarEntries::help(Case::damaged);
+        pills.push_back({tr("Danneggiato", "Damaged", "Beschädigt"), "red",
+                         reason.empty() ? help : reason + "\n" + help});
+    }
+    if (b.isQuarantined)
+        pills.push_back({tr(phrase::quarantined), "orange", SidebarEntries::help(Case::quarantined)});
     if (b.isArmUnsigned)
         pills.push_back({tr("Non si carica su Apple Silicon", "Won't load on Apple Silicon",
                             "Wird auf Apple Silicon nicht geladen"),
-                         "red"});
+                         "red", SidebarEntries::help(Case::armUnsigned)});
     return pills;
 }
 
@@ -173,6 +203,18 @@ BundleRow::BundleRow(const PluginBundle& bundle, bool on, QWidget* parent)
     lines->addWidget(name_);
     lines->addWidget(folder_);
     lines->addWidget(new PillRow(bundlePills(bundle), this));
+    if (const std::string reason = damageText(bundle); !reason.empty()) {
+        // Which file is at fault, in plain sight: the pill's help tag says what to do.
+        auto* damage = new QLabel(qs(reason), this);
+        damage->setObjectName(QStringLiteral("damageReason"));
+        damage->setWordWrap(true);
+        damage->setFont(fontOfSize(font(), kSmallSize));
+        damage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QPalette red = damage->palette();
+        red.setColor(QPalette::WindowText, namedColor("red"));
+        damage->setPalette(red);
+        lines->addWidget(damage);
+    }
 
     // The box, the badge, the size and the button sit on the first line's centre.
     const int firstLine = QFontMetrics(name_->font()).height();

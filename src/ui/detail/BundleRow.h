@@ -16,10 +16,11 @@ class RevealButton;
 class TickBox;
 
 // The pills of a bundle, in their order, each with its colour name ("secondary": the secondary
-// text colour).
+// text colour) and, for a pill that flags a problem, its help tag.
 struct BundlePill {
     std::string text;
     std::string color;
+    std::string help = {};
     bool operator==(const BundlePill&) const = default;
 };
 std::vector<BundlePill> bundlePills(const PluginBundle& bundle);

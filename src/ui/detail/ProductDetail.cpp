@@ -2,17 +2,20 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
+#include "state/SidebarEntries.h"
 #include "state/Store.h"
 #include "ui/common/Badges.h"
 #include "ui/common/DAWWarning.h"
@@ -69,6 +72,19 @@ protected:
             paintPill(p, QPointF(badgesWidth_ + kPillGap, (height() - pill.height()) / 2), mixedVersions(),
                       namedColor("orange"), font());
         }
+    }
+
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip || !product_.hasMixedVersions()) return QWidget::event(e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        if (help->pos().x() >= badgesWidth_ + kPillGap) {
+            QToolTip::showText(help->globalPos(), qs(SidebarEntries::help(SidebarItem::Case::mixedVersions)),
+                               this);
+            return true;
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
     }
 
 private:
@@ -248,7 +264,7 @@ QWidget* ProductDetail::makeRelated() {
     loading->addWidget(new Spinner(14, loadingRow_));
     QLabel* looking = secondaryLabel(
         qs(sorvana::tr(
-            "Cerco preset, supporto, preferenze, cache e ricevute d'installazione…",
+            "Ricerca di preset, supporto, preferenze, cache e ricevute d'installazione…",
             "Looking for presets, support files, preferences, caches and installation receipts…",
             "Suche nach Presets, Support-Dateien, Einstellungen, Caches und Installationsbelegen…")),
         kBodySize, loadingRow_);
@@ -296,7 +312,7 @@ QWidget* ProductDetail::makeRelated() {
     receiptLines_->setContentsMargins(0, 0, 0, 0);
     receiptLines_->setSpacing(4);
     receiptLines->addLayout(receiptLines_);
-    forget_ = new TickBox(qs(sorvana::tr("Dimentica le ricevute quando sposto nel Cestino tutti i formati",
+    forget_ = new TickBox(qs(sorvana::tr("Dimentica le ricevute quando tutti i formati vanno nel Cestino",
                                          "Forget the receipts when all formats go to the Trash",
                                          "Belege vergessen, wenn alle Formate in den Papierkorb kommen")),
                           receipts_);

@@ -28,6 +28,30 @@ bool holdsUserWork(const LinkedItem& item) {
 
 }  // namespace
 
+std::string damageText(const PluginBundle& b) {
+    if (!b.isDamaged) return {};
+    switch (b.damage) {
+        case BundleDamage::infoUnreadable:
+            return fill(sorvana::tr("«{1}» manca o non si legge.", "«{1}» is missing or unreadable.",
+                                    "«{1}» fehlt oder ist nicht lesbar."),
+                        {b.damagedFile});
+        case BundleDamage::executableMissing:
+            return fill(sorvana::tr("Nel bundle manca l'eseguibile «{1}».",
+                                    "The executable «{1}» is missing from the bundle.",
+                                    "Im Bundle fehlt die ausführbare Datei «{1}»."),
+                        {b.damagedFile});
+        case BundleDamage::executableOutside:
+            return fill(sorvana::tr("«Contents/Info.plist» indica un eseguibile fuori dal bundle ({1}).",
+                                    "«Contents/Info.plist» names an executable outside the bundle ({1}).",
+                                    "«Contents/Info.plist» nennt eine ausführbare Datei außerhalb des "
+                                    "Bundles ({1})."),
+                        {b.damagedFile});
+        case BundleDamage::none:
+            break;
+    }
+    return {};
+}
+
 ProductDetailModel::ProductDetailModel(Store& store, PluginProduct product, BundleFilter bundleFilter,
                                        Links links, Measure measure, QObject* parent)
     : QObject(parent),

@@ -22,6 +22,10 @@ namespace sorvana::ui {
 
 class SizeQueue;
 
+// Which file of a damaged bundle is missing or unreadable, as one sentence; empty for a bundle
+// that is not damaged or whose fault the scan did not name.
+std::string damageText(const PluginBundle& bundle);
+
 class ProductDetailModel : public QObject {
     Q_OBJECT
 public:

@@ -48,9 +48,9 @@ LeftoversView::LeftoversView(WindowState& state, LeftoversModel::Scan scan, Left
       scanningPage_(new QWidget(pages_)),
       fresh_(new Placeholder(
           "leaf", qs(sorvana::tr(phrase::findLeftovers)),
-          qs(sorvana::tr("Confronto le ricevute degli installer con i plugin presenti su disco.",
-                         "I compare the installer receipts with the plugins on disk.",
-                         "Ich vergleiche die Belege der Installationsprogramme mit den Plug-ins auf "
+          qs(sorvana::tr("Sorvana confronta le ricevute degli installer con i plugin presenti su disco.",
+                         "Sorvana compares the installer receipts with the plugins on disk.",
+                         "Sorvana vergleicht die Belege der Installationsprogramme mit den Plug-ins auf "
                          "der Festplatte.")),
           pages_)),
       nothing_(new Placeholder(
@@ -93,7 +93,7 @@ LeftoversView::LeftoversView(WindowState& state, LeftoversModel::Scan scan, Left
     scanningColumn->addStretch(1);
     scanningColumn->addWidget(new Spinner(20, scanningPage_), 0, Qt::AlignHCenter);
     auto* reading = secondaryLabel(
-        qs(sorvana::tr("Leggo le ricevute d'installazione… può volerci qualche decina di secondi.",
+        qs(sorvana::tr("Lettura delle ricevute d'installazione… può volerci qualche decina di secondi.",
                        "Reading the installation receipts… this may take a few tens of seconds.",
                        "Die Installationsbelege werden gelesen… das kann einige Dutzend Sekunden "
                        "dauern.")),

@@ -1,5 +1,6 @@
 #include "ui/sidebar/SidebarModel.h"
 
+#include "state/SidebarEntries.h"
 #include "ui/common/Text.h"
 
 namespace sorvana::ui {
@@ -67,8 +68,10 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return qs(row->title);
-        case Qt::ToolTipRole:  // the whole title where a narrow sidebar cuts it
-            return qs(row->title);
+        case Qt::ToolTipRole: {  // the whole title where a narrow sidebar cuts it, and why it flags
+            const std::string help = SidebarEntries::help(row->item.which());
+            return qs(help.empty() ? row->title : row->title + "\n" + help);
+        }
         case SymbolRole:
             return qs(row->symbol);
         case BadgeRole:

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "l10n/L10n.h"
+#include "state/SidebarEntries.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
@@ -42,17 +43,13 @@ std::vector<NameCellPart> nameCellLayout(const PluginProduct& product, const QRe
                                                     "One or more formats are disabled",
                                                     "Ein oder mehrere Formate sind deaktiviert"))});
     if (product.isDamaged())
-        states.push_back(
-            {"exclamationmark.triangle.fill",
-             {},
-             QString::fromStdString(tr("Manca l'eseguibile nel bundle", "The bundle's executable is missing",
-                                       "Die ausführbare Datei im Bundle fehlt"))});
+        states.push_back({"exclamationmark.triangle.fill",
+                          {},
+                          QString::fromStdString(SidebarEntries::help(SidebarItem::Case::damaged))});
     if (product.isQuarantined())
         states.push_back({"exclamationmark.shield.fill",
                           {},
-                          QString::fromStdString(tr("In quarantena: macOS potrebbe rifiutarsi di caricarlo",
-                                                    "Quarantined: macOS may refuse to load it",
-                                                    "In Quarantäne: macOS lädt es möglicherweise nicht"))});
+                          QString::fromStdString(SidebarEntries::help(SidebarItem::Case::quarantined))});
     const qreal statesWidth = states.empty() ? 0 : states.size() * (kStateIcon + kGap);
     const qreal room = std::max<qreal>(0, cell.right() - 6 - x - statesWidth);
     const qreal nameWidth =

@@ -26,19 +26,19 @@ Confirmation confirmationOf(Question question) {
             return {
                 tr("Autorizzare Sorvana una volta sola?", "Authorise Sorvana once?",
                    "Sorvana einmalig erlauben?"),
-                tr("Ti chiedo la password un'ultima volta e aggiungo alle cartelle dei plugin di sistema "
-                   "(/Library/Audio/Plug-Ins e simili) una regola che permette al tuo utente di spostarvi "
-                   "ed eliminarvi plugin. Da lì in poi disattivare, riattivare e cestinare non chiede più "
-                   "la password, anche per i plugin installati in futuro.",
-                   "I'll ask for your password one last time and add a rule to the system plugin folders "
-                   "(/Library/Audio/Plug-Ins and the like) that lets your user move and remove plugins "
-                   "there. From then on disabling, enabling and trashing no longer ask for the password, "
-                   "also for plugins installed in the future.",
-                   "Ich frage ein letztes Mal nach deinem Passwort und füge den System-Plug-in-Ordnern "
-                   "(/Library/Audio/Plug-Ins und ähnliche) eine Regel hinzu, die deinem Benutzer erlaubt, "
-                   "dort Plug-ins zu verschieben und zu entfernen. Danach verlangen Deaktivieren, "
-                   "Reaktivieren und Löschen kein Passwort mehr, auch nicht für künftig installierte "
-                   "Plug-ins.") +
+                tr("macOS chiede la password un'ultima volta e Sorvana aggiunge alle cartelle dei plugin "
+                   "di sistema (/Library/Audio/Plug-Ins e simili) una regola che permette al tuo utente di "
+                   "spostarvi ed eliminarvi plugin. Da lì in poi disattivare, riattivare e cestinare non "
+                   "chiede più la password, anche per i plugin installati in futuro.",
+                   "macOS asks for your password one last time, and Sorvana adds a rule to the system "
+                   "plugin folders (/Library/Audio/Plug-Ins and the like) that lets your user move and "
+                   "remove plugins there. From then on disabling, enabling and trashing no longer ask for "
+                   "the password, also for plugins installed in the future.",
+                   "macOS fragt ein letztes Mal nach deinem Passwort, und Sorvana fügt den "
+                   "System-Plug-in-Ordnern (/Library/Audio/Plug-Ins und ähnliche) eine Regel hinzu, die "
+                   "deinem Benutzer erlaubt, dort Plug-ins zu verschieben und zu entfernen. Danach "
+                   "verlangen Deaktivieren, Reaktivieren und Löschen kein Passwort mehr, auch nicht für "
+                   "künftig installierte Plug-ins.") +
                     "\n\n" +
                     tr("È lo stesso livello di accesso che hai già sulla cartella dei plugin del tuo utente. "
                        "Puoi annullarlo quando vuoi dal menu Archivio › Revoca autorizzazione.",
@@ -50,11 +50,11 @@ Confirmation confirmationOf(Question question) {
         case Question::lock:
             return {
                 tr("Revocare l'autorizzazione?", "Revoke the authorisation?", "Erlaubnis widerrufen?"),
-                tr("Tolgo la regola dalle cartelle dei plugin di sistema: ogni modifica tornerà a chiedere "
-                   "la password.",
-                   "I'll remove the rule from the system plugin folders: every change will ask for the "
+                tr("Sorvana toglie la regola dalle cartelle dei plugin di sistema: ogni modifica tornerà "
+                   "a chiedere la password.",
+                   "Sorvana removes the rule from the system plugin folders: every change will ask for the "
                    "password again.",
-                   "Ich entferne die Regel aus den System-Plug-in-Ordnern: Jede Änderung verlangt dann "
+                   "Sorvana entfernt die Regel aus den System-Plug-in-Ordnern: Jede Änderung verlangt dann "
                    "wieder das Passwort."),
                 tr("Revoca", "Revoke", "Widerrufen"), cancel, true};
     }

@@ -3,6 +3,7 @@
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
+#include "state/SidebarEntries.h"
 #include "ui/common/WindowState.h"
 
 namespace sorvana::ui {
@@ -71,6 +72,9 @@ DetailContent detailContent(const WindowState& state) {
         "Einstellungen, Caches, Installationsbelege). Um mehrere Plug-ins zugleich zu bearbeiten, hake sie "
         "in der "
         "ersten Spalte ab: Die Haken bleiben auch beim Wechsel der Ansicht oder beim Suchen.");
+    // An entry that flags a problem first says what it flags and what to do.
+    if (const std::string help = SidebarEntries::help(state.entryOrAll().which()); !help.empty())
+        d.text = help + "\n\n" + d.text;
     return d;
 }
 
