@@ -95,6 +95,9 @@ struct OpReport {
     std::vector<std::string> succeeded;
     std::vector<OpFailure> failed;
     std::vector<std::string> notes;
+    // The batch's operations as planned, so the window can tell a trash from a disable; empty for
+    // a report that is not a batch's (an export, the access rule).
+    std::vector<FileOp> planned = {};
 
     OpReport() = default;
     OpReport(std::vector<std::string> succeeded_, std::vector<OpFailure> failed_,

@@ -1,9 +1,12 @@
 #include "fileops/Undo.h"
 
+#include <algorithm>
+
 #include "l10n/FailureText.h"
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/TrashPlace.h"
 #include "related/Paths.h"
 
@@ -205,6 +208,7 @@ OpReport performAndRecord(const Recorder& recorder, const std::vector<FileOp>& o
     sink.step = [&](std::size_t index, const JournalEntry& entry) { return writer.step(index, entry); };
     FileActions::BatchOutcome outcome = recorder.perform(ops, sink);
     outcome.report.id = id;
+    outcome.report.planned = ops;
     // A performer that journals nothing ahead still leaves its batch in the history, afterwards.
     if (!asked) {
         JournalBatch done{id.text(), {}, {}, std::move(outcome.entries)};
@@ -255,6 +259,83 @@ std::optional<Next> undoOf(const Recorder& recorder, const std::string& id, OpRe
                                        "The history holds no batch with this id.",
                                        "Der Verlauf enthält keinen Vorgang mit dieser ID."));
     return std::nullopt;
+}
+
+namespace {
+
+bool isPluginBundle(const std::string& path) {
+    const std::string_view ext = platform::path::extension(path);
+    return std::any_of(PluginFormats::allCases.begin(), PluginFormats::allCases.end(),
+                       [&](PluginFormat f) { return PluginFormats::fileExtension(f) == ext; });
+}
+
+// Where the operation's item was before it ran: a restore names it by where it goes back to.
+const std::string& placeOf(const FileOp& op) {
+    return op.kind == FileOp::Kind::restore ? op.destination : op.path;
+}
+
+bool disables(const FileOp& op) {
+    return op.destination.find("Disabled") != std::string::npos ||
+           op.destination.find("(Unused)") != std::string::npos;
+}
+
+// "Glass Keys", "Glass Keys and Sky Verb", "Glass Keys and 3 more".
+std::string namesOf(const std::vector<std::string>& names) {
+    if (names.size() <= 2) return joinList(names);
+    return fill(
+        trPlural(static_cast<long long>(names.size() - 1), {"{1} e un altro", "{1} e altri {n}"},
+                 {"{1} and 1 more", "{1} and {n} more"}, {"{1} und 1 weiteres", "{1} und {n} weitere"}),
+        {names.front()});
+}
+
+}  // namespace
+
+std::vector<std::string> pluginNames(const std::vector<FileOp>& ops) {
+    std::vector<std::string> names;
+    for (const FileOp& op : ops) {
+        const std::string& place = placeOf(op);
+        if (op.kind == FileOp::Kind::forgetReceipt || op.kind == FileOp::Kind::restartAURegistrar ||
+            !isPluginBundle(place))
+            continue;
+        std::string name(platform::path::stem(place));
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::string undoTitle(const JournalBatch& batch, bool earlierSession) {
+    std::vector<FileOp> ops;
+    for (const JournalEntry& e : batch.entries) ops.push_back(e.op);
+    std::vector<std::string> names = pluginNames(ops);
+    if (names.empty())
+        for (const FileOp& op : ops)
+            if (op.kind == FileOp::Kind::move || op.kind == FileOp::Kind::trash ||
+                op.kind == FileOp::Kind::releaseQuarantine)
+                names.emplace_back(platform::path::lastComponent(op.path));
+    const auto all = [&](auto test) { return !ops.empty() && std::all_of(ops.begin(), ops.end(), test); };
+    const bool trashes = all([](const FileOp& op) {
+        return op.kind == FileOp::Kind::trash || op.kind == FileOp::Kind::forgetReceipt ||
+               op.kind == FileOp::Kind::restartAURegistrar;
+    });
+    const auto moves = [](const FileOp& op) { return op.kind == FileOp::Kind::move; };
+    std::string pattern;
+    if (trashes)
+        pattern = tr("Annulla Sposta nel Cestino di {1}", "Undo Move to Trash of {1}",
+                     "„In den Papierkorb legen“ von {1} widerrufen");
+    else if (all([&](const FileOp& op) { return moves(op) && disables(op); }))
+        pattern = tr("Annulla Disattiva di {1}", "Undo Disable of {1}", "„Deaktivieren“ von {1} widerrufen");
+    else if (all([&](const FileOp& op) { return moves(op) && !disables(op); }))
+        pattern = tr("Annulla Riattiva di {1}", "Undo Enable of {1}", "„Reaktivieren“ von {1} widerrufen");
+    else if (all([](const FileOp& op) { return op.kind == FileOp::Kind::releaseQuarantine; }))
+        pattern = tr("Annulla Togli dalla quarantena di {1}", "Undo Release from Quarantine of {1}",
+                     "„Aus der Quarantäne nehmen“ von {1} widerrufen");
+    else
+        pattern = tr("Annulla le modifiche a {1}", "Undo Changes to {1}", "Änderungen an {1} widerrufen");
+    std::string title = names.empty() ? tr("Annulla", "Undo", "Widerrufen") : fill(pattern, {namesOf(names)});
+    if (earlierSession)
+        title =
+            fill(tr("{1} (sessione precedente)", "{1} (previous session)", "{1} (vorige Sitzung)"), {title});
+    return title;
 }
 
 OpReport undoLast(const Recorder& recorder) {

@@ -75,4 +75,12 @@ std::string stateOf(const JournalBatch& batch, const std::vector<JournalBatch>& 
 // The Look of a recorder, its holes filled with the real disk.
 Look lookOf(const Recorder& recorder);
 
+// The plug-ins the operations change, each once, in order, by their bundle's name without the
+// extension ("Glass Keys"); none when they change no plug-in bundle.
+std::vector<std::string> pluginNames(const std::vector<FileOp>& ops);
+
+// The Edit menu's title for putting the batch back: "Undo Move to Trash of Glass Keys". With
+// `earlierSession` it also says the batch comes from before this launch: the history outlives it.
+std::string undoTitle(const JournalBatch& batch, bool earlierSession);
+
 }  // namespace sorvana::Undo

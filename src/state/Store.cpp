@@ -66,6 +66,7 @@ struct Store::ScanResult {
     bool unlocked = true;
     bool hasSystem = false;
     bool canUndo = false;
+    std::optional<JournalBatch> undoable;
     bool failed = false;  // the scan threw: nothing above is known
 };
 
@@ -176,7 +177,8 @@ void Store::startScan() {
                 });
                 result.products = Scanner::group(bundles);
                 result.unlocked = isUnlocked();
-                result.canUndo = Journal::lastUndoable(Journal::readRecent(journalFile())).has_value();
+                result.undoable = Journal::lastUndoable(Journal::readRecent(journalFile()));
+                result.canUndo = result.undoable.has_value();
             } catch (...) {
                 platform::log::caught(platform::log::Area::state, "the scan failed");
                 result = ScanResult{};
@@ -209,6 +211,7 @@ void Store::publish(ScanResult result) {
         unlockedDiffers = assign(systemUnlocked_, result.unlocked);
         systemDiffers = assign(hasSystemPlugins_, result.hasSystem);
         undoDiffers = assign(canUndo_, result.canUndo);
+        undoDiffers = assign(undoable_, std::move(result.undoable)) || undoDiffers;
         scanDate_ = std::chrono::system_clock::now();
     }
     // With a scan still to come, scanning goes on without a break.

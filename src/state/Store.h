@@ -148,6 +148,8 @@ public:
     // The history holds a batch that is not put back yet; read by every scan, as every action
     // ends with one.
     bool canUndo() const { return canUndo_; }
+    // The batch undo would put back, as of the last scan; read for the Undo command's title.
+    const std::optional<JournalBatch>& undoable() const { return undoable_; }
 
     void setWorking(bool value);
     void setMarked(std::set<std::string> ids);
@@ -201,6 +203,7 @@ private:
     AppLanguage language_;
     std::optional<OpReport> report_;
     bool canUndo_ = false;
+    std::optional<JournalBatch> undoable_;
     std::vector<std::unique_ptr<platform::WorkspaceSubscription>> observers_;
     mutable std::unique_ptr<SortRanks> sortRanks_;  // of products_; dropped when they change
     // A copy of products_ the linker's workers read, made on first use after each scan: with

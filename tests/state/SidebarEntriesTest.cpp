@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "l10n/L10n.h"
 #include "state/BrowseSupport.h"
@@ -152,6 +155,93 @@ TEST_F(SidebarEntriesTest, OnlyTheRowsWithTheWholeProductRuleLookAtTheProduct) {
     }
     EXPECT_TRUE(SidebarItem::vst2Redundant().actsOn(lone.bundles[0]));
     EXPECT_TRUE(SidebarItem::vst2Redundant().bundlesActedOn(lone).empty());
+}
+
+// The first-person words of each language: the application speaks of itself by name.
+bool speaksInFirstPerson(const std::string& text, const std::string& language) {
+    static const std::map<std::string, std::vector<std::string>> words = {
+        {"en", {"I", "I'm", "I'll", "I've", "me", "my", "mine"}},
+        {"it",
+         {"io", "ho", "sto", "cerco", "controllo", "confronto", "leggo", "tolgo", "chiedo", "aggiungo",
+          "sposto", "mio", "mia"}},
+        {"de", {"ich", "mich", "mir", "mein", "meine"}},
+    };
+    std::string word;
+    auto isFirst = [&](const std::string& w) {
+        for (const std::string& candidate : words.at(language)) {
+            const bool caseMatters = language == "en" && candidate.rfind('I', 0) == 0;
+            std::string a = w, b = candidate;
+            if (!caseMatters) {
+                std::transform(a.begin(), a.end(), a.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
+                std::transform(b.begin(), b.end(), b.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
+            }
+            if (a == b) return true;
+        }
+        return false;
+    };
+    for (char c : text + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '\'') {
+            word += c;
+        } else {
+            if (!word.empty() && isFirst(word)) return true;
+            word.clear();
+        }
+    }
+    return false;
+}
+
+// Every entry that flags a problem explains, in every language, why and what to do; the entries
+// that flag nothing have no help, so a tooltip never repeats a plain title.
+TEST_F(SidebarEntriesTest, EveryFlagExplainsItselfInEveryLanguage) {
+    using Case = SidebarItem::Case;
+    const std::set<Case> flags = {Case::damaged,       Case::armUnsigned,   Case::intelOnly,
+                                  Case::vst2Redundant, Case::mixedVersions, Case::quarantined};
+    for (const SidebarEntryRow& row : SidebarEntries::rows()) {
+        SCOPED_TRACE(std::string(row.spelling));
+        EXPECT_EQ(row.help != nullptr, flags.count(row.which) == 1);
+        if (!row.help) continue;
+        std::set<std::string> texts;
+        for (const char* language : {"it", "en", "de"}) {
+            L10n::useLanguage(language);
+            const std::string help = SidebarEntries::help(row.which);
+            SCOPED_TRACE(language + (": " + help));
+            texts.insert(help);
+            // Why, then what to do: two sentences at least, each ended.
+            EXPECT_GE(std::count(help.begin(), help.end(), '.'), 2);
+            EXPECT_EQ(help.back(), '.');
+            EXPECT_FALSE(speaksInFirstPerson(help, language));
+        }
+        EXPECT_EQ(texts.size(), 3u) << "one text per language";
+    }
+    L10n::useLanguage("en");
+    EXPECT_EQ(
+        SidebarEntries::help(Case::armUnsigned),
+        "The Apple Silicon part of this plugin is not signed, so macOS refuses to load it. Ask the maker "
+        "for an update.");
+    // The redundant entry says what redundant means.
+    EXPECT_EQ(SidebarEntries::help(Case::vst2Redundant).rfind("A VST2 is redundant when", 0), 0u);
+}
+
+// The reader of first person is itself checked, or the test above proves nothing.
+TEST_F(SidebarEntriesTest, FirstPersonIsRecognisedInEachLanguage) {
+    const struct {
+        const char* language;
+        const char* text;
+        bool first;
+    } rows[] = {
+        {"en", "I compare the receipts with the plugins.", true},
+        {"en", "I'll ask for your password.", true},
+        {"en", "Sorvana compares the receipts. It is in the Trash.", false},
+        {"it", "Non ho trovato resti.", true},
+        {"it", "Cerco preset e cache…", true},
+        {"it", "Sorvana confronta le ricevute.", false},
+        {"de", "Ich vergleiche die Belege.", true},
+        {"de", "Wenn nötig, frage ich einmal.", true},
+        {"de", "Sorvana vergleicht die Belege.", false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(speaksInFirstPerson(r.text, r.language), r.first) << r.text;
 }
 
 }  // namespace

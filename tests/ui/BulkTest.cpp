@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
@@ -19,6 +20,7 @@
 #include "ui/bulk/MultiDetail.h"
 #include "ui/bulk/MultiDetailView.h"
 #include "ui/common/DAWWarning.h"
+#include "ui/common/Palette.h"
 #include "ui/common/Widgets.h"
 #include "ui/window/ContentColumn.h"
 #include "ui/window/DetailColumn.h"
@@ -467,6 +469,81 @@ TEST_F(BulkTest, TheRedundantVST2EntryLeavesAnOnlyCopyAlone) {
     ui::MultiDetail detail(*store, "2 plugins selected", products({"twin", "solo"}),
                            SidebarItem::vst2Redundant());
     EXPECT_EQ(detail.disableText(), "Disable 1");
+}
+
+// An option that applies to nothing (no product goes whole) is off and greyed, and says why.
+TEST_F(BulkTest, OptionsThatApplyToNothingAreOffAndSayWhy) {
+    scan({Bundle("Alpha", "Acme", PluginFormat::vst2), Bundle("Alpha", "Acme", PluginFormat::vst3),
+          Bundle("Gamma", "Acme", PluginFormat::au)});
+    const SidebarItem vst2 = SidebarItem::format(PluginFormat::vst2);
+    const struct {
+        const char* name;
+        std::vector<std::string> ids;
+        SidebarItem item;
+        bool apply;
+    } rows[] = {
+        {"only Alpha's VST2 goes", {"alpha"}, vst2, false},
+        {"Gamma goes whole", {"alpha", "gamma"}, SidebarItem::all(), true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ui::BulkTrashSheet sheet(*store, products(r.ids), r.item);
+        EXPECT_EQ(sheet.optionsApply(), r.apply);
+        ui::BulkTrashDialog dialog(sheet, {}, window.get());
+        for (ui::WrappingCheck* check : {dialog.includeLinkedCheck(), dialog.forgetReceiptsCheck()}) {
+            EXPECT_EQ(check->box()->isChecked(), r.apply);
+            EXPECT_EQ(check->isEnabled(), r.apply);
+            EXPECT_EQ(check->toolTip().isEmpty(), r.apply);
+        }
+        EXPECT_EQ(dialog.trashButton()->isEnabled(), !r.apply || !dialog.isSearching());
+    }
+    ui::BulkTrashSheet none(*store, products({"alpha"}), vst2);
+    EXPECT_EQ(
+        none.optionsNote(),
+        "Neither option applies here: the plugin is not removed entirely, so there are no related files "
+        "or receipts to take with it.");
+    L10n::useLanguage("de");
+    EXPECT_EQ(
+        ui::BulkTrashSheet(*store, products({"alpha", "gamma"}), vst2).optionsNote(),
+        "Keine der beiden Optionen gilt hier: Keines der 2 Plug-ins wird vollständig entfernt, daher gibt "
+        "es keine zugehörigen Dateien oder Belege, die mitgehen.");
+    L10n::useLanguage("en");
+}
+
+// Both trash confirmations read alike: Cancel at the left, the red destructive button at the right.
+TEST_F(BulkTest, TrashConfirmationsPutCancelLeftAndTheRedTrashRight) {
+    scan({Bundle("Alpha", "Acme")});
+    window->show();
+    ui::BulkTrashDialog dialog(ui::BulkTrashSheet(*store, products({"alpha"}), SidebarItem::all()), {},
+                               window.get());
+    dialog.show();
+    QApplication::processEvents();
+    const QColor red = ui::namedColor("red");
+    EXPECT_LT(dialog.cancelButton()->mapTo(&dialog, QPoint()).x(),
+              dialog.trashButton()->mapTo(&dialog, QPoint()).x());
+    EXPECT_EQ(dialog.trashButton()->palette().color(QPalette::Active, QPalette::ButtonText), red);
+
+    for (bool destructive : {true, false}) {
+        SCOPED_TRACE(destructive);
+        bool answered = false;
+        QMessageBox* box =
+            ui::openAlert(window.get(), QStringLiteral("Move to Trash?"), QStringLiteral("1 item."),
+                          QStringLiteral("Move to Trash"), QStringLiteral("Cancel"), destructive,
+                          [&](bool) { answered = true; });
+        QApplication::processEvents();
+        QPushButton *yes = nullptr, *no = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == QStringLiteral("Move to Trash")) yes = qobject_cast<QPushButton*>(b);
+            if (b->text() == QStringLiteral("Cancel")) no = qobject_cast<QPushButton*>(b);
+        }
+        ASSERT_TRUE(yes && no);
+        EXPECT_LT(no->mapTo(box, QPoint()).x(), yes->mapTo(box, QPoint()).x());
+        EXPECT_EQ(yes->palette().color(QPalette::Active, QPalette::ButtonText) == red, destructive);
+        EXPECT_EQ(box->defaultButton() == no, destructive) << "Return never destroys";
+        no->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(answered);
+    }
 }
 
 }  // namespace

@@ -9,15 +9,20 @@
 #include <QScrollArea>
 #include <QTest>
 #include <condition_variable>
+#include <map>
 
 #include "UiSupport.h"
+#include "l10n/Phrases.h"
+#include "state/SidebarEntries.h"
 #include "support/FakeWorkspace.h"
 #include "ui/common/Controls.h"
 #include "ui/common/DAWWarning.h"
 #include "ui/common/LinkedRows.h"
+#include "ui/common/Palette.h"
 #include "ui/detail/BundleRow.h"
 #include "ui/detail/DetailControls.h"
 #include "ui/detail/ProductDetail.h"
+#include "ui/detail/ProductDetailModel.h"
 #include "ui/detail/RelatedList.h"
 #include "ui/detail/SectionTitle.h"
 #include "ui/window/DetailColumn.h"
@@ -257,6 +262,17 @@ TEST_F(ProductDetailTest, TheTrashButtonAsksWithTheDAWsOfNowAndCancelKeepsEveryt
               QStringLiteral("2 plugin files and 1 related file (2 KB) will go to the Trash.\n\n"
                              "Ableton Live is still open."));
     EXPECT_EQ(box->defaultButton(), button(box, QStringLiteral("Cancel")));
+    // What will go is listed, collapsed until asked for; Cancel sits left of the red Move to Trash.
+    {
+        const PluginProduct& p = productNamed("Sky Verb");
+        EXPECT_EQ(box->detailedText().toStdString(),
+                  p.bundles[0].url + "\n" + p.bundles[1].url + "\n" + answers["Sky Verb"].items[0].path);
+        QPushButton* trash = button(box, QStringLiteral("Move to Trash"));
+        QPushButton* cancel = button(box, QStringLiteral("Cancel"));
+        ASSERT_TRUE(trash && cancel);
+        EXPECT_LT(cancel->mapTo(box, QPoint()).x(), trash->mapTo(box, QPoint()).x());
+        EXPECT_EQ(trash->palette().color(QPalette::Active, QPalette::ButtonText), ui::namedColor("red"));
+    }
     ASSERT_NE(d->dawWarning(), nullptr);
     EXPECT_TRUE(d->dawWarning()->text().startsWith(QStringLiteral("Ableton Live is open.")));
 
@@ -330,6 +346,52 @@ TEST_F(ProductDetailTest, EveryMagnifierShowsItsFileInTheFileManager) {
                                                            answers["Sky Verb"].items[0].path}));
 }
 
+// Each pill that flags a problem says why and what to do, with the text of its sidebar entry; a
+// damaged bundle's pill and row also name the file at fault.
+TEST(BundlePillsTest, FlagPillsExplainThemselves) {
+    test::widgetsApplication();
+    using Case = SidebarItem::Case;
+    for (const char* language : {"en", "de"}) {
+        L10n::useLanguage(language);
+        PluginBundle b = Bundle("Glass Keys", "M").intel().damaged().quarantined();
+        b.isArmUnsigned = true;
+        b.damage = BundleDamage::executableMissing;
+        b.damagedFile = "Contents/MacOS/Glass Keys";
+        std::map<std::string, std::string> help;
+        for (const ui::BundlePill& pill : ui::bundlePills(b)) help[pill.color + " " + pill.text] = pill.help;
+        const std::string reason = ui::damageText(b);
+        EXPECT_NE(reason.find("Contents/MacOS/Glass Keys"), std::string::npos) << language;
+        const struct {
+            Case flag;
+            std::string pill;
+        } rows[] = {
+            {Case::intelOnly, "orange " + b.archLabel()},
+            {Case::quarantined, "orange " + tr(phrase::quarantined)},
+            {Case::damaged, "red " + tr("Danneggiato", "Damaged", "Beschädigt")},
+        };
+        for (const auto& r : rows) {
+            ASSERT_EQ(help.count(r.pill), 1u) << r.pill;
+            EXPECT_NE(help[r.pill].find(SidebarEntries::help(r.flag)), std::string::npos) << r.pill;
+        }
+        EXPECT_EQ(help["red " + tr("Danneggiato", "Damaged", "Beschädigt")].rfind(reason, 0), 0u);
+        // Plain pills (state, scope) have nothing to explain.
+        EXPECT_TRUE(help["teal " + PluginScopes::title(b.scope)].empty());
+
+        ui::BundleRow row(b, true);
+        auto* shown = row.findChild<QLabel*>(QStringLiteral("damageReason"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text().toStdString(), reason);
+    }
+    L10n::useLanguage("en");
+    PluginBundle plist = Bundle("A", "M").damaged();
+    plist.damage = BundleDamage::infoUnreadable;
+    plist.damagedFile = "Contents/Info.plist";
+    EXPECT_EQ(ui::damageText(plist), "«Contents/Info.plist» is missing or unreadable.");
+    EXPECT_EQ(ui::damageText(Bundle("A", "M")), "");
+    ui::BundleRow healthy(Bundle("A", "M"), true);
+    EXPECT_EQ(healthy.findChild<QLabel*>(QStringLiteral("damageReason")), nullptr);
+}
+
 TEST(BundlePillsTest, EachStateHasItsPillInItsColour) {
     test::widgetsApplication();
     L10n::useLanguage("en");
@@ -345,7 +407,11 @@ TEST(BundlePillsTest, EachStateHasItsPillInItsColour) {
          Bundle("A", "M").system().disabled().intel().damaged(),
          {{"Disabled", "gray"}, {"System", "indigo"}, {"Intel only", "orange"}, {"Damaged", "red"}}},
     };
-    for (const auto& row : rows) EXPECT_EQ(ui::bundlePills(row.bundle), row.pills) << row.name;
+    for (const auto& row : rows) {
+        std::vector<ui::BundlePill> pills = ui::bundlePills(row.bundle);
+        for (ui::BundlePill& pill : pills) pill.help.clear();  // read below
+        EXPECT_EQ(pills, row.pills) << row.name;
+    }
 
     PluginBundle versioned = Bundle("A", "M");
     versioned.version = "2.1.0";

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -105,6 +106,15 @@ BulkTrashDialog::BulkTrashDialog(BulkTrashSheet sheet, Reveal reveal, QWidget* p
     QLabel* note = textLabel(qs(sheet_.optionsNote()), kSmallSize, this, true);
     note->setFixedWidth(inner);
     options->addWidget(note);
+    if (!sheet_.optionsApply()) {
+        // Off and greyed, with the reason beside them: a ticked option that does nothing misleads.
+        for (WrappingCheck* check : {includeLinked_, forgetReceipts_}) {
+            const QSignalBlocker quiet(check->box());
+            check->box()->setChecked(false);
+            check->setEnabled(false);
+            check->setToolTip(qs(sheet_.optionsNote()));
+        }
+    }
     layout->addLayout(options);
 
     // What goes with the products removed entirely, once known.
@@ -145,6 +155,7 @@ BulkTrashDialog::BulkTrashDialog(BulkTrashSheet sheet, Reveal reveal, QWidget* p
     buttons->addStretch(1);
     buttons->setSpacing(10);
     cancel_->setAutoDefault(false);
+    paintDestructive(trash_);
     trash_->setDefault(true);
     trash_->setAutoDefault(true);
     buttons->addWidget(cancel_);

@@ -49,14 +49,29 @@ std::string BulkTrashSheet::forgetReceiptsText() const {
 }
 
 std::string BulkTrashSheet::optionsNote() const {
-    const std::string w = std::to_string(wholeCount()), n = std::to_string(products_.size());
-    return tr("Valgono solo per i plugin tolti per intero (" + w + " su " + n +
-                  "). Le cartelle generali del produttore non vengono toccate: per quelle apri il singolo "
-                  "plugin.",
-              "These apply only to plugins removed entirely (" + w + " of " + n +
-                  "). The maker's general folders are left untouched: for those, open the single plugin.",
-              "Gilt nur für vollständig entfernte Plug-ins (" + w + " von " + n +
-                  "). Die allgemeinen Herstellerordner bleiben unberührt: Öffne dafür das einzelne Plug-in.");
+    const auto n = static_cast<long long>(products_.size());
+    if (!optionsApply())
+        return trPlural(
+            n,
+            {"Nessuna delle due opzioni vale qui: il plugin non viene tolto per intero, quindi non "
+             "ci sono file collegati né ricevute da togliere con lui.",
+             "Nessuna delle due opzioni vale qui: nessuno dei {n} plugin viene tolto per intero, "
+             "quindi non ci sono file collegati né ricevute da togliere con loro."},
+            {"Neither option applies here: the plugin is not removed entirely, so there are no "
+             "related files or receipts to take with it.",
+             "Neither option applies here: none of the {n} plugins is removed entirely, so there "
+             "are no related files or receipts to take with them."},
+            {"Keine der beiden Optionen gilt hier: Das Plug-in wird nicht vollständig entfernt, "
+             "daher gibt es keine zugehörigen Dateien oder Belege, die mitgehen.",
+             "Keine der beiden Optionen gilt hier: Keines der {n} Plug-ins wird vollständig "
+             "entfernt, daher gibt es keine zugehörigen Dateien oder Belege, die mitgehen."});
+    return fill(tr("Valgono solo per i plugin tolti per intero ({1} su {2}). Le cartelle generali del "
+                   "produttore non vengono toccate: per quelle apri il singolo plugin.",
+                   "These apply only to plugins removed entirely ({1} of {2}). The maker's general folders "
+                   "are left untouched: for those, open the single plugin.",
+                   "Gilt nur für vollständig entfernte Plug-ins ({1} von {2}). Die allgemeinen "
+                   "Herstellerordner bleiben unberührt: Öffne dafür das einzelne Plug-in."),
+                {std::to_string(wholeCount()), std::to_string(n)});
 }
 
 std::vector<PluginProduct> BulkTrashSheet::wholeProducts() const {

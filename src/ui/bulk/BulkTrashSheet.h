@@ -40,7 +40,10 @@ public:
     void setForgetReceipts(bool on) { forgetReceipts_ = on; }
     std::string includeLinkedText() const;
     std::string forgetReceiptsText() const;
+    // Why the options are off when none of the products goes whole; otherwise what they apply to.
     std::string optionsNote() const;
+    // Whether the options apply to anything: shown off and disabled when not.
+    bool optionsApply() const { return wholeCount() > 0; }
 
     // The products whose every bundle goes: the only ones the options apply to.
     std::vector<PluginProduct> wholeProducts() const;

@@ -1,11 +1,13 @@
 #include "ui/common/Widgets.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <cmath>
 
@@ -83,9 +85,36 @@ void setButtonEnabled(QAbstractButton* button, const QString& text, bool enabled
     button->setEnabled(enabled);
 }
 
+namespace {
+
+class MacButtonOrder : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_DialogButtonLayout) return QDialogButtonBox::MacLayout;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+}  // namespace
+
+void useMacButtonOrder(QWidget* buttonBox) {
+    auto* style = new MacButtonOrder;
+    style->setParent(buttonBox);
+    buttonBox->setStyle(style);
+}
+
+void paintDestructive(QPushButton* button) {
+    const QColor red = namedColor("red");
+    QPalette p = button->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::ButtonText, red);
+    button->setPalette(p);
+}
+
 QMessageBox* openAlert(QWidget* parent, const QString& title, const QString& message, const QString& confirm,
-                       const QString& cancel, bool destructive,
-                       std::function<void(bool confirmed)> answered) {
+                       const QString& cancel, bool destructive, std::function<void(bool confirmed)> answered,
+                       const QString& details) {
     auto* box = new QMessageBox(parent);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::NoIcon);
@@ -95,9 +124,13 @@ QMessageBox* openAlert(QWidget* parent, const QString& title, const QString& mes
     // The title of an alert is bold on the Mac.
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         label->setFont(fontOfSize(label->font(), kBodySize, QFont::DemiBold));
-    QPushButton* yes =
-        box->addButton(confirm, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    // The Mac puts a destructive role at the far left, apart from Cancel: the confirming button is
+    // an accepting one drawn red, so that it stays at the right.
+    QPushButton* yes = box->addButton(confirm, QMessageBox::AcceptRole);
+    if (destructive) paintDestructive(yes);
     QPushButton* no = box->addButton(cancel, QMessageBox::RejectRole);
+    if (!details.isEmpty()) box->setDetailedText(details);
+    if (auto* buttons = box->findChild<QDialogButtonBox*>()) useMacButtonOrder(buttons);
     box->setDefaultButton(destructive ? no : yes);
     box->setEscapeButton(no);
     QObject::connect(box, &QMessageBox::finished, box, [box, yes, answered = std::move(answered)] {

@@ -21,11 +21,18 @@ QFrame* divider(QWidget* parent);
 QPushButton* destructiveButton(const QString& text, bool icon, QWidget* parent);
 void setButtonEnabled(QAbstractButton* button, const QString& text, bool enabled);
 
-// Opens a window-modal alert in the Mac's manner: a bold title, the message, the confirming button
-// (never the default when it destroys something) and Cancel, which Escape presses. `answered` runs
-// once, when the alert closes; the alert then deletes itself.
+// Opens a window-modal alert in the Mac's manner: a bold title, the message, Cancel, which Escape
+// presses, and at the right the confirming button (red and never the default when it destroys
+// something); `details`, when given, is the list of what it acts on, collapsed until asked for.
+// `answered` runs once, when the alert closes; the alert then deletes itself.
 QMessageBox* openAlert(QWidget* parent, const QString& title, const QString& message, const QString& confirm,
-                       const QString& cancel, bool destructive, std::function<void(bool confirmed)> answered);
+                       const QString& cancel, bool destructive, std::function<void(bool confirmed)> answered,
+                       const QString& details = {});
+// The confirming button at the right, Cancel at its left, whatever the desktop's habit: a
+// confirmation reads the same everywhere.
+void useMacButtonOrder(QWidget* buttonBox);
+// Red text, as the Mac draws a button that destroys something.
+void paintDestructive(QPushButton* button);
 
 // A number whose digits line up with the numbers beside it.
 class TabularLabel : public QWidget {

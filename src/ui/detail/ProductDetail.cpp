@@ -440,16 +440,20 @@ void ProductDetail::showConfirmation() {
         return;
     }
     if (alert_) return;
-    alert_ = openAlert(this,
-                       qs(sorvana::tr("Spostare nel Cestino?", "Move to Trash?", "In den Papierkorb legen?")),
-                       qs(model_->trashSummary()), qs(sorvana::tr(sorvana::phrase::moveToTrash)),
-                       qs(sorvana::tr(sorvana::phrase::cancel)), true, [this](bool confirmed) {
-                           alert_ = nullptr;
-                           if (confirmed)
-                               model_->trash();
-                           else
-                               model_->cancelTrash();
-                       });
+    QStringList items;
+    for (const std::string& line : model_->trashList()) items << qs(line);
+    alert_ = openAlert(
+        this, qs(sorvana::tr("Spostare nel Cestino?", "Move to Trash?", "In den Papierkorb legen?")),
+        qs(model_->trashSummary()), qs(sorvana::tr(sorvana::phrase::moveToTrash)),
+        qs(sorvana::tr(sorvana::phrase::cancel)), true,
+        [this](bool confirmed) {
+            alert_ = nullptr;
+            if (confirmed)
+                model_->trash();
+            else
+                model_->cancelTrash();
+        },
+        items.join(QLatin1Char('\n')));
 }
 
 }  // namespace sorvana::ui

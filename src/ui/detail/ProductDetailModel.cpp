@@ -275,6 +275,17 @@ std::string ProductDetailModel::trashSummary() const {
     return text;
 }
 
+std::vector<std::string> ProductDetailModel::trashList() const {
+    std::vector<std::string> lines;
+    for (const PluginBundle& b : selectedBundles()) lines.push_back(b.url);
+    for (const LinkedItem& item : selectedLinked()) lines.push_back(item.path);
+    for (const std::string& id : receiptsToForget())
+        lines.push_back(fill(sorvana::tr("Ricevuta da dimenticare: {1}", "Receipt to forget: {1}",
+                                         "Zu vergessender Beleg: {1}"),
+                             {id}));
+    return lines;
+}
+
 std::vector<FileOp> ProductDetailModel::trashPlan() const {
     std::vector<std::string> paths;
     for (const PluginBundle& b : selectedBundles()) paths.push_back(b.url);

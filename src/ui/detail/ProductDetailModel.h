@@ -82,6 +82,9 @@ public:
 
     // The confirmation's message: paragraphs separated by an empty line.
     std::string trashSummary() const;
+    // What will go, one line each, for the confirmation's collapsed list: the plugin files and the
+    // related items by path, then the receipts to forget.
+    std::vector<std::string> trashList() const;
     // What trash() would hand to the Store.
     std::vector<std::string> receiptsToForget() const;
     std::vector<FileOp> trashPlan() const;

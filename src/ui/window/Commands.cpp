@@ -1,5 +1,6 @@
 #include "ui/window/Commands.h"
 
+#include "fileops/Undo.h"
 #include "state/Store.h"
 
 namespace sorvana::ui {
@@ -97,6 +98,38 @@ std::string searchPrompt() {
 std::string scanningText() {
     return tr("Esamino le cartelle dei plugin…", "Reading the plugin folders…",
               "Plug-in-Ordner werden gelesen…");
+}
+
+namespace {
+
+// When this run began, in the journal's own form, so that batch times compare as text.
+const std::string& launchTime() {
+    static const std::string launched = Journal::now();
+    return launched;
+}
+
+}  // namespace
+
+std::string undoTitle(const Store& store) {
+    launchTime();
+    const std::optional<JournalBatch>& batch = store.undoable();
+    if (!store.canUndo() || !batch) return editCommands().front().text;
+    return Undo::undoTitle(*batch, batch->time < launchTime());
+}
+
+std::string undoHelp(const Store& store) {
+    if (!store.canUndo())
+        return tr(
+            "Niente da annullare: la cronologia non contiene modifiche che si possano ancora ripristinare.",
+            "Nothing to undo: the history holds no change that can still be put back.",
+            "Nichts zu widerrufen: Der Verlauf enthält keine Änderung, die sich noch zurücknehmen lässt.");
+    if (!isEnabled(CommandId::undo, store))
+        return tr("Disponibile quando Sorvana ha finito il lavoro in corso.",
+                  "Available once Sorvana has finished its current work.",
+                  "Verfügbar, sobald Sorvana die laufende Arbeit beendet hat.");
+    return tr("Sorvana conserva la cronologia: l'annullamento funziona anche dopo un riavvio.",
+              "Sorvana keeps the history: undo works after a relaunch too.",
+              "Sorvana bewahrt den Verlauf auf: Widerrufen geht auch nach einem Neustart.");
 }
 
 }  // namespace sorvana::ui

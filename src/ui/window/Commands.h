@@ -50,4 +50,10 @@ bool languagesEnabled(const Store& store);
 std::string searchPrompt();
 std::string scanningText();
 
+// The Undo command names what it puts back ("Undo Move to Trash of Glass Keys") and, for a batch
+// from before this launch, says so; `undoHelp` is its help tag: why it is disabled, or that the
+// history outlives a relaunch.
+std::string undoTitle(const Store& store);
+std::string undoHelp(const Store& store);
+
 }  // namespace sorvana::ui

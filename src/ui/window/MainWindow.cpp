@@ -21,6 +21,8 @@
 #include "platform/PathText.h"
 #include "platform/SystemRoot.h"
 #include "state/Store.h"
+#include "ui/common/Banner.h"
+#include "ui/common/Controls.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Reveal.h"
 #include "ui/common/Spinner.h"
@@ -33,6 +35,7 @@
 #include "ui/window/ContentColumn.h"
 #include "ui/window/DetailColumn.h"
 #include "ui/window/QtTranslations.h"
+#include "ui/window/ReportContent.h"
 #include "ui/window/ReportSheet.h"
 #include "ui/window/WorkingOverlay.h"
 
@@ -99,6 +102,16 @@ MainWindow::MainWindow(Store& store, WindowServices services, QWidget* parent)
     buildColumns();
     overlay_ = new WorkingOverlay(this);
     overlay_->hide();
+    banner_ = new Banner(this);
+    connect(banner_, &Banner::actionTriggered, this, [this] {
+        if (auto act = std::exchange(bannerAction_, nullptr)) act();
+    });
+    // Gone, by a click, a fade or a newer report: the report it told is read.
+    connect(banner_, &Banner::dismissed, this, [this] {
+        bannerAction_ = nullptr;
+        const std::optional<ReportId> told = std::exchange(bannerReport_, std::nullopt);
+        if (told && store_.report() && store_.report()->id == *told) store_.setReport(std::nullopt);
+    });
 
     for (auto signal : {&Store::isWorkingChanged, &Store::isScanningChanged, &Store::systemUnlockedChanged,
                         &Store::canUndoChanged})
@@ -148,6 +161,8 @@ void MainWindow::buildMenus() {
     quit_->setMenuRole(QAction::QuitRole);
 
     editMenu_ = menuBar()->addMenu(QString());
+    // The Undo entry says why it is disabled, or that the history outlives a relaunch.
+    editMenu_->setToolTipsVisible(true);
     for (const Command& c : editCommands()) {
         QAction* a = editMenu_->addAction(QString());
         a->setShortcut(QKeySequence(qs(c.shortcut)));
@@ -266,6 +281,13 @@ void MainWindow::retranslate() {
 void MainWindow::updateCommands() {
     for (auto& [id, a] : actions_) a->setEnabled(ui::isEnabled(id, store_));
     for (auto& [id, a] : toolbarActions_) a->setEnabled(ui::isEnabled(id, store_));
+    if (QAction* undo = action(CommandId::undo)) {
+        undo->setText(qs(undoTitle(store_)));
+        undo->setToolTip(qs(undoHelp(store_)));
+        undo->setStatusTip(undo->toolTip());
+    }
+    if (bannerReport_ && bannerAction_)
+        banner_->actionButton()->setEnabled(ui::isEnabled(CommandId::undo, store_));
     for (QAction* a : languageActions_) a->setEnabled(languagesEnabled(store_));
     spinner_->setVisible(store_.isScanning());
 }
@@ -278,7 +300,7 @@ void MainWindow::trigger(CommandId id) {
             store_.rescan();
             break;
         case CommandId::exportCSV:
-            store_.exportCSV(services_.chooseFile);
+            exportCSV();
             break;
         case CommandId::resetAUCache:
             store_.setAskResetAUCache(true);
@@ -318,6 +340,11 @@ void MainWindow::showQuestion(Question question) {
 
 void MainWindow::showReport() {
     const std::optional<OpReport>& report = store_.report();
+    if (bannerReport_ && (!report || !(report->id == *bannerReport_))) banner_->dismiss();
+    if (report && reportShowsAs(*report) == ReportShow::banner) {
+        if (!bannerReport_) showBanner(*report);
+        return;
+    }
     if (sheet_ && (!report || !(report->id == sheet_->reportId()))) {
         // A different report, or none: this sheet is done, without touching the Store's report.
         ReportSheet* old = std::exchange(sheet_, nullptr);
@@ -326,13 +353,48 @@ void MainWindow::showReport() {
         old->deleteLater();
     }
     if (!report || sheet_) return;
-    sheet_ = new ReportSheet(*report, this);
+    sheet_ = new ReportSheet(*report, this, store_.runningDAWs());
     connect(sheet_, &QDialog::finished, this, [this] {
         ReportSheet* done = std::exchange(sheet_, nullptr);
         if (done) done->deleteLater();
         store_.setReport(std::nullopt);
     });
     sheet_->open();
+}
+
+// Tells where the file went; a failed write is the Store's report, shown in the sheet.
+void MainWindow::exportCSV() {
+    std::optional<std::string> chosen;
+    const CsvExport::ChooseFile choose = services_.chooseFile;
+    const std::optional<ReportId> before =
+        store_.report() ? std::optional(store_.report()->id) : std::nullopt;
+    store_.exportCSV([&](const std::string& proposed) { return chosen = choose(proposed); });
+    const bool failed = store_.report() && !(before && store_.report()->id == *before);
+    if (!chosen || failed) return;
+    const std::string file = *chosen;
+    bannerReport_.reset();
+    bannerAction_ = [this, file] { services_.reveal(file); };
+    banner_->present(qs(exportedText(file)), qs(file), revealHelp(), "checkmark.circle.fill",
+                     namedColor("green"));
+    banner_->actionButton()->setEnabled(true);
+}
+
+void MainWindow::showBanner(const OpReport& report) {
+    if (sheet_) {
+        ReportSheet* old = std::exchange(sheet_, nullptr);
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    // A banner already telling another report lets it go first: that one is read.
+    if (bannerReport_ && !(*bannerReport_ == report.id)) banner_->dismiss();
+    bannerReport_ = report.id;
+    bannerAction_ = nullptr;
+    const bool undo = bannerOffersUndo(report);
+    if (undo) bannerAction_ = [this] { trigger(CommandId::undo); };
+    banner_->present(qs(bannerText(report)), qs(dawRescanNote(report, store_.runningDAWs())),
+                     undo ? qs(undoButtonText()) : QString(), "checkmark.circle.fill", namedColor("green"));
+    banner_->actionButton()->setEnabled(ui::isEnabled(CommandId::undo, store_));
 }
 
 void MainWindow::showWorking() {

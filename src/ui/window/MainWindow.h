@@ -5,9 +5,11 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fileops/FileOp.h"
 #include "state/CsvExport.h"
 #include "ui/window/Commands.h"
 #include "ui/window/Confirmations.h"
@@ -26,6 +28,7 @@ class Store;
 
 namespace sorvana::ui {
 
+class Banner;
 class ContentColumn;
 class DetailColumn;
 class ReportSheet;
@@ -60,6 +63,8 @@ public:
     DetailColumn* detail() const { return detail_; }
     WorkingOverlay* overlay() const { return overlay_; }
     ReportSheet* reportSheet() const { return sheet_; }
+    // The short confirmation of a change that went through, and of an export.
+    Banner* banner() const { return banner_; }
     QMessageBox* confirmation(Question question) const;
 
 private:
@@ -72,6 +77,8 @@ private:
     void showQuestion(Question question);
     void showReport();
     void showWorking();
+    void showBanner(const OpReport& report);
+    void exportCSV();
 
     Store& store_;
     WindowServices services_;
@@ -94,6 +101,9 @@ private:
     DetailColumn* detail_ = nullptr;
     WorkingOverlay* overlay_ = nullptr;
     ReportSheet* sheet_ = nullptr;
+    Banner* banner_ = nullptr;
+    std::optional<ReportId> bannerReport_;  // the Store's report the banner tells, while it does
+    std::function<void()> bannerAction_;
     std::map<Question, QMessageBox*> questions_;
 };
 

@@ -53,9 +53,9 @@ QWidget* entry(const ReportLine& line, QWidget* parent) {
 
 }  // namespace
 
-ReportSheet::ReportSheet(const OpReport& report, QWidget* parent)
+ReportSheet::ReportSheet(const OpReport& report, QWidget* parent, const std::vector<std::string>& runningDAWs)
     : QDialog(parent, Qt::Sheet), id_(report.id), heading_(new QLabel(this)) {
-    const ReportContent content = reportContent(report);
+    const ReportContent content = reportContent(report, runningDAWs);
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Sorvana"));
     setFixedWidth(540);
@@ -105,7 +105,9 @@ ReportSheet::ReportSheet(const OpReport& report, QWidget* parent)
     QPalette np = note->palette();
     np.setColor(QPalette::WindowText, secondaryText(palette()));
     note->setPalette(np);
+    note->setVisible(!content.footnote.empty());
     layout->addWidget(note);
+    footnote_ = note;
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(qs(content.button), QDialogButtonBox::AcceptRole);
@@ -118,6 +120,10 @@ ReportSheet::ReportSheet(const OpReport& report, QWidget* parent)
 
 QString ReportSheet::heading() const {
     return heading_->text();
+}
+
+QString ReportSheet::footnote() const {
+    return footnote_->text();
 }
 
 QStringList ReportSheet::lines() const {
