@@ -337,7 +337,7 @@ TEST_F(ExecutorRules, TextsInEveryLanguage) {
         const char* note;
     } rows[] = {
         {"it", "Esiste già un elemento in /b/Taken.vst3",
-         "Ho tenuto la ricevuta com.k: riguarda anche plugin che restano installati.",
+         "Ricevuta com.k mantenuta: riguarda anche plugin che restano installati.",
          "Autorizzazione annullata.", "Errore: boom",
          "Non è stato possibile completare l'operazione nemmeno come amministratore.",
          "Nel Cestino: T.vst3 (in «Sorvana - da eliminare»)",

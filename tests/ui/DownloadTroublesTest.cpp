@@ -71,15 +71,16 @@ TEST(DownloadTroublesView, NameCellShowsAShieldForAQuarantinedProduct) {
         const char* lang;
         const char* help;
     } rows[] = {
-        {"en", "Quarantined: macOS may refuse to load it"},
-        {"it", "In quarantena: macOS potrebbe rifiutarsi di caricarlo"},
-        {"de", "In Quarantäne: macOS lädt es möglicherweise nicht"},
+        {"en", "This plugin still carries the download mark, so macOS may block it"},
+        {"it", "Questo plugin porta ancora il contrassegno del download, quindi macOS potrebbe bloccarlo"},
+        {"de", "Dieses Plug-in trägt noch die Download-Markierung, daher blockiert macOS es"},
     };
+    // The quarantined entry's own explanation, why and what to do, in each language.
     for (const auto& row : rows) {
         L10n::useLanguage(row.lang);
         const auto parts = states(productOf(true, false));
         ASSERT_EQ(parts.size(), 1u);
-        EXPECT_EQ(parts[0].help.toStdString(), row.help);
+        EXPECT_EQ(parts[0].help.toStdString().rfind(row.help, 0), 0u) << parts[0].help.toStdString();
     }
     L10n::useLanguage("en");
 }

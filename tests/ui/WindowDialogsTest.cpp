@@ -141,7 +141,7 @@ TEST_F(WindowDialogsTest, ReportContentListsSuccessesThenFailuresThenNotes) {
     const ui::ReportContent empty = ui::reportContent(OpReport());
     EXPECT_EQ(empty.heading, "Done");
     EXPECT_TRUE(empty.lines.empty());
-    EXPECT_EQ(empty.footnote.rfind("Ableton rescans plugins at launch", 0), 0u);
+    EXPECT_EQ(empty.footnote, "") << "no DAW is open and no plugin changed";
     EXPECT_EQ(empty.button, "OK");
 
     const ui::ReportContent mixed =
