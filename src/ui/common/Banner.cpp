@@ -18,8 +18,9 @@
 namespace sorvana::ui {
 
 namespace {
-constexpr int kWidth = 460, kBottom = 18, kFadeMs = 400;
-}
+// Above the bars at the foot of the columns, so that their buttons stay in reach.
+constexpr int kWidth = 460, kBottom = 60, kFadeMs = 400;
+}  // namespace
 
 Banner::Banner(QWidget* parent)
     : QWidget(parent),
