@@ -57,7 +57,10 @@ public:
             OpenInfo info{name == "Vst3PluginInfo" ? InfoKind::vst3
                           : name == "AuPluginInfo" ? InfoKind::au
                                                    : InfoKind::vst2,
-                          depth, {}, {}, false};
+                          depth,
+                          {},
+                          {},
+                          false};
             info.ref.format = info.kind == InfoKind::vst3 ? PluginFormat::vst3
                               : info.kind == InfoKind::au ? PluginFormat::au
                                                           : PluginFormat::vst2;
@@ -81,15 +84,19 @@ public:
             } else {
                 if (name == "PlugName") info.ref.name = std::string(value);
                 if (name == "UniqueId") {
-                    if (auto u = number<std::uint32_t>(value)) info.ref.vst2Id = *u;
-                    else if (auto s = number<std::int32_t>(value)) info.ref.vst2Id = static_cast<std::uint32_t>(*s);
+                    if (auto u = number<std::uint32_t>(value))
+                        info.ref.vst2Id = *u;
+                    else if (auto s = number<std::int32_t>(value))
+                        info.ref.vst2Id = static_cast<std::uint32_t>(*s);
                 }
                 if ((name == "Path" || name == "FileName") && !value.empty())
                     info.ref.fileName = std::string(lastComponent(value));
             }
-        } else if (depth == info.depth + 2 && info.inUid && name.size() == 8 && name.substr(0, 7) == "Fields.") {
+        } else if (depth == info.depth + 2 && info.inUid && name.size() == 8 &&
+                   name.substr(0, 7) == "Fields.") {
             const int index = name[7] - '0';
-            if (index >= 0 && index < 4) info.uid[static_cast<std::size_t>(index)] = number<std::int64_t>(value);
+            if (index >= 0 && index < 4)
+                info.uid[static_cast<std::size_t>(index)] = number<std::int64_t>(value);
         }
     }
 
@@ -107,7 +114,8 @@ public:
                     break;
                 }
                 const auto v = static_cast<std::uint32_t>(*info.uid[i]);
-                for (std::size_t b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(v >> (24 - 8 * b));
+                for (std::size_t b = 0; b < 4; ++b)
+                    bytes[4 * i + b] = static_cast<unsigned char>(v >> (24 - 8 * b));
                 zero = zero && v == 0;
             }
             if (complete && !zero) info.ref.classId = hexUpper(bytes, 16);
@@ -152,9 +160,11 @@ ReadResult readAbleton(Source& source, const Limits& limits) {
     detail::XmlStream stream(handler, limits.maxDepth);
     streamRef = &stream;
     std::optional<Unreadable> fault;
-    if (got >= 2 && static_cast<unsigned char>(head[0]) == 0x1F && static_cast<unsigned char>(head[1]) == 0x8B) {
-        fault = detail::inflateFrom(source, 0, size, detail::Wrapping::gzip, detail::expansionCap(limits, size),
-                                    [&](const char* data, std::size_t n) { return stream.feed(data, n); });
+    if (got >= 2 && static_cast<unsigned char>(head[0]) == 0x1F &&
+        static_cast<unsigned char>(head[1]) == 0x8B) {
+        fault =
+            detail::inflateFrom(source, 0, size, detail::Wrapping::gzip, detail::expansionCap(limits, size),
+                                [&](const char* data, std::size_t n) { return stream.feed(data, n); });
     } else if (got == 5 && std::memcmp(head, "<?xml", 5) == 0) {
         // An uncompressed set, as some tools write them.
         std::vector<char> buffer(detail::kChunk);

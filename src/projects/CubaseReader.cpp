@@ -33,23 +33,59 @@ constexpr std::array<std::string_view, 6> kChannelProcessorIds = {
     "4A18B5A88A6B44D4B78F6E2FCC4746A2",  // the channel's combined panner
 };
 constexpr std::array<std::string_view, 8> kChannelProcessorNames = {
-    "Standard Panner", "Input Filter", "EQ", "StudioEQ", "Channel Strip", "VST MultiPanner", "Combined Panner",
-    "Stereo Combined Panner"};
+    "Standard Panner", "Input Filter",          "EQ", "StudioEQ", "Channel Strip", "VST MultiPanner",
+    "Combined Panner", "Stereo Combined Panner"};
 
 // Plug-ins that ship with Cubase: they are the DAW's, never missing.
-constexpr std::array<std::string_view, 40> kCubaseOwn = {
-    "TrackComp", "StereoEnhancer", "UV22HR", "Lin Dither", "Compressor", "Limiter", "Maximizer",
-    "MultibandCompressor", "MultibandEnvelopeShaper", "MultibandExpander", "DeEsser", "Expander", "Gate",
-    "EnvelopeShaper", "VintageCompressor", "TubeCompressor", "Brickwall Limiter", "Frequency", "Frequency 2",
-    "GEQ-10", "GEQ-30", "REVerence", "RoomWorks", "RoomWorks SE", "REVelation", "StereoDelay", "PingPongDelay",
-    "ModMachine", "MonoDelay", "Chorus", "Flanger", "Phaser", "StudioChorus", "Tremolo", "Vibrato",
-    "Retrologue", "Padshop", "HALion Sonic SE", "Groove Agent SE", "SuperVision"};
+constexpr std::array<std::string_view, 40> kCubaseOwn = {"TrackComp",
+                                                         "StereoEnhancer",
+                                                         "UV22HR",
+                                                         "Lin Dither",
+                                                         "Compressor",
+                                                         "Limiter",
+                                                         "Maximizer",
+                                                         "MultibandCompressor",
+                                                         "MultibandEnvelopeShaper",
+                                                         "MultibandExpander",
+                                                         "DeEsser",
+                                                         "Expander",
+                                                         "Gate",
+                                                         "EnvelopeShaper",
+                                                         "VintageCompressor",
+                                                         "TubeCompressor",
+                                                         "Brickwall Limiter",
+                                                         "Frequency",
+                                                         "Frequency 2",
+                                                         "GEQ-10",
+                                                         "GEQ-30",
+                                                         "REVerence",
+                                                         "RoomWorks",
+                                                         "RoomWorks SE",
+                                                         "REVelation",
+                                                         "StereoDelay",
+                                                         "PingPongDelay",
+                                                         "ModMachine",
+                                                         "MonoDelay",
+                                                         "Chorus",
+                                                         "Flanger",
+                                                         "Phaser",
+                                                         "StudioChorus",
+                                                         "Tremolo",
+                                                         "Vibrato",
+                                                         "Retrologue",
+                                                         "Padshop",
+                                                         "HALion Sonic SE",
+                                                         "Groove Agent SE",
+                                                         "SuperVision"};
 
 std::uint32_t be32(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+           std::uint32_t(p[3]);
 }
 
-bool contains(auto const& list, std::string_view v) { return std::find(list.begin(), list.end(), v) != list.end(); }
+bool contains(auto const& list, std::string_view v) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+}
 
 // The value stored after an attribute name: a two-byte type, a four-byte length, then the text.
 // Answers the text up to its end mark and the position after the value.
@@ -90,15 +126,11 @@ std::size_t readRecord(std::string_view buf, std::size_t at, std::vector<PluginR
         }
     }
     if (ref.classId.empty() && ref.name.empty()) return at + pos;
-    if (contains(kChannelProcessorIds, ref.classId) || contains(kChannelProcessorNames, ref.name)) return at + pos;
+    if (contains(kChannelProcessorIds, ref.classId) || contains(kChannelProcessorNames, ref.name))
+        return at + pos;
     // VST 2 plug-ins are hosted under an identity made of "VST", their own four-character ID and
     // their name.
-    if (ref.classId.rfind("565354", 0) == 0) {
-        if (auto bytes = platform::text::bytesOfHex(ref.classId); bytes && bytes->size() == 16) {
-            const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
-            ref.vst2Id = be32(b + 3);
-        }
-    }
+    ref.vst2Id = vst2IdOfClassId(ref.classId);
     ref.builtIn = contains(kCubaseOwn, ref.name);
     addReference(refs, std::move(ref));
     return at + pos;
@@ -121,7 +153,8 @@ ReadResult readCubase(Source& source, const Limits& limits) {
     }
     // The container's own length says how much the DAW wrote.
     const std::uint64_t declared = (std::uint64_t(head[4]) << 24 | std::uint64_t(head[5]) << 16 |
-                                    std::uint64_t(head[6]) << 8 | std::uint64_t(head[7])) + 8;
+                                    std::uint64_t(head[6]) << 8 | std::uint64_t(head[7])) +
+                                   8;
     if (declared > size) {
         result.unreadable = Unreadable::truncated;
         return result;
@@ -156,8 +189,8 @@ ReadResult readCubase(Source& source, const Limits& limits) {
                 scan = readRecord(view, p, result.references);
             } else {
                 // Very old projects name their plug-ins without an identity.
-                if (auto v = valueAt(view.substr(p, kWindow), kName.size()); v && !v->first.empty() &&
-                                                                             !contains(kChannelProcessorNames, v->first)) {
+                if (auto v = valueAt(view.substr(p, kWindow), kName.size());
+                    v && !v->first.empty() && !contains(kChannelProcessorNames, v->first)) {
                     PluginReference ref;
                     ref.format = PluginFormat::vst2;
                     ref.name = std::move(v->first);

@@ -16,16 +16,20 @@ namespace {
 using detail::attribute;
 using detail::Attribute;
 
-std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
+std::uint32_t le16(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
 std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 bool readExactly(Source& source, std::uint64_t offset, std::vector<unsigned char>& into, std::size_t n) {
     into.resize(n);
     std::size_t done = 0;
     while (done < n) {
-        const std::int64_t got = source.readAt(offset + done, reinterpret_cast<char*>(into.data()) + done, n - done);
+        const std::int64_t got =
+            source.readAt(offset + done, reinterpret_cast<char*>(into.data()) + done, n - done);
         if (got <= 0) return false;
         done += static_cast<std::size_t>(got);
     }
@@ -45,7 +49,8 @@ std::optional<AuCodes> auCodesFromText(std::string_view text) {
         }
     }
     if (!current.empty()) parts.push_back(std::move(current));
-    if (parts.size() != 3 || std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.size() != 4; }))
+    if (parts.size() != 3 ||
+        std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.size() != 4; }))
         return std::nullopt;
     return AuCodes{parts[0], parts[1], parts[2]};
 }
@@ -131,7 +136,8 @@ std::optional<Entry> findProjectXml(Source& source, std::optional<Unreadable>& f
     }
     for (std::size_t p = 0; p + 46 <= cd.size();) {
         if (le32(&cd[p]) != 0x02014b50) break;
-        const std::size_t nameLen = le16(&cd[p + 28]), extraLen = le16(&cd[p + 30]), commentLen = le16(&cd[p + 32]);
+        const std::size_t nameLen = le16(&cd[p + 28]), extraLen = le16(&cd[p + 30]),
+                          commentLen = le16(&cd[p + 32]);
         if (p + 46 + nameLen > cd.size()) break;
         const std::string_view name(reinterpret_cast<const char*>(&cd[p + 46]), nameLen);
         if (name == "project.xml") {
@@ -172,7 +178,8 @@ ReadResult readDawproject(Source& source, const Limits& limits) {
     DawprojectHandler handler(streamRef);
     detail::XmlStream stream(handler, limits.maxDepth);
     streamRef = &stream;
-    const std::uint64_t cap = std::min(detail::expansionCap(limits, entry->compressed), limits.maxExpandedBytes);
+    const std::uint64_t cap =
+        std::min(detail::expansionCap(limits, entry->compressed), limits.maxExpandedBytes);
     if (entry->method == 8) {
         fault = detail::inflateFrom(source, dataAt, entry->compressed, detail::Wrapping::raw, cap,
                                     [&](const char* d, std::size_t n) { return stream.feed(d, n); });

@@ -15,34 +15,28 @@ namespace {
 
 constexpr std::size_t kMaxModuleInfoBytes = 4u << 20;
 
-std::string auKey(const AuCodes& c) { return c.type + "/" + c.subtype + "/" + c.manufacturer; }
+std::string auKey(const AuCodes& c) {
+    return c.type + "/" + c.subtype + "/" + c.manufacturer;
+}
 std::string sharedKey(const std::string& subtype, const std::string& manufacturer) {
     return subtype + "/" + manufacturer;
 }
 
 std::string codeFromHex(std::string_view hex) {
-    auto bytes = platform::text::bytesOfHex(hex);
-    if (!bytes || bytes->size() != 4) return {};
-    std::uint32_t v = 0;
-    for (char c : *bytes) v = v << 8 | static_cast<unsigned char>(c);
-    return fourCharCode(v);
+    auto v = hexWord(hex);
+    return v ? fourCharCode(*v) : std::string();
 }
 
 std::optional<std::uint32_t> vst2IdOf(const std::string& classId) {
-    if (classId.size() != 32 || classId.rfind("565354", 0) != 0) return std::nullopt;
-    auto bytes = platform::text::bytesOfHex(classId.substr(6, 8));
-    if (!bytes || bytes->size() != 4) return std::nullopt;
-    std::uint32_t v = 0;
-    for (char c : *bytes) v = v << 8 | static_cast<unsigned char>(c);
-    return v;
+    return vst2IdOfClassId(classId);
 }
 
 // A recorded file name without folders and without the endings of any plug-in format or platform.
 std::string fileKey(std::string_view file) {
     std::string name(file);
     const std::string lower = platform::text::asciiLowered(name);
-    for (std::string_view ext : {".vst.dylib", ".vst3", ".vst", ".dll", ".so", ".component", ".clap", ".dylib",
-                                 ".aaxplugin"}) {
+    for (std::string_view ext :
+         {".vst.dylib", ".vst3", ".vst", ".dll", ".so", ".component", ".clap", ".dylib", ".aaxplugin"}) {
         if (lower.size() > ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) {
             name.resize(name.size() - ext.size());
             break;
@@ -63,11 +57,16 @@ std::optional<std::string> find(const Map& map, const Key& key) {
 namespace MatchHows {
 std::string caseName(MatchHow h) {
     switch (h) {
-        case MatchHow::identity: return "identity";
-        case MatchHow::fileName: return "file-name";
-        case MatchHow::name: return "name";
-        case MatchHow::builtIn: return "built-in";
-        case MatchHow::none: return "none";
+        case MatchHow::identity:
+            return "identity";
+        case MatchHow::fileName:
+            return "file-name";
+        case MatchHow::name:
+            return "name";
+        case MatchHow::builtIn:
+            return "built-in";
+        case MatchHow::none:
+            return "none";
     }
     return {};
 }
@@ -139,7 +138,8 @@ void Matcher::add(const PluginProduct& product, const PluginBundle& bundle, cons
     for (const auto& cid : ids.classIds) {
         byClassId_.try_emplace(cid, id);
         if (auto v = vst2IdOf(cid)) byVst2Id_.try_emplace(*v, id);
-        if (auto codes = sharedFrameworkCodes(cid)) byAuShared_.try_emplace(sharedKey(codes->second, codes->first), id);
+        if (auto codes = sharedFrameworkCodes(cid))
+            byAuShared_.try_emplace(sharedKey(codes->second, codes->first), id);
     }
     if (bundle.format == PluginFormat::clap && bundle.bundleID) byClap_.try_emplace(*bundle.bundleID, id);
     byFile_.try_emplace(fileKey(platform::path::lastComponent(bundle.url)), id);
@@ -151,7 +151,8 @@ void Matcher::add(const PluginProduct& product, const PluginBundle& bundle, cons
         const std::string auKeyName = Scanner::productKey(*bundle.auName);
         auto& more = byName_[auKeyName];
         if (std::find(more.begin(), more.end(), id) == more.end()) more.push_back(id);
-        if (bundle.vendorAU) byNameMaker_.try_emplace(auKeyName + "\n" + normalizeToken(*bundle.vendorAU), id);
+        if (bundle.vendorAU)
+            byNameMaker_.try_emplace(auKeyName + "\n" + normalizeToken(*bundle.vendorAU), id);
     }
 }
 
@@ -181,7 +182,8 @@ Match Matcher::match(const PluginReference& ref) const {
     if (!ref.name.empty()) {
         const std::string nameKey = Scanner::productKey(ref.name);
         if (!ref.maker.empty())
-            if (auto id = find(byNameMaker_, nameKey + "\n" + normalizeToken(ref.maker))) return {id, MatchHow::name};
+            if (auto id = find(byNameMaker_, nameKey + "\n" + normalizeToken(ref.maker)))
+                return {id, MatchHow::name};
         // Without a maker, a name counts only when one product alone carries it.
         auto it = byName_.find(nameKey);
         if (ref.maker.empty() && it != byName_.end() && it->second.size() == 1)

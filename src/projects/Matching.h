@@ -38,7 +38,8 @@ public:
     // Reads every bundle's identities once.
     explicit Matcher(const std::vector<PluginProduct>& products);
     // With identities handed in (by bundle url), for tests and for callers that read them already.
-    Matcher(const std::vector<PluginProduct>& products, const std::map<std::string, BundleIdentities>& identities);
+    Matcher(const std::vector<PluginProduct>& products,
+            const std::map<std::string, BundleIdentities>& identities);
 
     Match match(const PluginReference& ref) const;
 
@@ -47,7 +48,7 @@ private:
     std::map<std::string, std::string> byAu_;         // "type/subtype/manufacturer"
     std::map<std::string, std::string> byAuShared_;   // "subtype/manufacturer", across formats
     std::map<std::string, std::string> byClassId_;    // 32 hex digits
-    std::map<std::uint32_t, std::string> byVst2Id_;  // from "VST" + ID + name class IDs
+    std::map<std::uint32_t, std::string> byVst2Id_;   // from "VST" + ID + name class IDs
     std::map<std::string, std::string> byClap_;       // bundle identifier
     std::map<std::string, std::string> byFile_;       // normalised bundle stem
     std::map<std::string, std::string> byNameMaker_;  // normalised name + "\n" + maker

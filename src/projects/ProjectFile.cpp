@@ -82,7 +82,8 @@ std::string text(Unreadable u) {
             return tr("Il file non si può aprire.", "The file cannot be opened.",
                       "Die Datei lässt sich nicht öffnen.");
         case Unreadable::notAProject:
-            return tr("Il file non è un progetto di questo programma.", "The file is not a project of this DAW.",
+            return tr("Il file non è un progetto di questo programma.",
+                      "The file is not a project of this DAW.",
                       "Die Datei ist kein Projekt dieses Programms.");
         case Unreadable::corrupt:
             return tr("Il file è danneggiato.", "The file is damaged.", "Die Datei ist beschädigt.");
@@ -136,6 +137,22 @@ std::string classIdFromText(std::string_view text) {
         if (hex.size() > 32) return {};
     }
     return hex.size() == 32 ? hex : std::string();
+}
+
+std::optional<std::uint32_t> hexWord(std::string_view text) {
+    if (text.size() != 8) return std::nullopt;
+    std::uint32_t v = 0;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!std::isxdigit(u)) return std::nullopt;
+        v = v << 4 | static_cast<std::uint32_t>(std::isdigit(u) ? u - '0' : std::tolower(u) - 'a' + 10);
+    }
+    return v;
+}
+
+std::optional<std::uint32_t> vst2IdOfClassId(std::string_view classId) {
+    if (classId.size() != 32 || classId.substr(0, 6) != "565354") return std::nullopt;
+    return hexWord(classId.substr(6, 8));
 }
 
 }  // namespace sorvana::projects

@@ -14,9 +14,9 @@ namespace sorvana::projects {
 enum class Daw { ableton, reaper, dawproject, cubase };
 
 namespace Daws {
-std::string caseName(Daw d);                                // "ableton", "reaper", "dawproject", "cubase"
-std::string title(Daw d);                                   // "Ableton Live", "REAPER", ...
-std::optional<Daw> fromExtension(std::string_view ext);     // case-insensitive, without the dot
+std::string caseName(Daw d);                             // "ableton", "reaper", "dawproject", "cubase"
+std::string title(Daw d);                                // "Ableton Live", "REAPER", ...
+std::optional<Daw> fromExtension(std::string_view ext);  // case-insensitive, without the dot
 std::optional<Daw> fromCaseName(std::string_view name);
 }  // namespace Daws
 
@@ -30,10 +30,10 @@ struct AuCodes {
 
 struct PluginReference {
     PluginFormat format = PluginFormat::vst3;
-    std::string name;                 // as the project shows it, suffixes such as "(mono)" removed
-    std::string maker;                // empty when the project does not say
-    std::string fileName;             // the bundle or library the project recorded, without folders
-    std::string classId;              // VST3: 32 upper-case hex digits
+    std::string name;      // as the project shows it, suffixes such as "(mono)" removed
+    std::string maker;     // empty when the project does not say
+    std::string fileName;  // the bundle or library the project recorded, without folders
+    std::string classId;   // VST3: 32 upper-case hex digits
     std::optional<std::uint32_t> vst2Id;
     std::optional<AuCodes> au;
     std::string clapId;
@@ -67,5 +67,9 @@ std::string fourCharCode(std::uint32_t code);  // big-endian characters; "" when
 std::string hexUpper(const unsigned char* bytes, std::size_t n);
 // 32 hex digits from text such as "{38E480AB-00BA-...}" or "38e480ab00ba..."; "" otherwise.
 std::string classIdFromText(std::string_view text);
+// The value of eight hex digits, either case.
+std::optional<std::uint32_t> hexWord(std::string_view text);
+// The VST 2 ID inside a class ID made from one: "VST" + the ID + the name; no value otherwise.
+std::optional<std::uint32_t> vst2IdOfClassId(std::string_view classId);
 
 }  // namespace sorvana::projects

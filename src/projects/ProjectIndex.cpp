@@ -74,7 +74,8 @@ std::vector<std::string> findProjectFiles(const std::vector<std::string>& folder
         const bool opened = fs::enumerate(folder, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
             if (!e.info) return fs::Visit::proceed;
             if (e.info->type == fs::FileType::directory) {
-                if (fs::isPackage(e.path).value_or(false) || isLiveBackup(e)) return fs::Visit::skipDescendants;
+                if (fs::isPackage(e.path).value_or(false) || isLiveBackup(e))
+                    return fs::Visit::skipDescendants;
                 return fs::Visit::proceed;
             }
             if (e.info->type != fs::FileType::regular) return fs::Visit::proceed;
@@ -85,7 +86,8 @@ std::vector<std::string> findProjectFiles(const std::vector<std::string>& folder
             return fs::Visit::proceed;
         });
         if (!opened && fs::exists(folder))
-            platform::log::warning(platform::log::Area::inventory, "a project folder could not be read: " + folder);
+            platform::log::warning(platform::log::Area::inventory,
+                                   "a project folder could not be read: " + folder);
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -119,7 +121,8 @@ std::optional<ProjectFile> fromCacheLine(std::string_view line) {
         const long long ns = std::stoll(saved);
         if (ns != 0)
             p.saved = std::chrono::system_clock::time_point(
-                std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(ns)));
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::nanoseconds(ns)));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -139,7 +142,8 @@ std::optional<ProjectFile> fromCacheLine(std::string_view line) {
         ref.fileName = text(r, "file");
         ref.classId = text(r, "classId");
         ref.clapId = text(r, "clapId");
-        if (const auto* v = r.find("vst2Id"); v && v->number()) ref.vst2Id = static_cast<std::uint32_t>(*v->number());
+        if (const auto* v = r.find("vst2Id"); v && v->number())
+            ref.vst2Id = static_cast<std::uint32_t>(*v->number());
         if (const auto* au = r.find("au"); au && au->array() && au->array()->size() == 3) {
             const auto& a = *au->array();
             if (a[0].string() && a[1].string() && a[2].string())
@@ -170,7 +174,8 @@ IndexResult scanProjects(const IndexOptions& options) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto st = fs::stat(files[i]);
         auto it = cached.find(files[i]);
-        if (st && it != cached.end() && it->second.size == st->logicalBytes && ticks(it->second.saved) == ticks(st->modified)) {
+        if (st && it != cached.end() && it->second.size == st->logicalBytes &&
+            ticks(it->second.saved) == ticks(st->modified)) {
             result.projects[i] = std::move(it->second);
             ++result.fromCache;
         } else {
@@ -215,7 +220,8 @@ std::vector<MatchedProject> matchProjects(const std::vector<ProjectFile>& projec
     return out;
 }
 
-std::map<std::string, std::vector<std::string>> projectsByProduct(const std::vector<MatchedProject>& projects) {
+std::map<std::string, std::vector<std::string>> projectsByProduct(
+    const std::vector<MatchedProject>& projects) {
     std::map<std::string, std::vector<std::string>> out;
     for (const auto& p : projects)
         for (const auto& m : p.matches)

@@ -52,11 +52,12 @@ struct MatchedProject {
 std::vector<MatchedProject> matchProjects(const std::vector<ProjectFile>& projects, const Matcher& matcher);
 
 // Product id -> the paths of the projects that use it, each once, in project order.
-std::map<std::string, std::vector<std::string>> projectsByProduct(const std::vector<MatchedProject>& projects);
+std::map<std::string, std::vector<std::string>> projectsByProduct(
+    const std::vector<MatchedProject>& projects);
 
 struct MissingPlugin {
-    PluginReference reference;            // as the first project names it
-    std::vector<std::string> projects;    // paths, each once
+    PluginReference reference;          // as the first project names it
+    std::vector<std::string> projects;  // paths, each once
 };
 
 // Plug-ins projects need that no installed bundle matches and the DAW does not bring, one entry

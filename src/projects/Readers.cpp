@@ -59,10 +59,14 @@ std::unique_ptr<Source> openFileSource(const std::string& path) {
 
 ReadResult readFormat(Daw daw, Source& source, const Limits& limits) {
     switch (daw) {
-        case Daw::ableton: return readAbleton(source, limits);
-        case Daw::reaper: return readReaper(source, limits);
-        case Daw::dawproject: return readDawproject(source, limits);
-        case Daw::cubase: return readCubase(source, limits);
+        case Daw::ableton:
+            return readAbleton(source, limits);
+        case Daw::reaper:
+            return readReaper(source, limits);
+        case Daw::dawproject:
+            return readDawproject(source, limits);
+        case Daw::cubase:
+            return readCubase(source, limits);
     }
     return {};
 }

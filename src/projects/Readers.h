@@ -35,12 +35,12 @@ std::unique_ptr<Source> openFileSource(const std::string& path);
 
 // What a reader may take from one file at most; tests hand in smaller ones.
 struct Limits {
-    std::uint64_t maxFileBytes = 4ull << 30;       // a project file larger than this is not read
-    std::uint64_t maxExpandedBytes = 2ull << 30;   // expanded XML, whatever the compressed size
-    std::uint64_t expansionRatio = 64;             // ... and at most this many times the file, past
-    std::uint64_t ratioFloorBytes = 64ull << 20;   // this floor
-    int maxDepth = 256;                            // XML nesting
-    std::size_t maxLineBytes = 4u << 20;           // one line of a text project
+    std::uint64_t maxFileBytes = 4ull << 30;      // a project file larger than this is not read
+    std::uint64_t maxExpandedBytes = 2ull << 30;  // expanded XML, whatever the compressed size
+    std::uint64_t expansionRatio = 64;            // ... and at most this many times the file, past
+    std::uint64_t ratioFloorBytes = 64ull << 20;  // this floor
+    int maxDepth = 256;                           // XML nesting
+    std::size_t maxLineBytes = 4u << 20;          // one line of a text project
 };
 
 struct ReadResult {

@@ -45,10 +45,11 @@ std::vector<std::string_view> tokens(std::string_view line) {
 bool isVariantSuffix(std::string_view inner) {
     const std::string lower = platform::text::asciiLowered(inner);
     if (lower == "mono" || lower == "stereo" || lower == "x64" || lower == "x86" || lower == "x86_64" ||
-        lower == "64 bit" || lower == "32 bit" || lower == "64-bit" || lower == "32-bit" || lower == "arm64" ||
-        lower == "arm64ec")
+        lower == "64 bit" || lower == "32 bit" || lower == "64-bit" || lower == "32-bit" ||
+        lower == "arm64" || lower == "arm64ec")
         return true;
-    const bool hasDigit = std::any_of(lower.begin(), lower.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    const bool hasDigit = std::any_of(lower.begin(), lower.end(),
+                                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
     if (!hasDigit) return false;
     for (const char* word : {"out", "in", "ch", "->"})
         if (lower.find(word) != std::string::npos) return true;
@@ -102,13 +103,15 @@ bool isReaperOwn(const PluginReference& ref) {
 
 std::optional<PluginReference> reaperPluginLine(std::string_view line) {
     line = platform::text::trimmed(line, " \t\r");
-    const bool vst = startsWith(line, "<VST "), au = startsWith(line, "<AU "), clap = startsWith(line, "<CLAP ");
+    const bool vst = startsWith(line, "<VST "), au = startsWith(line, "<AU "),
+               clap = startsWith(line, "<CLAP ");
     if (!vst && !au && !clap) return std::nullopt;
     const std::vector<std::string_view> t = tokens(line);
     if (t.size() < 2) return std::nullopt;
     const std::string_view display = t[1];
     const std::size_t colon = display.find(": ");
-    const std::string_view kind = colon == std::string_view::npos ? std::string_view() : display.substr(0, colon);
+    const std::string_view kind =
+        colon == std::string_view::npos ? std::string_view() : display.substr(0, colon);
     const std::string_view rest = colon == std::string_view::npos ? display : display.substr(colon + 2);
     PluginReference ref;
     if (vst) {
@@ -158,8 +161,8 @@ ReadResult readReaper(Source& source, const Limits& limits) {
         return result;
     }
     std::vector<char> buffer(detail::kChunk);
-    std::string line;        // the line being gathered, kept only while it may still matter
-    bool skipping = false;   // past the part of an overlong line that can matter
+    std::string line;       // the line being gathered, kept only while it may still matter
+    bool skipping = false;  // past the part of an overlong line that can matter
     bool first = true;
     std::uint64_t at = 0;
     auto finishLine = [&]() -> bool {
@@ -190,7 +193,8 @@ ReadResult readReaper(Source& source, const Limits& limits) {
         const char* p = buffer.data();
         const char* end = p + n;
         while (p < end) {
-            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* nl =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             const char* stop = nl ? nl : end;
             if (!skipping) {
                 // A state line never starts with '<'; lines that cannot be a block's first line

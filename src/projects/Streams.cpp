@@ -11,15 +11,15 @@
 namespace sorvana::projects::detail {
 
 std::uint64_t expansionCap(const Limits& limits, std::uint64_t compressed) {
-    const std::uint64_t byRatio =
-        compressed > std::numeric_limits<std::uint64_t>::max() / std::max<std::uint64_t>(limits.expansionRatio, 1)
-            ? std::numeric_limits<std::uint64_t>::max()
-            : compressed * limits.expansionRatio;
+    const std::uint64_t byRatio = compressed > std::numeric_limits<std::uint64_t>::max() /
+                                                   std::max<std::uint64_t>(limits.expansionRatio, 1)
+                                      ? std::numeric_limits<std::uint64_t>::max()
+                                      : compressed * limits.expansionRatio;
     return std::min(limits.maxExpandedBytes, std::max(limits.ratioFloorBytes, byRatio));
 }
 
-std::optional<Unreadable> inflateFrom(Source& source, std::uint64_t offset, std::uint64_t length, Wrapping wrapping,
-                                      std::uint64_t maxExpanded,
+std::optional<Unreadable> inflateFrom(Source& source, std::uint64_t offset, std::uint64_t length,
+                                      Wrapping wrapping, std::uint64_t maxExpanded,
                                       const std::function<bool(const char*, std::size_t)>& sink) {
     z_stream z{};
     if (inflateInit2(&z, wrapping == Wrapping::gzip ? 16 + MAX_WBITS : -MAX_WBITS) != Z_OK)
@@ -38,7 +38,8 @@ std::optional<Unreadable> inflateFrom(Source& source, std::uint64_t offset, std:
                 break;
             }
             const std::int64_t got =
-                source.readAt(position, in.data(), static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - position)));
+                source.readAt(position, in.data(),
+                              static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - position)));
             if (got < 0) {
                 result = Unreadable::cannotOpen;
                 break;

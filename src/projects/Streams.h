@@ -16,8 +16,8 @@ enum class Wrapping { gzip, raw };
 
 // Inflates `length` bytes from `offset`, handing each expanded piece to sink (which answers false
 // to stop early). Fails past maxExpanded bytes, on damaged data, and when the input ends first.
-std::optional<Unreadable> inflateFrom(Source& source, std::uint64_t offset, std::uint64_t length, Wrapping wrapping,
-                                      std::uint64_t maxExpanded,
+std::optional<Unreadable> inflateFrom(Source& source, std::uint64_t offset, std::uint64_t length,
+                                      Wrapping wrapping, std::uint64_t maxExpanded,
                                       const std::function<bool(const char*, std::size_t)>& sink);
 
 // The expanded size a compressed stream of this many bytes may reach.
