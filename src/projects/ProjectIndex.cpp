@@ -102,7 +102,10 @@ std::string cacheLine(const ProjectFile& p) {
         .field("size", p.size)
         .field("saved", std::to_string(ticks(p.saved)));
     if (p.unreadable) w.field("unreadable", UnreadableReasons::caseName(*p.unreadable));
-    w.rawField("references", platform::jsonArray(refs));
+    // One line per project: the list is joined here, never broken over lines.
+    std::string list = "[";
+    for (std::size_t i = 0; i < refs.size(); ++i) list += (i ? "," : "") + refs[i];
+    w.rawField("references", list + "]");
     return w.str();
 }
 
