@@ -52,10 +52,6 @@ bool isLiveBackup(const fs::EnumEntry& e) {
            fs::exists(std::string(platform::path::parent(e.path)) + "/Ableton Project Info");
 }
 
-std::string missingKey(const PluginReference& r) {
-    return Scanner::productKey(r.name) + "\n" + normalizeToken(r.maker);
-}
-
 }  // namespace
 
 std::vector<std::string> defaultFolders() {
@@ -237,14 +233,29 @@ std::map<std::string, std::vector<std::string>> projectsByProduct(
 
 std::vector<MissingPlugin> missingPlugins(const std::vector<MatchedProject>& projects) {
     std::vector<MissingPlugin> out;
-    std::map<std::string, std::size_t> index;
+    // By name; a maker tells two apart only when both references name one (Live records none for
+    // a VST3).
+    std::map<std::string, std::vector<std::size_t>> byName;
     for (const auto& p : projects)
         for (std::size_t i = 0; i < p.matches.size(); ++i) {
             if (!p.matches[i].missing()) continue;
             const PluginReference& ref = p.file.references[i];
-            auto [it, inserted] = index.try_emplace(missingKey(ref), out.size());
-            if (inserted) out.push_back({ref, {}});
-            auto& list = out[it->second].projects;
+            const std::string maker = normalizeToken(ref.maker);
+            auto& candidates = byName[Scanner::productKey(ref.name)];
+            auto it = std::find_if(candidates.begin(), candidates.end(), [&](std::size_t k) {
+                const std::string other = normalizeToken(out[k].reference.maker);
+                return maker.empty() || other.empty() || maker == other;
+            });
+            std::size_t k;
+            if (it == candidates.end()) {
+                k = out.size();
+                candidates.push_back(k);
+                out.push_back({ref, {}});
+            } else {
+                k = *it;
+                if (out[k].reference.maker.empty()) out[k].reference.maker = ref.maker;
+            }
+            auto& list = out[k].projects;
             if (list.empty() || list.back() != p.file.path) list.push_back(p.file.path);
         }
     std::sort(out.begin(), out.end(), [](const MissingPlugin& a, const MissingPlugin& b) {
