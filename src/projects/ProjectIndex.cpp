@@ -22,6 +22,8 @@ namespace fs = platform::fs;
 namespace {
 
 constexpr std::string_view kCacheHeader = "sorvana-projects 1";
+// Far more than the lines of the largest collection of projects; a larger file is not ours.
+constexpr std::size_t kMaxCacheBytes = 256u << 20;
 
 std::int64_t ticks(const std::optional<std::chrono::system_clock::time_point>& t) {
     return t ? static_cast<std::int64_t>(
@@ -160,7 +162,7 @@ IndexResult scanProjects(const IndexOptions& options) {
 
     std::unordered_map<std::string, ProjectFile> cached;
     if (!options.cacheFile.empty()) {
-        if (auto bytes = fs::readFile(options.cacheFile)) {
+        if (auto bytes = fs::readWholeFile(options.cacheFile, kMaxCacheBytes)) {
             const auto lines = platform::text::lines(*bytes);
             if (!lines.empty() && lines.front() == kCacheHeader)
                 for (std::size_t i = 1; i < lines.size(); ++i)
