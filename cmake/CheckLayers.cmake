@@ -10,12 +10,13 @@ set(allowed_l10n "platform")
 set(allowed_inventory "l10n;platform")
 set(allowed_related "inventory;l10n;platform")
 set(allowed_fileops "related;inventory;l10n;platform")
-set(allowed_state "fileops;related;inventory;l10n;platform")
+set(allowed_projects "inventory;l10n;platform")
+set(allowed_state "projects;fileops;related;inventory;l10n;platform")
 set(allowed_demo "platform")
-set(allowed_cli "state;fileops;related;inventory;l10n;platform;demo")
-set(allowed_ui "state;fileops;related;inventory;l10n;platform;demo")
-set(qt_free_headers platform l10n inventory related fileops)
-set(layers platform l10n inventory related fileops state demo cli ui)
+set(allowed_cli "projects;state;fileops;related;inventory;l10n;platform;demo")
+set(allowed_ui "projects;state;fileops;related;inventory;l10n;platform;demo")
+set(qt_free_headers platform l10n inventory related fileops projects)
+set(layers platform l10n inventory related fileops projects state demo cli ui)
 
 # Inside ui/: each feature sees only common/; the window puts the features together. Files right
 # in ui/ (main.cpp) start the window.

@@ -17,7 +17,9 @@ set(cases
   "ui/sidebar/SidebarView.cpp|#include \"ui/window/MainWindow.h\"|ui/sidebar/SidebarView.cpp: ui/sidebar may not include ui/window/"
   "ui/common/Badges.cpp|#include \"ui/detail/ProductDetail.h\"|ui/common/Badges.cpp: ui/common may not include ui/detail/"
   "ui/bulk/MarkBar.h|#include \"ui/leftovers/LeftoversView.h\"|ui/bulk/MarkBar.h: ui/bulk may not include ui/leftovers/"
-  "+projects/Reader.cpp|#include \"platform/Text.h\"|projects/: a folder without a layer rule"
+  "projects/Matching.cpp|#include \"related/Paths.h\"|projects/Matching.cpp: projects may not include related/"
+  "projects/Readers.h|#include <QByteArray>|projects/Readers.h: a header of projects/ may not include Qt"
+  "+scratchpad/Reader.cpp|#include \"platform/Text.h\"|scratchpad/: a folder without a layer rule"
   "+ui/extra/Extra.cpp|#include \"ui/common/Text.h\"|ui/extra/: a folder without a ui rule")
 
 if(NOT SRC OR NOT SCRATCH)

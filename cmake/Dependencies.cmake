@@ -5,5 +5,8 @@ if(NOT APPLE)
 endif()
 find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
+# Project files: gzip and zip entries are inflated with zlib, their XML read by expat.
+find_package(ZLIB REQUIRED)
+find_package(EXPAT REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)

@@ -37,6 +37,13 @@ constexpr const char* kUsage =
     "                     kind:instrument|effect|midi|unknown, format:VST3|AU|CLAP|VST2|AAX,\n"
     "                     vendor:\"NAME\"; FIELD: name, vendor, formats, version, size, arch\n"
     "  sidebar [--json]   every sidebar entry with its count\n"
+    "  projects [--json] [--folder DIR]...\n"
+    "                     every project file found, its DAW and the plugins it uses, each with\n"
+    "                     the installed product it stands for and how it was matched\n"
+    "  usage PRODUCT-ID [--json] [--folder DIR]...\n"
+    "                     the projects that use one product\n"
+    "  missing [--json] [--folder DIR]...\n"
+    "                     the plugins projects need that are not installed, with their projects\n"
     "  leftovers [--json] [--sizes]\n"
     "                     what uninstalled plugins left behind, by receipt and orphan presets\n"
     "  csv FILE           export every bundle to a new CSV file\n"
@@ -70,6 +77,8 @@ constexpr const char* kUsage =
     "  --demo       use the demo tree (built once in the cache folder)\n"
     "  --json       output as JSON\n"
     "  --format F   only the bundles of one format: VST3, AU, CLAP, VST2 or AAX\n"
+    "  --folder DIR a folder to look for projects in, instead of ~/Music and ~/Documents;\n"
+    "               may be given more than once (products --json counts each product's projects)\n"
     "  --dry-run    show the operations and the administrator script, and change nothing\n"
     "  --verbose    also print the lines of the diagnostics log on stderr\n"
     "\n"
@@ -137,7 +146,11 @@ bool parse(const std::vector<std::string>& args, Invocation& inv, ParseError& er
         const auto* flag =
             std::find_if(std::begin(kFlagOptions), std::end(kFlagOptions),
                          [&](const FlagOption& o) { return a == o.name || (o.alias && a == o.alias); });
-        if (value != std::end(kValueOptions)) {
+        if (matches(a, "--folder")) {
+            auto v = optionValue(args, i, "--folder", error);
+            if (!v) return false;
+            inv.folders.push_back(*v);
+        } else if (value != std::end(kValueOptions)) {
             if (inv.*(value->field)) return twice(value->name);
             auto v = optionValue(args, i, value->name, error);
             if (!v) return false;
@@ -231,6 +244,7 @@ int execute(const std::vector<std::string>& args, const Services& services, std:
         {inv.entry.has_value(), kBrowseOptions, "--entry"},
         {inv.search.has_value(), kBrowseOptions, "--search"},
         {inv.sort.has_value(), kBrowseOptions, "--sort"},
+        {!inv.folders.empty(), kFolderOption, "--folder"},
     };
     for (const auto& o : options) {
         if (o.given && !(command->options & o.option)) {
@@ -238,6 +252,8 @@ int execute(const std::vector<std::string>& args, const Services& services, std:
             return 2;
         }
     }
+    for (const auto& folder : inv.folders)
+        if (!checkFolder(folder, "--folder", err)) return 2;
     if (inv.format) {
         for (PluginFormat f : PluginFormats::allCases)
             if (platform::text::asciiLowered(*inv.format) ==

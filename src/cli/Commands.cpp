@@ -6,6 +6,7 @@
 #include "cli/BrowseCommands.h"
 #include "cli/Changes.h"
 #include "cli/LeftoversCommand.h"
+#include "cli/ProjectsCommands.h"
 #include "cli/Table.h"
 #include "inventory/Scanner.h"
 #include "inventory/Sizes.h"
@@ -111,7 +112,7 @@ int bundles(const Invocation& inv, const Services&, std::ostream& out, std::ostr
     return 0;
 }
 
-std::string productJson(const PluginProduct& p) {
+std::string productJson(const PluginProduct& p, std::optional<std::size_t> projectCount = std::nullopt) {
     std::vector<std::string> paths, formats;
     for (const auto& b : p.bundles) paths.push_back(b.url);
     for (PluginFormat f : p.formats()) formats.push_back(PluginFormats::caseName(f));
@@ -134,6 +135,7 @@ std::string productJson(const PluginProduct& p) {
         .field("isQuarantined", p.isQuarantined())
         .field("isArmUnsigned", p.isArmUnsigned())
         .field("hasMixedVersions", p.hasMixedVersions());
+    if (projectCount) w.field("projectCount", static_cast<std::int64_t>(*projectCount));
     return w.str();
 }
 
@@ -165,7 +167,12 @@ int products(const Invocation& inv, const Services&, std::ostream& out, std::ost
         return 2;
     }
     if (inv.json) {
-        out << jsonList(list, productJson);
+        // Matched against every installed product, whichever rows are shown.
+        const auto counts = projectCounts(inv, Scanner::group(Scanner::scanAll()));
+        out << jsonList(list, [&](const PluginProduct& p) {
+            auto it = counts.find(p.id);
+            return productJson(p, it == counts.end() ? 0 : it->second);
+        });
         return 0;
     }
     TextTable table({tr(phrase::name), tr(phrase::maker), tr(phrase::formats), tr(phrase::type),
@@ -251,7 +258,19 @@ constexpr unsigned kChanging = kJsonOption | kDryRunOption;
 
 constexpr Command kCommands[] = {
     {"bundles", nullptr, false, kJsonOption, &bundles},
-    {"products", nullptr, false, kJsonOption | kBrowseOptions, &products},
+    {"products", nullptr, false, kJsonOption | kBrowseOptions | kFolderOption, &products},
+    {"projects", nullptr, false, kJsonOption | kFolderOption,
+     [](const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
+         return projectsCommand(inv, out, err);
+     }},
+    {"usage", "PRODUCT-ID", false, kJsonOption | kFolderOption,
+     [](const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
+         return usageCommand(inv, out, err);
+     }},
+    {"missing", nullptr, false, kJsonOption | kFolderOption,
+     [](const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
+         return missingCommand(inv, out, err);
+     }},
     {"sidebar", nullptr, false, kJsonOption, &sidebar},
     {"leftovers", nullptr, false, kJsonOption | kSizesOption, &leftovers},
     {"csv", "FILE", false, 0, &csv},

@@ -29,6 +29,7 @@ struct Invocation {
     bool verbose = false;                    // the diagnostics log on stderr too
     std::optional<PluginFormat> onlyFormat;  // --format, checked
     std::vector<std::string> positional;     // the command and its arguments
+    std::vector<std::string> folders;        // --folder, each time it is given
 };
 
 // The options a command may take besides the ones every command takes (--root, --home, --lang, --demo).
@@ -40,6 +41,7 @@ enum CommandOption : unsigned {
     kRelatedOption = 1u << 4,
     kForgetReceiptsOption = 1u << 5,
     kBrowseOptions = 1u << 6,  // --entry, --search, --sort
+    kFolderOption = 1u << 7,   // --folder DIR, repeatable
 };
 
 struct Command {

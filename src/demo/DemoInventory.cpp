@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "demo/ProjectWriter.h"
 #include "demo/Receipts.h"
 #include "demo/TreeBuilder.h"
 #include "platform/Plist.h"
@@ -430,7 +431,83 @@ std::size_t addDownloadTroubles(TreeBuilder& b) {
     return count;
 }
 
+// A reference to a demo product as a project records it.
+ProjectPlugin demoPlugin(const Maker& m, const std::string& product, const char* kind,
+                         ProjectPlugin::Kind as) {
+    const Format format = as == ProjectPlugin::Kind::vst3   ? Format::vst3
+                          : as == ProjectPlugin::Kind::au   ? Format::au
+                          : as == ProjectPlugin::Kind::clap ? Format::clap
+                                                            : Format::vst2;
+    const BundleRecipe r = baseRecipe(m, product, kind, format, 0);
+    ProjectPlugin p;
+    p.kind = as;
+    p.name = product;
+    p.maker = m.name;
+    p.file = product + "." + TreeBuilder::extensionOf(format);
+    p.classId = vst3ClassIdOf(r);
+    const BundleRecipe au = baseRecipe(m, product, kind, Format::au, 0);
+    p.auType = au.auType.value_or("aufx");
+    p.auSubtype = auSubtypeOf(au);
+    p.auManufacturer = auManufacturerOf(au);
+    p.clapId = r.bundleID.value_or("");
+    return p;
+}
+
+// What no demo bundle provides: the one plug-in the projects miss.
+ProjectPlugin vaporTape() {
+    ProjectPlugin p;
+    p.kind = ProjectPlugin::Kind::vst3;
+    p.name = "Vapor Tape";
+    p.maker = "Ghostline Audio";
+    p.file = "Vapor Tape.vst3";
+    p.classId = "56A9F0E2C31B4D7A9E0F112233445566";
+    return p;
+}
+
 }  // namespace
+
+std::size_t addDemoProjects(TreeBuilder& b) {
+    using Kind = ProjectPlugin::Kind;
+    const std::string folder = b.home() + "/Music/Projects";
+    const Maker &acme = makers()[0], &northwind = makers()[1], &polar = makers()[2], &lumen = makers()[3],
+                &fjord = makers()[7];
+
+    // A Live project folder, with an earlier save in its Backup folder that is not a project of its own.
+    const std::string live = folder + "/Night Drive Project";
+    const std::vector<ProjectPlugin> nightDrive = {demoPlugin(acme, "Big Synth", "inst", Kind::vst3),
+                                                   demoPlugin(northwind, "Gale Reverb", "fx", Kind::au),
+                                                   vaporTape()};
+    b.writeFile(live + "/Night Drive.als", gzipped(liveSetXml(nightDrive, {.rackDepth = 2})));
+    b.writeFile(live + "/Backup/Night Drive [2024-05-01 101500].als", gzipped(liveSetXml({nightDrive[0]})));
+    b.writeFile(live + "/Ableton Project Info/Project8_1.cfg", "cfg\n");
+
+    ProjectPlugin reaComp;
+    reaComp.kind = Kind::vst2;
+    reaComp.name = "ReaComp";
+    reaComp.maker = "Cockos";
+    reaComp.file = "reacomp.vst.dylib";
+    reaComp.vst2Id = codeValue("reco");
+    b.writeFile(folder + "/Harbour Mix.rpp",
+                reaperProject({demoPlugin(acme, "Tape Echo", "fx", Kind::vst3),
+                               demoPlugin(lumen, "Lumen Verb", "fx", Kind::au), reaComp, vaporTape()}));
+
+    b.writeFile(folder + "/Field Notes.dawproject",
+                dawprojectArchive({demoPlugin(fjord, "Isbre Delay", "fx", Kind::clap),
+                                   demoPlugin(polar, "Aurora", "inst", Kind::vst3)}));
+
+    ProjectPlugin glue = demoPlugin(acme, "Warm Comp", "fx", Kind::vst3);
+    glue.shownName = "Bus Glue";
+    ProjectPlugin enhancer;
+    enhancer.name = "StereoEnhancer";
+    enhancer.classId = "77BBA7CA90F14C9BB298BA9010D6DD78";
+    b.writeFile(folder + "/Cold Open.cpr",
+                cubaseProject({glue, demoPlugin(polar, "Tundra Bass", "inst", Kind::vst3), enhancer}));
+
+    // Cut off while it was being copied: listed as unreadable.
+    const std::string whole = gzipped(liveSetXml({demoPlugin(acme, "Big Synth", "inst", Kind::vst3)}));
+    b.writeFile(folder + "/Unfinished Copy.als", whole.substr(0, whole.size() / 2));
+    return 5;
+}
 
 std::size_t buildDemoInventory(TreeBuilder& b) {
     b.createPluginFolders();
@@ -466,6 +543,7 @@ std::size_t buildDemoInventory(TreeBuilder& b) {
     for (std::size_t i = 0; i < makers().size(); ++i) addMakerSurroundings(b, makers()[i], i);
     addLeftovers(b);
     addInterfaceSoftware(b);
+    addDemoProjects(b);
 
     // Problems and oddities a real Mac collects over the years.
     const Maker& acme = makers()[0];
@@ -599,7 +677,7 @@ std::size_t buildLeftoverInventory(TreeBuilder& b, std::size_t packages) {
 namespace {
 
 // Raised whenever the builder writes a different tree, so that older cached demos are rebuilt.
-constexpr const char* kDemoLayout = "demo-v7";
+constexpr const char* kDemoLayout = "demo-v8";
 
 std::string cacheFolder() {
     const char* home = std::getenv("HOME");

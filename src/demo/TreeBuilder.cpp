@@ -1,7 +1,7 @@
 #include "demo/TreeBuilder.h"
 
-#include "platform/Plist.h"
-#include "platform/Xattr.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -9,8 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/Plist.h"
+#include "platform/Xattr.h"
 
 namespace sorvana::demo {
 
@@ -23,11 +24,16 @@ namespace {
 
 const char* subfolderOf(Format f) {
     switch (f) {
-        case Format::au: return "Components";
-        case Format::vst2: return "VST";
-        case Format::vst3: return "VST3";
-        case Format::clap: return "CLAP";
-        case Format::aax: return "";
+        case Format::au:
+            return "Components";
+        case Format::vst2:
+            return "VST";
+        case Format::vst3:
+            return "VST3";
+        case Format::clap:
+            return "CLAP";
+        case Format::aax:
+            return "";
     }
     return "";
 }
@@ -46,8 +52,12 @@ std::string moduleInfo(const BundleRecipe& recipe) {
     for (const auto& s : recipe.vst3SubCategories) subs += "\n          \"" + s + "\",";
     return "{\n"
            "  // Generated module description\n"
-           "  \"Name\": \"" + recipe.name + "\",\n"
-           "  \"Version\": \"" + recipe.version.value_or("1.0.0") + "\",\n"
+           "  \"Name\": \"" +
+           recipe.name +
+           "\",\n"
+           "  \"Version\": \"" +
+           recipe.version.value_or("1.0.0") +
+           "\",\n"
            "  \"Factory Info\": {\n"
            "    \"Vendor\": \"Demo\",\n"
            "    \"URL\": \"\",\n"
@@ -57,10 +67,16 @@ std::string moduleInfo(const BundleRecipe& recipe) {
            "  /* one processor class */\n"
            "  \"Classes\": [\n"
            "    {\n"
-           "      \"CID\": \"0123456789ABCDEF0123456789ABCDEF\",\n"
+           "      \"CID\": \"" +
+           vst3ClassIdOf(recipe) +
+           "\",\n"
            "      \"Category\": \"Audio Module Class\",\n"
-           "      \"Name\": \"" + recipe.name + "\",\n"
-           "      \"Sub Categories\": [" + subs + "\n      ],\n"
+           "      \"Name\": \"" +
+           recipe.name +
+           "\",\n"
+           "      \"Sub Categories\": [" +
+           subs +
+           "\n      ],\n"
            "      \"Class Flags\": 0,\n"
            "      \"Cardinality\": 2147483647,\n"
            "      \"Snapshots\": [],\n"
@@ -70,6 +86,28 @@ std::string moduleInfo(const BundleRecipe& recipe) {
 }
 
 }  // namespace
+
+std::string auSubtypeOf(const BundleRecipe& recipe) {
+    return fourCharCode(recipe.name, recipe.name.size());
+}
+
+std::string auManufacturerOf(const BundleRecipe& recipe) {
+    return fourCharCode(recipe.auComponentName.value_or("Demo"), 7);
+}
+
+std::string vst3ClassIdOf(const BundleRecipe& recipe) {
+    if (!recipe.vst3ClassId.empty()) return recipe.vst3ClassId;
+    // Two FNV-1a hashes of the name: stable across runs, different for every name.
+    auto hash = [&](std::uint64_t h) {
+        for (unsigned char c : recipe.name) h = (h ^ c) * 1099511628211ULL;
+        return h;
+    };
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llX%016llX",
+                  static_cast<unsigned long long>(hash(14695981039346656037ULL)),
+                  static_cast<unsigned long long>(hash(1469598103934665603ULL)));
+    return text;
+}
 
 TreeBuilder::TreeBuilder(std::string root, std::string user) {
     paths_.root = std::move(root);
@@ -82,11 +120,16 @@ TreeBuilder::~TreeBuilder() = default;
 
 std::string TreeBuilder::extensionOf(Format format) {
     switch (format) {
-        case Format::au: return "component";
-        case Format::vst2: return "vst";
-        case Format::vst3: return "vst3";
-        case Format::clap: return "clap";
-        case Format::aax: return "aaxplugin";
+        case Format::au:
+            return "component";
+        case Format::vst2:
+            return "vst";
+        case Format::vst3:
+            return "vst3";
+        case Format::clap:
+            return "clap";
+        case Format::aax:
+            return "aaxplugin";
     }
     return {};
 }
@@ -96,7 +139,8 @@ std::string TreeBuilder::pluginFolder(Format format, Scope scope, bool disabled)
         std::string avid = paths_.root + "/Library/Application Support/Avid/Audio/Plug-Ins";
         return disabled ? avid + " (Unused)" : avid;
     }
-    std::string base = scope == Scope::system ? paths_.root + "/Library/Audio/" : paths_.home + "/Library/Audio/";
+    std::string base =
+        scope == Scope::system ? paths_.root + "/Library/Audio/" : paths_.home + "/Library/Audio/";
     base += disabled ? "Plug-Ins Disabled/" : "Plug-Ins/";
     return base + subfolderOf(format);
 }
@@ -120,7 +164,9 @@ void TreeBuilder::writeFile(const std::string& path, const std::string& bytes) c
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-void TreeBuilder::addFolder(const std::string& path) const { stdfs::create_directories(path); }
+void TreeBuilder::addFolder(const std::string& path) const {
+    stdfs::create_directories(path);
+}
 
 std::string TreeBuilder::addBundle(const BundleRecipe& recipe) {
     std::string folder = pluginFolder(recipe.format, recipe.scope, recipe.disabled);
@@ -147,8 +193,8 @@ std::string TreeBuilder::addBundle(const BundleRecipe& recipe) {
         PlistDict component;
         if (recipe.auComponentName) component["name"] = *recipe.auComponentName;
         if (recipe.auType) component["type"] = *recipe.auType;
-        component["subtype"] = fourCharCode(recipe.name, recipe.name.size());
-        component["manufacturer"] = fourCharCode(recipe.auComponentName.value_or("Demo"), 7);
+        component["subtype"] = auSubtypeOf(recipe);
+        component["manufacturer"] = auManufacturerOf(recipe);
         component["version"] = std::int64_t(65536);
         component["description"] = recipe.name;
         component["sandboxSafe"] = true;
@@ -156,14 +202,16 @@ std::string TreeBuilder::addBundle(const BundleRecipe& recipe) {
     }
 
     switch (recipe.damage) {
-        case Damage::noInfoPlist: break;
+        case Damage::noInfoPlist:
+            break;
         case Damage::brokenInfoPlist:
             writeFile(contents + "/Info.plist", "<?xml version=\"1.0\"?>\n<plist><dict><key>CFBundle");
             break;
         default:
-            writeFile(contents + "/Info.plist",
-                      platform::serializePlist(PlistValue(info), recipe.binaryPlist ? platform::PlistFormat::binary
-                                                                                  : platform::PlistFormat::xml));
+            writeFile(
+                contents + "/Info.plist",
+                platform::serializePlist(PlistValue(info), recipe.binaryPlist ? platform::PlistFormat::binary
+                                                                              : platform::PlistFormat::xml));
     }
     writeFile(contents + "/PkgInfo", "BNDL????");
 

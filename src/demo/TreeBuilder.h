@@ -36,6 +36,7 @@ struct BundleRecipe {
     std::optional<std::string> auComponentName;  // "Maker: Name" of the first AudioComponents entry
     std::optional<std::string> auType;           // "aumu", "aufx", ...
     std::vector<std::string> vst3SubCategories;  // moduleinfo.json "Sub Categories"; empty: no file
+    std::string vst3ClassId;                     // moduleinfo.json "CID"; empty: one made from the name
     std::vector<Arch> archs = {Arch::arm64, Arch::x86_64};
     std::string signerName;  // certificate common name; empty: unsigned
     bool adhocSigned = false;
@@ -49,6 +50,12 @@ struct BundleRecipe {
     std::size_t extraFileBytes = 512;
     std::size_t executablePadding = 0;
 };
+
+// The identities a bundle of this recipe declares, as a project that uses it records them: the Audio
+// Unit's subtype and manufacturer codes and the VST3 class ID.
+std::string auSubtypeOf(const BundleRecipe& recipe);
+std::string auManufacturerOf(const BundleRecipe& recipe);
+std::string vst3ClassIdOf(const BundleRecipe& recipe);
 
 struct DemoPaths {
     std::string root;
@@ -107,6 +114,10 @@ std::size_t buildBenchInventory(TreeBuilder& builder, std::size_t bundles, std::
 // hold presets only; the makers share a licence folder, and a few makers have nothing installed.
 // Answers the number of packages.
 std::size_t buildLeftoverInventory(TreeBuilder& builder, std::size_t packages);
+
+// Music/Projects in the home folder: a few projects of each DAW using demo products, one plug-in
+// that is not installed and one that ships with the DAW. Answers the number of projects.
+std::size_t addDemoProjects(TreeBuilder& builder);
 
 // A download mark as the Mac writes it: flags, time, the application that downloaded, an id.
 std::string quarantineValue(const std::string& agent, std::size_t serial);

@@ -1,0 +1,152 @@
+// projects, usage and missing over a tree with a few projects, and the project count of products.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "demo/ProjectWriter.h"
+#include "support/CliRun.h"
+
+namespace sorvana {
+namespace {
+
+using test::runCli;
+using test::strictJson;
+
+class ProjectsCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        demo::TreeBuilder b(tmp.root(), "tester");
+        b.createPluginFolders();
+        demo::BundleRecipe synth = test::bigSynth(demo::Format::vst3);
+        synth.vst3SubCategories = {"Instrument"};
+        b.addBundle(synth);
+        b.addBundle(test::bigSynth(demo::Format::au));
+        demo::BundleRecipe echo = test::bigSynth(demo::Format::vst3);
+        echo.name = "Tape Echo";
+        echo.bundleID = "com.acme.tapeecho";
+        b.addBundle(echo);
+
+        demo::ProjectPlugin vst3;
+        vst3.name = "Big Synth";
+        vst3.maker = "Acme";
+        vst3.classId = demo::vst3ClassIdOf(synth);
+        demo::ProjectPlugin au;
+        au.kind = demo::ProjectPlugin::Kind::au;
+        au.name = "Big Synth";
+        au.maker = "Acme";
+        au.auType = "aumu";
+        au.auSubtype = demo::auSubtypeOf(test::bigSynth(demo::Format::au));
+        au.auManufacturer = demo::auManufacturerOf(test::bigSynth(demo::Format::au));
+        demo::ProjectPlugin missing;
+        missing.name = "Vapor Tape";
+        missing.maker = "Ghostline";
+        missing.classId = "56A9F0E2C31B4D7A9E0F112233445566";
+        tmp.write(tmp.user("Music/Song.als"), demo::gzipped(demo::liveSetXml({vst3, missing})));
+        tmp.write(tmp.user("Documents/Mix.rpp"), demo::reaperProject({au, missing}));
+        tmp.write(tmp.user("Elsewhere/Other.rpp"), demo::reaperProject({au}));
+        tmp.write(tmp.user("Music/Broken.als"), "not gzip");
+    }
+    std::vector<std::string> args(std::vector<std::string> command) const {
+        std::vector<std::string> a = {"--root", tmp.root(), "--home", tmp.home()};
+        a.insert(a.end(), command.begin(), command.end());
+        return a;
+    }
+    test::TempRoot tmp;
+};
+
+TEST_F(ProjectsCommandsTest, ProjectsWithTheirReferencesAndMatches) {
+    const auto r = runCli(args({"projects", "--json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonArray list = strictJson(r.out).array();
+    ASSERT_EQ(list.size(), 3);
+    // Sorted by path: Documents before Music.
+    const QJsonObject mix = list[0].toObject();
+    EXPECT_EQ(mix["daw"].toString(), "reaper");
+    EXPECT_TRUE(mix["unreadable"].isNull());
+    const QJsonArray refs = mix["references"].toArray();
+    ASSERT_EQ(refs.size(), 2);
+    EXPECT_EQ(refs[0].toObject()["product"].toString(), "bigsynth");
+    EXPECT_EQ(refs[0].toObject()["match"].toString(), "identity");
+    EXPECT_EQ(refs[0].toObject()["au"].toObject()["type"].toString(), "aumu");
+    EXPECT_TRUE(refs[1].toObject()["product"].isNull());
+    EXPECT_EQ(refs[1].toObject()["match"].toString(), "none");
+    const QJsonObject broken = list[1].toObject();
+    EXPECT_EQ(broken["unreadable"].toObject()["reason"].toString(), "not-a-project");
+    EXPECT_FALSE(broken["unreadable"].toObject()["text"].toString().isEmpty());
+
+    const auto text = runCli(args({"--lang", "de", "projects"}));
+    ASSERT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("3 Projekte"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("nicht installiert"), std::string::npos);
+}
+
+TEST_F(ProjectsCommandsTest, FolderReplacesTheDefaultFolders) {
+    const auto r = runCli(
+        args({"projects", "--json", "--folder", tmp.user("Elsewhere"), "--folder", tmp.user("Music")}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonArray list = strictJson(r.out).array();
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].toObject()["name"].toString(), "Other");
+
+    struct Bad {
+        std::vector<std::string> command;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {{"projects", "--folder", tmp.user("Nowhere")}, "no such folder"},
+        {{"projects", "--folder"}, "--folder needs a value"},
+        {{"bundles", "--folder", tmp.user("Music")}, "does not take --folder"},
+        {{"usage"}, "takes one argument"},
+    };
+    for (const auto& b : bad) {
+        const auto e = runCli(args(b.command));
+        EXPECT_EQ(e.status, 2);
+        EXPECT_NE(e.err.find(b.message), std::string::npos) << e.err;
+    }
+}
+
+TEST_F(ProjectsCommandsTest, UsageOfOneProduct) {
+    const auto r = runCli(args({"usage", "bigsynth", "--json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonObject doc = strictJson(r.out).object();
+    const QJsonArray list = doc["projects"].toArray();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].toObject()["formats"].toArray()[0].toString(), "AU");
+    EXPECT_EQ(list[1].toObject()["formats"].toArray()[0].toString(), "VST3");
+
+    const auto unused = runCli(args({"--lang", "en", "usage", "tapeecho"}));
+    EXPECT_EQ(unused.status, 0);
+    EXPECT_NE(unused.out.find("Not used by any project."), std::string::npos) << unused.out;
+    const auto unknown = runCli(args({"usage", "nothing"}));
+    EXPECT_EQ(unknown.status, 1);
+}
+
+TEST_F(ProjectsCommandsTest, MissingPluginsWithTheirProjects) {
+    const auto r = runCli(args({"missing", "--json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonArray list = strictJson(r.out).array();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].toObject()["name"].toString(), "Vapor Tape");
+    EXPECT_EQ(list[0].toObject()["projects"].toArray().size(), 2);
+    const auto text = runCli(args({"--lang", "it", "missing"}));
+    EXPECT_NE(text.out.find("Manca 1 plug-in."), std::string::npos) << text.out;
+}
+
+TEST_F(ProjectsCommandsTest, ProductsCountTheirProjects) {
+    const auto r = runCli(args({"products", "--json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<QString, int> counts;
+    for (const auto& p : strictJson(r.out).array())
+        counts[p.toObject()["id"].toString()] = p.toObject()["projectCount"].toInt(-1);
+    EXPECT_EQ(counts["bigsynth"], 2);
+    EXPECT_EQ(counts["tapeecho"], 0);
+    const auto only = runCli(args({"products", "--json", "--folder", tmp.user("Elsewhere")}));
+    for (const auto& p : strictJson(only.out).array())
+        if (p.toObject()["id"].toString() == "bigsynth") {
+            EXPECT_EQ(p.toObject()["projectCount"].toInt(), 1);
+        }
+}
+
+}  // namespace
+}  // namespace sorvana
