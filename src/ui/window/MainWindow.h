@@ -28,6 +28,7 @@ namespace sorvana::ui {
 
 class ContentColumn;
 class DetailColumn;
+class LeftoversModel;
 class ReportSheet;
 class SidebarView;
 class WindowState;
@@ -61,6 +62,7 @@ public:
     WorkingOverlay* overlay() const { return overlay_; }
     ReportSheet* reportSheet() const { return sheet_; }
     QMessageBox* confirmation(Question question) const;
+    Questions& questions() const { return *asked_; }
 
 private:
     void buildMenus();
@@ -76,6 +78,8 @@ private:
     Store& store_;
     WindowServices services_;
     WindowState* state_;
+    Questions* asked_;
+    LeftoversModel* leftovers_;  // the leftover results outlast the columns made anew
     QMenu* fileMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
