@@ -487,184 +487,238 @@ std::vector<std::optional<std::string>> keptReceiptNotes(const std::vector<FileO
     return notes;
 }
 
-BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& givenSteps,
-                             const JournalSink& sink) {
-    const FileSteps steps = complete(givenSteps);
-    BatchOutcome outcome;
-    OpReport& report = outcome.report;
-    for (const FileOp& op : given) {
-        JournalEntry intent{op, JournalEntry::Result::pending, {}};
-        if (op.isMove() || op.kind == Kind::trash) intent.before = steps.identify(op.path);
-        outcome.entries.push_back(std::move(intent));
-    }
-    Ledger ledger(outcome.entries, sink, steps);
+namespace {
 
-    // Nothing moves that the history could not tell about afterwards.
-    if (Outcome<void> begun = ledger.begin(); !begun) {
-        const std::string reason = unjournaledReason(begun.failure());
-        for (JournalEntry& e : outcome.entries) {
-            e.result = JournalEntry::Result::failed;
-            if (e.op.kind != Kind::restartAURegistrar) report.failed.emplace_back(e.op.label(), reason);
+// One batch on its way through the passes: what each pass reads, and the report, the history and
+// the administrator's share that they fill in.
+class Passes {
+public:
+    Passes(const std::vector<FileOp>& given, const FileSteps& steps, OpReport& report, Ledger& ledger)
+        : given_(given), steps_(steps), report_(report), ledger_(ledger) {}
+
+    // A receipt that other plug-ins still need is kept with a note. The rest go on.
+    std::vector<std::size_t> keepNeededReceipts() {
+        const std::vector<std::optional<std::string>> notes = keptReceiptNotes(given_, steps_);
+        std::vector<std::size_t> rest;
+        for (std::size_t n = 0; n < given_.size(); ++n) {
+            if (notes[n]) {
+                report_.notes.push_back(*notes[n]);
+                ledger_.settle(n, JournalEntry::Result::kept);
+            } else {
+                rest.push_back(n);
+            }
         }
-        return outcome;
+        return rest;
     }
 
-    const std::vector<std::optional<std::string>> keptNotes = keptReceiptNotes(given, steps);
-    std::vector<std::size_t> kept;
-    for (std::size_t n = 0; n < given.size(); ++n) {
-        if (keptNotes[n]) {
-            report.notes.push_back(*keptNotes[n]);
-            ledger.settle(n, JournalEntry::Result::kept);
-            continue;
-        }
-        kept.push_back(n);
-    }
-
-    std::vector<FileOp> privileged;
-    std::vector<std::size_t> privilegedIndices;
-    auto toAdministrator = [&](FileOp op, std::size_t n) {
-        privileged.push_back(std::move(op));
-        privilegedIndices.push_back(n);
-    };
-    auto fail = [&](std::size_t n, std::string reason) {
-        report.failed.emplace_back(given[n].label(), std::move(reason));
-        ledger.settle(n, JournalEntry::Result::failed);
-    };
-    // A move that ended with the item whole at its destination counts, also when part of the
-    // original stayed behind.
-    auto moved = [&](std::size_t n, const Outcome<void>& done, const std::string& to) {
-        if (done) return true;
-        if (done.failure().kind != FailureKind::originalRemains) return false;
-        report.notes.push_back(remainsNote(given[n].path, to));
-        return true;
-    };
-
-    for (std::size_t n : kept) {
-        const FileOp& op = given[n];
-        switch (op.kind) {
-            case Kind::move:
-            case Kind::restore: {
-                if (!stillTheSame(op, steps)) {
-                    fail(n, changedReason());
+    // Everything the user may do is done as the user; what is left goes to the administrator.
+    void asUser(const std::vector<std::size_t>& ops) {
+        for (std::size_t n : ops) {
+            switch (given_[n].kind) {
+                case Kind::move:
+                case Kind::restore:
+                    moveAsUser(n);
                     break;
-                }
-                if (steps.exists(op.to())) {
-                    // Someone else's item: an administrator must not be asked to move over it either.
-                    fail(n, tr("Esiste già un elemento in " + op.to(), "An item already exists at " + op.to(),
-                               "An " + op.to() + " existiert bereits ein Objekt"));
+                case Kind::trash:
+                    trashAsUser(n);
                     break;
-                }
-                // The user could move it but not give it back to its owner.
-                if (op.owner && op.owner->user != getuid()) {
-                    toAdministrator(op, n);
+                case Kind::releaseQuarantine:
+                    releaseAsUser(n);
                     break;
-                }
-                const std::string parent(platform::path::parent(op.to()));
-                if (steps.createDirectory(parent) && moved(n, steps.move(op.from(), op.to()), op.to())) {
-                    report.succeeded.push_back(op.label());
-                    if (op.kind == Kind::restore) steps.dropTrashRecord(op.from());
-                    ledger.settle(n, JournalEntry::Result::succeeded, op.to());
-                } else {
-                    toAdministrator(op, n);
-                }
-                break;
-            }
-            case Kind::trash: {
-                if (!stillTheSame(op, steps)) {
-                    fail(n, changedReason());
+                case Kind::restoreQuarantine:
+                    restoreMarksAsUser(n);
                     break;
-                }
-                Outcome<std::string> trashedTo = steps.moveToTrash(op.path);
-                std::string wentTo = trashedTo ? *trashedTo : trashedTo.failure().subject;
-                if (trashedTo || moved(n, Outcome<void>(trashedTo.failure()), wentTo)) {
-                    report.succeeded.push_back(op.label());
-                    ledger.settle(n, JournalEntry::Result::succeeded, std::move(wentTo));
-                } else {
-                    // What an administrator hands to the user gets its owner back on undo.
-                    ledger[n].owner = steps.ownerOf(op.path);
-                    toAdministrator(op, n);
-                }
-                break;
+                case Kind::forgetReceipt:
+                    toAdministrator(given_[n], n);
+                    break;
+                case Kind::restartAURegistrar:
+                    break;
             }
-            case Kind::releaseQuarantine: {
-                // Every item is tried; the marks that stay go to the administrator, who takes off
-                // exactly those: a mark the user could not read could never be put back.
-                JournalEntry& record = ledger[n];
-                record.attributes = steps.marked(op.path, platform::xattr::kQuarantine);
-                FileOp scripted = op;
-                for (const SavedAttribute& a : record.attributes)
-                    if (!steps.unmark(a.path, platform::xattr::kQuarantine)) scripted.attributes.push_back(a);
-                if (scripted.attributes.empty()) {
-                    report.succeeded.push_back(op.label());
-                    ledger.settle(n, JournalEntry::Result::succeeded);
-                } else {
-                    ledger.write(n);  // what came off so far, before the administrator takes the rest
-                    toAdministrator(std::move(scripted), n);
-                }
-                break;
-            }
-            case Kind::restoreQuarantine: {
-                bool all = true;
-                for (const SavedAttribute& a : op.attributes)
-                    all = steps.mark(a.path, platform::xattr::kQuarantine, a.value).ok() && all;
-                if (all) {
-                    report.succeeded.push_back(op.label());
-                    ledger.settle(n, JournalEntry::Result::succeeded);
-                } else {
-                    toAdministrator(op, n);
-                }
-                break;
-            }
-            case Kind::forgetReceipt:
-                toAdministrator(op, n);
-                break;
-            case Kind::restartAURegistrar:
-                break;
         }
     }
 
-    if (!privileged.empty()) {
-        // The last look before the password: an item swapped while the user passed is not taken.
+    // The last look before the password: an item swapped while the user passed is not taken.
+    void asAdministrator() {
+        if (privileged_.empty()) return;
         std::vector<FileOp> scripted;
         std::vector<std::size_t> scriptedIndices;
-        for (std::size_t k = 0; k < privileged.size(); ++k) {
-            const FileOp& op = privileged[k];
-            if ((op.isMove() || op.kind == Kind::trash) && !stillTheSame(op, steps)) {
-                fail(privilegedIndices[k], changedReason());
+        for (std::size_t k = 0; k < privileged_.size(); ++k) {
+            const FileOp& op = privileged_[k];
+            if ((op.isMove() || op.kind == Kind::trash) && !stillTheSame(op, steps_)) {
+                fail(privilegedIndices_[k], changedReason());
                 continue;
             }
             scripted.push_back(op);
-            scriptedIndices.push_back(privilegedIndices[k]);
+            scriptedIndices.push_back(privilegedIndices_[k]);
         }
-        runPrivileged(scripted, scriptedIndices, steps, report, ledger);
+        runPrivileged(scripted, scriptedIndices, steps_, report_, ledger_);
     }
 
     // Whatever the script said, the history keeps exactly the values that are gone now, so that
     // undo puts back no more and no less; a release that left marks behind did not succeed.
-    for (std::size_t n : privilegedIndices) {
-        JournalEntry& record = ledger[n];
-        if (record.op.kind != Kind::releaseQuarantine) continue;
-        const std::vector<SavedAttribute> still = steps.marked(record.op.path, platform::xattr::kQuarantine);
-        std::erase_if(record.attributes, [&](const SavedAttribute& a) {
-            return std::any_of(still.begin(), still.end(),
-                               [&](const SavedAttribute& s) { return s.path == a.path; });
-        });
-        ledger.write(n);
+    void recordReleasedMarks() {
+        for (std::size_t n : privilegedIndices_) {
+            JournalEntry& record = ledger_[n];
+            if (record.op.kind != Kind::releaseQuarantine) continue;
+            const std::vector<SavedAttribute> still =
+                steps_.marked(record.op.path, platform::xattr::kQuarantine);
+            std::erase_if(record.attributes, [&](const SavedAttribute& a) {
+                return std::any_of(still.begin(), still.end(),
+                                   [&](const SavedAttribute& s) { return s.path == a.path; });
+            });
+            ledger_.write(n);
+        }
     }
 
-    bool planned = false;
-    if (std::any_of(kept.begin(), kept.end(), [&](std::size_t n) { return given[n].touchesAU(); })) {
-        steps.restartRegistrar();
-        for (std::size_t n : kept)
-            if (given[n].kind == Kind::restartAURegistrar) {
+    // Once for the batch, when anything in it touched an Audio Unit; reported when it was asked for.
+    void restartRegistrar(const std::vector<std::size_t>& ops) {
+        if (std::none_of(ops.begin(), ops.end(), [&](std::size_t n) { return given_[n].touchesAU(); }))
+            return;
+        steps_.restartRegistrar();
+        bool planned = false;
+        for (std::size_t n : ops)
+            if (given_[n].kind == Kind::restartAURegistrar) {
                 planned = true;
-                ledger.settle(n, JournalEntry::Result::succeeded);
+                ledger_.settle(n, JournalEntry::Result::succeeded);
             }
-        if (planned) report.succeeded.push_back(FileOp::restartAURegistrar().label());
+        if (planned) report_.succeeded.push_back(FileOp::restartAURegistrar().label());
     }
-    if (ledger.failure())
-        report.notes.push_back(
-            withReason(tr(phrase::historyNotWrittenInFull), failureText(*ledger.failure())));
+
+    void noteUnwrittenHistory() {
+        if (ledger_.failure())
+            report_.notes.push_back(
+                withReason(tr(phrase::historyNotWrittenInFull), failureText(*ledger_.failure())));
+    }
+
+private:
+    void moveAsUser(std::size_t n) {
+        const FileOp& op = given_[n];
+        if (!stillTheSame(op, steps_)) return fail(n, changedReason());
+        if (steps_.exists(op.to()))
+            // Someone else's item: an administrator must not be asked to move over it either.
+            return fail(n, tr("Esiste già un elemento in " + op.to(), "An item already exists at " + op.to(),
+                              "An " + op.to() + " existiert bereits ein Objekt"));
+        // The user could move it but not give it back to its owner.
+        if (op.owner && op.owner->user != getuid()) return toAdministrator(op, n);
+        const std::string parent(platform::path::parent(op.to()));
+        if (!steps_.createDirectory(parent) || !moved(n, steps_.move(op.from(), op.to()), op.to()))
+            return toAdministrator(op, n);
+        report_.succeeded.push_back(op.label());
+        if (op.kind == Kind::restore) steps_.dropTrashRecord(op.from());
+        ledger_.settle(n, JournalEntry::Result::succeeded, op.to());
+    }
+
+    void trashAsUser(std::size_t n) {
+        const FileOp& op = given_[n];
+        if (!stillTheSame(op, steps_)) return fail(n, changedReason());
+        Outcome<std::string> trashedTo = steps_.moveToTrash(op.path);
+        std::string wentTo = trashedTo ? *trashedTo : trashedTo.failure().subject;
+        if (trashedTo || moved(n, Outcome<void>(trashedTo.failure()), wentTo)) {
+            report_.succeeded.push_back(op.label());
+            ledger_.settle(n, JournalEntry::Result::succeeded, std::move(wentTo));
+            return;
+        }
+        // What an administrator hands to the user gets its owner back on undo.
+        ledger_[n].owner = steps_.ownerOf(op.path);
+        toAdministrator(op, n);
+    }
+
+    // Every item is tried; the marks that stay go to the administrator, who takes off exactly
+    // those: a mark the user could not read could never be put back.
+    void releaseAsUser(std::size_t n) {
+        const FileOp& op = given_[n];
+        JournalEntry& record = ledger_[n];
+        record.attributes = steps_.marked(op.path, platform::xattr::kQuarantine);
+        FileOp scripted = op;
+        for (const SavedAttribute& a : record.attributes)
+            if (!steps_.unmark(a.path, platform::xattr::kQuarantine)) scripted.attributes.push_back(a);
+        if (scripted.attributes.empty()) {
+            report_.succeeded.push_back(op.label());
+            ledger_.settle(n, JournalEntry::Result::succeeded);
+            return;
+        }
+        ledger_.write(n);  // what came off so far, before the administrator takes the rest
+        toAdministrator(std::move(scripted), n);
+    }
+
+    void restoreMarksAsUser(std::size_t n) {
+        const FileOp& op = given_[n];
+        bool all = true;
+        for (const SavedAttribute& a : op.attributes)
+            all = steps_.mark(a.path, platform::xattr::kQuarantine, a.value).ok() && all;
+        if (!all) return toAdministrator(op, n);
+        report_.succeeded.push_back(op.label());
+        ledger_.settle(n, JournalEntry::Result::succeeded);
+    }
+
+    void toAdministrator(FileOp op, std::size_t n) {
+        privileged_.push_back(std::move(op));
+        privilegedIndices_.push_back(n);
+    }
+
+    void fail(std::size_t n, std::string reason) {
+        report_.failed.emplace_back(given_[n].label(), std::move(reason));
+        ledger_.settle(n, JournalEntry::Result::failed);
+    }
+
+    // A move that ended with the item whole at its destination counts, also when part of the
+    // original stayed behind.
+    bool moved(std::size_t n, const Outcome<void>& done, const std::string& to) {
+        if (done) return true;
+        if (done.failure().kind != FailureKind::originalRemains) return false;
+        report_.notes.push_back(remainsNote(given_[n].path, to));
+        return true;
+    }
+
+    const std::vector<FileOp>& given_;
+    const FileSteps& steps_;
+    OpReport& report_;
+    Ledger& ledger_;
+    // What is left to the administrator, and beside it each one's place in the batch.
+    std::vector<FileOp> privileged_;
+    std::vector<std::size_t> privilegedIndices_;
+};
+
+// What the history is told before anything moves: every op pending, with the identity of each item
+// a move or a trash takes.
+std::vector<JournalEntry> intentsOf(const std::vector<FileOp>& ops, const FileSteps& steps) {
+    std::vector<JournalEntry> intents;
+    for (const FileOp& op : ops) {
+        JournalEntry intent{op, JournalEntry::Result::pending, {}};
+        if (op.isMove() || op.kind == Kind::trash) intent.before = steps.identify(op.path);
+        intents.push_back(std::move(intent));
+    }
+    return intents;
+}
+
+void failUnjournaled(BatchOutcome& outcome, const Failure& failure) {
+    const std::string reason = unjournaledReason(failure);
+    for (JournalEntry& e : outcome.entries) {
+        e.result = JournalEntry::Result::failed;
+        if (e.op.kind != Kind::restartAURegistrar) outcome.report.failed.emplace_back(e.op.label(), reason);
+    }
+}
+
+}  // namespace
+
+BatchOutcome performRecorded(const std::vector<FileOp>& given, const FileSteps& givenSteps,
+                             const JournalSink& sink) {
+    const FileSteps steps = complete(givenSteps);
+    BatchOutcome outcome;
+    outcome.entries = intentsOf(given, steps);
+    Ledger ledger(outcome.entries, sink, steps);
+    // Nothing moves that the history could not tell about afterwards.
+    if (Outcome<void> begun = ledger.begin(); !begun) {
+        failUnjournaled(outcome, begun.failure());
+        return outcome;
+    }
+    Passes passes(given, steps, outcome.report, ledger);
+    const std::vector<std::size_t> going = passes.keepNeededReceipts();
+    passes.asUser(going);
+    passes.asAdministrator();
+    passes.recordReleasedMarks();
+    passes.restartRegistrar(going);
+    passes.noteUnwrittenHistory();
     return outcome;
 }
 

@@ -469,9 +469,18 @@ std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const Installed
     return orphanGroup(pkg, Receipts::files(pkg), index);
 }
 
-std::vector<LinkedItem> orphanPresets(const InstalledIndex& index) {
+std::vector<LinkedItem> orphanPresets(const InstalledIndex& index, const std::vector<std::string>& offered) {
+    std::vector<std::string> taken;
+    for (const std::string& path : offered) taken.push_back(folded(path));
+    // A Mac volume ignores letter case.
+    auto overlaps = [&](const std::string& path) {
+        const std::string p = folded(path);
+        return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) {
+            return platform::path::isSameOrInside(p, t) || platform::path::isSameOrInside(t, p);
+        });
+    };
     auto offerable = [&](const std::string& path) {
-        return !Paths::isForbidden(path) && !index.isShared(path);
+        return !Paths::isForbidden(path) && !index.isShared(path) && !overlaps(path);
     };
     std::vector<LinkedItem> items;
     for (const std::string& root :
@@ -558,7 +567,11 @@ std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products) {
     });
     offerOnce(groups);
 
-    std::vector<LinkedItem> presets = orphanPresets(index);
+    // A folder that a receipt lists is its package's, whoever made it; it is never offered twice.
+    std::vector<std::string> offered;
+    for (const LeftoverGroup& group : groups)
+        for (const LinkedItem& item : group.items) offered.push_back(item.path);
+    std::vector<LinkedItem> presets = orphanPresets(index, offered);
     if (!presets.empty()) {
         LeftoverGroup group;
         group.id = std::string(presetsGroupID);

@@ -94,8 +94,10 @@ std::optional<LeftoverGroup> orphanGroup(const std::string& pkg, const std::vect
 bool pluginStillInstalled(const std::vector<std::string>& files);
 
 // The folders under the two Audio/Presets folders that nothing installed claims: a folder under an
-// installed maker's preset folder is that maker's.
-std::vector<LinkedItem> orphanPresets(const InstalledIndex& index);
+// installed maker's preset folder is that maker's. Nothing that is, holds or lies in one of
+// `offered` (what the package groups offer already) is offered again.
+std::vector<LinkedItem> orphanPresets(const InstalledIndex& index,
+                                      const std::vector<std::string>& offered = {});
 
 // The applications on this Mac: in /Applications, in the user's Applications and one folder down
 // (a maker's folder, Utilities).

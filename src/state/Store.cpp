@@ -1,7 +1,6 @@
 #include "state/Store.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -18,7 +17,9 @@
 #include "platform/Text.h"
 #include "platform/Workspace.h"
 #include "related/Paths.h"
+#include "state/ActionRunner.h"
 #include "state/Background.h"
+#include "state/ChangeWatch.h"
 
 namespace sorvana {
 
@@ -100,10 +101,13 @@ Store::Store(StoreServices services, QObject* parent)
     if (!services_.exists) services_.exists = [](const std::string& p) { return platform::fs::exists(p); };
     if (!services_.journalFile) services_.journalFile = &Journal::defaultFile;
     if (!services_.writeFile) services_.writeFile = &platform::fs::writeFileExclusively;
-    quietTimer_ = new QTimer(this);
-    quietTimer_->setSingleShot(true);
-    quietTimer_->setInterval(services_.quietInterval);
-    connect(quietTimer_, &QTimer::timeout, this, &Store::quietTimeout);
+    watch_ =
+        std::make_unique<ChangeWatch>(services_.folderWatcher, services_.quietInterval, [this] { rescan(); });
+    actions_ = std::make_unique<ActionRunner>(
+        *watch_, ActionRunner::Ending{[this] { setMarked({}); },
+                                      [this](OpReport report) { setReport(std::move(report)); },
+                                      [this] { rescan(); }});
+    connect(actions_.get(), &ActionRunner::isWorkingChanged, this, &Store::isWorkingChanged);
 }
 
 Store::~Store() = default;  // the subscriptions stop their callbacks before they go
@@ -116,32 +120,12 @@ void Store::start() {
         observers_.push_back(services_.workspace->observe(
             [guard] { onMainThread(guard, [](Store& s) { s.refreshDAWs(); }); }));
     }
-    if (services_.folderWatcher && !watcher_) {
-        // The watcher calls back on this thread, from its event loop, and never after it is gone.
-        watcher_ = services_.folderWatcher([this] { foldersChanged(); });
-        // Armed before the scan starts, so that nothing changed between the two goes unseen.
-        if (watcher_) watcher_->watch(Paths::pluginRootPaths());
-    }
+    watch_->start();
     rescan();
 }
 
-void Store::foldersChanged() {
-    // An action's own moves are rescanned for when it ends.
-    if (isWorking_ || endingAction_) return;
-    // A folder that never stays quiet still gets its rescan now and then.
-    constexpr int kLongestWait = 20;  // quiet intervals from the first change of a burst
-    const auto now = std::chrono::steady_clock::now();
-    if (!quietTimer_->isActive())
-        burstStart_ = now;
-    else if (now - burstStart_ >= kLongestWait * services_.quietInterval)
-        return;
-    quietTimer_->start();
-}
-
-void Store::quietTimeout() {
-    if (isWorking_) return;
-    // During a scan this becomes the one pending rescan: the scan may have read the folder before.
-    rescan();
+bool Store::isWorking() const {
+    return actions_->isWorking();
 }
 
 void Store::refreshDAWs() {
@@ -191,8 +175,7 @@ void Store::startScan() {
 
 void Store::publish(ScanResult result) {
     const bool again = std::exchange(rescanPending_, false);
-    // Folders made or removed since the last look are watched, or waited for, from now on.
-    if (watcher_) watcher_->watch(Paths::pluginRootPaths());
+    watch_->rewatch();
     bool productsDiffer = false, marksDiffer = false, unlockedDiffers = false, systemDiffers = false,
          undoDiffers = false;
     // A failed scan leaves the inventory as it was rather than showing an empty one.
@@ -254,51 +237,15 @@ Undo::Recorder recorderOf(const StoreServices& services) {
     return recorder;
 }
 
-OpReport unexpectedFailure() {
-    OpReport report;
-    report.failed.emplace_back(tr("Operazione", "Operation", "Vorgang"),
-                               tr("Si è verificato un errore imprevisto.", "An unexpected error occurred.",
-                                  "Ein unerwarteter Fehler ist aufgetreten."));
-    return report;
-}
-
 }  // namespace
-
-void Store::runAction(std::function<OpReport()> work, bool clearMarks) {
-    setWorking(true);
-    // What changed before is seen by the rescan that ends the action.
-    quietTimer_->stop();
-    runInBackground(
-        this,
-        [work = std::move(work)] {
-            // Whatever happens, the window must leave its working state and show an outcome.
-            try {
-                return work();
-            } catch (...) {
-                platform::log::caught(platform::log::Area::state, "an action failed");
-                return unexpectedFailure();
-            }
-        },
-        [this, clearMarks](OpReport report) {
-            // A view that reacts to the report may run the event loop before the rescan starts.
-            endingAction_ = true;
-            setWorking(false);
-            if (clearMarks) setMarked({});
-            setReport(std::move(report));
-            endingAction_ = false;
-            // The action's moves are over, so all their notices are queued: they are dropped
-            // here, and whatever is noticed from now on happened after this rescan started.
-            if (watcher_) watcher_->absorbPending();
-            rescan();
-        });
-}
 
 void Store::perform(std::vector<FileOp> ops, bool clearMarks) {
     if (ops.empty()) return;
     FileActions::attachSeen(ops, products_);
     StoreServices services = services_;
-    runAction([services, ops = std::move(ops)] { return Undo::performAndRecord(recorderOf(services), ops); },
-              clearMarks);
+    actions_->run(
+        [services, ops = std::move(ops)] { return Undo::performAndRecord(recorderOf(services), ops); },
+        clearMarks);
 }
 
 void Store::trashProducts(std::vector<PluginProduct> products,
@@ -324,7 +271,7 @@ void Store::trashWith(std::vector<PluginProduct> products, FileActions::ProductB
     if (products.empty()) return;
     StoreServices services = services_;
     std::function<LinkResult(const PluginProduct&)> find = linkFinder();
-    runAction(
+    actions_->run(
         [services, find = std::move(find), products = std::move(products), filter = std::move(filter),
          includeLinked, forgetReceipts, shown = std::move(shown)] {
             auto links = [&](const PluginProduct& p) {
@@ -349,12 +296,12 @@ std::function<LinkResult(const PluginProduct&)> Store::linkFinder() const {
 
 void Store::unlockSystemFolders() {
     StoreServices services = services_;
-    runAction([services] { return services.grant(); }, false);
+    actions_->run([services] { return services.grant(); }, false);
 }
 
 void Store::lockSystemFolders() {
     StoreServices services = services_;
-    runAction([services] { return services.revoke(); }, false);
+    actions_->run([services] { return services.revoke(); }, false);
 }
 
 void Store::resetAUCache() {
@@ -364,15 +311,11 @@ void Store::resetAUCache() {
 
 void Store::undoLast() {
     StoreServices services = services_;
-    runAction([services] { return Undo::undoLast(recorderOf(services)); }, false);
+    actions_->run([services] { return Undo::undoLast(recorderOf(services)); }, false);
 }
 
 void Store::setReport(std::optional<OpReport> report) {
     if (assign(report_, std::move(report))) emit reportChanged();
-}
-
-void Store::setWorking(bool value) {
-    if (assign(isWorking_, value)) emit isWorkingChanged();
 }
 
 void Store::setMarked(std::set<std::string> ids) {
@@ -394,18 +337,6 @@ void Store::setMarked(const std::string& id, bool marked) {
 void Store::exportCSV(const CsvExport::ChooseFile& choose) {
     if (auto failed = CsvExport::exportTo(products_, choose, services_.writeFile))
         setReport(std::move(failed));
-}
-
-void Store::setAskResetAUCache(bool value) {
-    if (assign(askResetAUCache_, value)) emit askResetAUCacheChanged();
-}
-
-void Store::setAskUnlock(bool value) {
-    if (assign(askUnlock_, value)) emit askUnlockChanged();
-}
-
-void Store::setAskLock(bool value) {
-    if (assign(askLock_, value)) emit askLockChanged();
 }
 
 }  // namespace sorvana

@@ -20,8 +20,6 @@
 #include "state/CsvExport.h"
 #include "state/Sidebar.h"
 
-class QTimer;
-
 namespace sorvana::platform {
 class FolderWatcher;
 class PrivilegedRoute;
@@ -31,6 +29,9 @@ struct RunningApplication;
 }  // namespace sorvana::platform
 
 namespace sorvana {
+
+class ActionRunner;
+class ChangeWatch;
 
 // What the Store needs from the world; tests hand in fakes.
 struct StoreServices {
@@ -134,15 +135,12 @@ public:
 
     const std::vector<PluginProduct>& products() const { return products_; }
     bool isScanning() const { return isScanning_; }
-    bool isWorking() const { return isWorking_; }
+    bool isWorking() const;
     const std::optional<Date>& scanDate() const { return scanDate_; }
-    bool askResetAUCache() const { return askResetAUCache_; }
     const std::vector<std::string>& runningDAWs() const { return runningDAWs_; }
     const std::set<std::string>& marked() const { return marked_; }
     bool systemUnlocked() const { return systemUnlocked_; }
     bool hasSystemPlugins() const { return hasSystemPlugins_; }
-    bool askUnlock() const { return askUnlock_; }
-    bool askLock() const { return askLock_; }
     AppLanguage language() const { return language_; }
     const std::optional<OpReport>& report() const { return report_; }
     // The history holds a batch that is not put back yet; read by every scan, as every action
@@ -151,11 +149,7 @@ public:
     // The batch undo would put back, as of the last scan; read for the Undo command's title.
     const std::optional<JournalBatch>& undoable() const { return undoable_; }
 
-    void setWorking(bool value);
     void setMarked(std::set<std::string> ids);
-    void setAskResetAUCache(bool value);
-    void setAskUnlock(bool value);
-    void setAskLock(bool value);
     void setReport(std::optional<OpReport> report);  // nothing: the report view was closed
 
 signals:
@@ -163,13 +157,10 @@ signals:
     void isScanningChanged();
     void isWorkingChanged();
     void scanDateChanged();
-    void askResetAUCacheChanged();
     void runningDAWsChanged();
     void markedChanged();
     void systemUnlockedChanged();
     void hasSystemPluginsChanged();
-    void askUnlockChanged();
-    void askLockChanged();
     void languageChanged();
     void reportChanged();
     void canUndoChanged();
@@ -180,26 +171,19 @@ private:
     struct ScanResult;
     void startScan();
     void publish(ScanResult result);
-    void runAction(std::function<OpReport()> work, bool clearMarks);
     void trashWith(std::vector<PluginProduct> products, FileActions::ProductBundleFilter filter,
                    bool includeLinked, bool forgetReceipts,
                    std::optional<std::map<std::string, LinkResult>> shown);
-    void foldersChanged();
-    void quietTimeout();
 
     StoreServices services_;
     std::vector<PluginProduct> products_;
     bool isScanning_ = false;
     bool rescanPending_ = false;  // asked for during a scan
-    bool isWorking_ = false;
     std::optional<Date> scanDate_;
-    bool askResetAUCache_ = false;
     std::vector<std::string> runningDAWs_;
     std::set<std::string> marked_;
     bool systemUnlocked_ = true;  // until the first scan knows better, the menu offers revoking
     bool hasSystemPlugins_ = false;
-    bool askUnlock_ = false;
-    bool askLock_ = false;
     AppLanguage language_;
     std::optional<OpReport> report_;
     bool canUndo_ = false;
@@ -209,10 +193,9 @@ private:
     // A copy of products_ the linker's workers read, made on first use after each scan: with
     // thousands of bundles a copy per selected product would cost the detail its first frame.
     mutable std::shared_ptr<const std::vector<PluginProduct>> linkInventory_;
-    std::unique_ptr<platform::FolderWatcher> watcher_;
-    QTimer* quietTimer_ = nullptr;  // runs from a change until the folders were quiet long enough
-    std::chrono::steady_clock::time_point burstStart_;
-    bool endingAction_ = false;  // an action's results are being published, its rescan not started yet
+    // The runner pauses the watch while it works: made after it, it goes before it.
+    std::unique_ptr<ChangeWatch> watch_;
+    std::unique_ptr<ActionRunner> actions_;
 };
 
 }  // namespace sorvana

@@ -320,6 +320,39 @@ TEST_F(LeftoverTest, OrphanPresetFolders) {
     }
 }
 
+// A preset folder that a gone package's receipt lists is offered by its group alone: the orphan
+// presets keep only what no receipt offers, so no folder is listed twice in one scan, nor inside
+// another offered folder.
+TEST_F(LeftoverTest, APresetFolderAReceiptOffersIsNotAnOrphanToo) {
+    const std::string presets = "Library/Audio/Presets/";
+    // The receipt lists all that is in the maker's folder; and beside a folder no receipt lists.
+    receipt("com.frostworks.pkg.frost",
+            {bundleLine("Frost", demo::Format::vst3) + "/Contents/Info.plist",
+             presets + "Frost Works/Frost/a.aupreset"},
+            {presets + "Frost Works/Frost/a.aupreset"});
+    receipt(
+        "com.tidal.pkg.wave",
+        {bundleLine("Wave", demo::Format::vst3) + "/Contents/Info.plist", presets + "Tidal/Wave/b.aupreset"},
+        {presets + "Tidal/Wave/b.aupreset"});
+    tmp.mkdirs(tmp.sys("/" + presets + "Tidal/Old Wave"));
+
+    const std::vector<LeftoverGroup> groups = scan();
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(offered(groups[0]), Strings{presets + "Frost Works"});
+    EXPECT_EQ(offered(groups[1]), Strings{presets + "Tidal/Wave"});
+    EXPECT_EQ(groups[2].id, "presets");
+    EXPECT_EQ(offered(groups[2]), Strings{presets + "Tidal/Old Wave"});
+    Strings all;
+    for (const LeftoverGroup& g : groups)
+        for (const std::string& path : offered(g)) all.push_back(path);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (std::size_t j = 0; j < all.size(); ++j) {
+            if (i == j) continue;
+            EXPECT_NE(all[i], all[j]);
+            EXPECT_NE(all[i].rfind(all[j] + "/", 0), 0u) << all[i] << " lies in " << all[j];
+        }
+}
+
 TEST_F(LeftoverTest, NoPresetsGroupWhenNothingIsOrphaned) {
     install("Sky Verb", {demo::Format::vst3});
     tmp.mkdirs(tmp.user("Library/Audio/Presets/Nordwave/Sky Verb"));

@@ -21,7 +21,8 @@ struct RecordingServices {
     std::vector<std::vector<FileOp>> batches;  // what the actions asked for, in order
     std::atomic<bool> unlocked{true};
     std::atomic<int> scans{0}, grants{0}, revokes{0}, linkCalls{0};
-    Gate scanGate;  // the scan waits while held: a Store caught scanning
+    Gate scanGate;    // the scan waits while held: a Store caught scanning
+    Gate actionGate;  // every action's work waits while held: a Store caught working
     std::atomic<bool> throwInPerform{false};
     std::atomic<bool> journaled{false};  // moves and trashes are told as done, so the history keeps them
     // What the linker finds, asked on a worker thread; none: nothing (the disk is never read).
@@ -40,6 +41,7 @@ struct RecordingServices {
         };
         s.isUnlocked = [this] { return unlocked.load(); };
         s.perform = [this](const std::vector<FileOp>& ops) {
+            actionGate.pass();
             if (throwInPerform) throw std::runtime_error("disk gone");
             std::lock_guard lock(mutex);
             batches.push_back(ops);
@@ -53,10 +55,12 @@ struct RecordingServices {
             return outcome;
         };
         s.grant = [this] {
+            actionGate.pass();
             ++grants;
             return OpReport({"granted"}, {}, {});
         };
         s.revoke = [this] {
+            actionGate.pass();
             ++revokes;
             return OpReport({"revoked"}, {}, {});
         };

@@ -353,5 +353,92 @@ TEST_F(LeftoversModelTest, NothingTickedAsksNothing) {
     EXPECT_FALSE(store->isWorking());
 }
 
+// A group's box: its items, all or some ticked; a path two groups offer is one tick; the receipt
+// is never part of it, and a group without items has no box.
+TEST_F(LeftoversModelTest, AGroupsBoxTicksItsItemsAndIsMixedWhileSomeAre) {
+    using Ticks = ui::LeftoversModel::GroupTicks;
+    leftoverScan({package("com.a", {item("/a"), item("/shared")}), package("com.b", {item("/shared")}),
+                  package("com.c", {})});
+    // Rows: header a, /a, /shared, receipt a, header b, /shared, receipt b, header c, receipt c.
+    ASSERT_EQ(list->rowCount(), 9);
+    auto box = [&](int row) { return list->index(row).data(Qt::CheckStateRole); };
+    int changes = 0;
+    QObject::connect(model.get(), &ui::LeftoversModel::ticksChanged, [&] { ++changes; });
+
+    EXPECT_EQ(box(0).value<Qt::CheckState>(), Qt::Unchecked);
+    EXPECT_FALSE(box(7).isValid()) << "a group without items has no box";
+    EXPECT_FALSE(list->flags(list->index(7)).testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_FALSE(list->setData(list->index(7), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(list->flags(list->index(0)).testFlag(Qt::ItemIsUserCheckable));
+
+    tickRow(0);
+    EXPECT_EQ(changes, 1) << "one change for the whole group";
+    EXPECT_EQ(model->checked(), (std::set<std::string>{"/a", "/shared"}));
+    EXPECT_TRUE(model->forget().empty()) << "forgetting a receipt is never ticked along";
+    EXPECT_EQ(model->groupTicks(0), Ticks::all);
+    EXPECT_EQ(model->groupTicks(1), Ticks::all) << "its only item is the shared path";
+    EXPECT_EQ(box(4).value<Qt::CheckState>(), Qt::Checked);
+
+    model->setChecked("/a", false);
+    EXPECT_EQ(model->groupTicks(0), Ticks::some);
+    EXPECT_EQ(box(0).value<Qt::CheckState>(), Qt::PartiallyChecked);
+    EXPECT_EQ(box(4).value<Qt::CheckState>(), Qt::Checked);
+
+    ASSERT_TRUE(list->setData(list->index(4), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_TRUE(model->checked().empty());
+    EXPECT_EQ(model->groupTicks(0), Ticks::none);
+    const int before = changes;
+    model->setGroupChecked(1, false);
+    EXPECT_EQ(changes, before) << "nothing changed, nothing told";
+    EXPECT_EQ(model->groupTicks(2), Ticks::none);
+}
+
+// Before the first scan nothing is counted; after it, even a scan that found nothing is.
+TEST_F(LeftoversModelTest, TheSumsAreSaidOnlyOnceSomethingWasLookedFor) {
+    EXPECT_EQ(model->summary(), "");
+    leftoverScan({});
+    EXPECT_EQ(model->summary(), "0 items · Zero KB · 0 receipts");
+}
+
+TEST_F(LeftoversModelTest, TheSearchShowsTheGroupsWhoseNameOrPackageContainsIt) {
+    const LeftoverGroup glacier{
+        "fi.polarbits.pkg.glacier", "Glacier Reverb", "VST3", {item("/g")}, "fi.polarbits.pkg.glacier"};
+    const LeftoverGroup tape{
+        "com.retro.tapeghost", "Tape Ghost", "VST3", {item("/t")}, "com.retro.tapeghost"};
+    leftoverScan({glacier, tape, presets({item("/p")})});
+    const struct {
+        const char* search;
+        std::vector<std::size_t> shown;
+    } cases[] = {
+        {"", {0, 1, 2}},    {"glacier", {0}}, {"GLACIER REV", {0}}, {"  tape\t", {1}},
+        {"polarbits", {0}}, {"presets", {2}}, {"e", {0, 1, 2}},     {"zzz", {}},
+    };
+    for (const auto& c : cases) {
+        model->setFilter(c.search);
+        EXPECT_EQ(model->shownGroups(), c.shown) << c.search;
+        EXPECT_EQ(model->content(), c.shown.empty() ? ui::LeftoversModel::Content::noMatch
+                                                    : ui::LeftoversModel::Content::groups)
+            << c.search;
+        // The list shows a header per shown group, and nothing of the others.
+        int headers = 0;
+        for (Kind k : kinds()) headers += k == Kind::header;
+        EXPECT_EQ(headers, static_cast<int>(c.shown.size())) << c.search;
+    }
+
+    // A hidden tick stays and counts, as a hidden product's mark does.
+    model->setFilter("");
+    model->setChecked("/t", true);
+    model->setFilter("glacier");
+    EXPECT_EQ(rowOf("Tape Ghost"), -1);
+    EXPECT_EQ(model->checked(), (std::set<std::string>{"/t"}));
+    EXPECT_EQ(model->summary(), "1 item · Zero KB · 0 receipts");
+    EXPECT_TRUE(model->canCleanUp());
+
+    // The next scan's groups are filtered too.
+    leftoverScan({tape, glacier});
+    EXPECT_EQ(model->shownGroups(), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(list->index(0).data().toString(), "Glacier Reverb");
+}
+
 }  // namespace
 }  // namespace sorvana

@@ -31,20 +31,28 @@ protected:
         store = std::make_unique<Store>(recorder.services(tmp));
         state = std::make_unique<ui::WindowState>(*store);
         state->setReveal([this](const std::string& path) { revealed.push_back(path); });
-        view = std::make_unique<ui::LeftoversView>(
-            *state, [this](const std::vector<PluginProduct>& p) { return work.scan(p); },
+        model = std::make_unique<ui::LeftoversModel>(
+            *store, [this](const std::vector<PluginProduct>& p) { return work.scan(p); },
             [this](const std::string& path) { return work.measure(path); });
-        view->resize(760, 700);
-        view->show();
+        makeView();
     }
     void TearDown() override {
         work.releaseAll();
         view.reset();
+        model.reset();
         QThreadPool::globalInstance()->waitForDone();
         state.reset();
         store.reset();
     }
 
+    // A view over the results, as the window makes one anew on a change of language.
+    void makeView() {
+        view.reset();
+        view = std::make_unique<ui::LeftoversView>(*state, *model);
+        view->resize(760, 700);
+        view->show();
+        QApplication::processEvents();
+    }
     void showGroups(std::vector<LeftoverGroup> groups) {
         work.setGroups(std::move(groups));
         view->scanButton()->click();
@@ -81,6 +89,7 @@ protected:
     std::vector<std::string> revealed;
     std::unique_ptr<Store> store;
     std::unique_ptr<ui::WindowState> state;
+    std::unique_ptr<ui::LeftoversModel> model;
     std::unique_ptr<ui::LeftoversView> view;
 };
 
@@ -90,7 +99,8 @@ TEST_F(LeftoversViewTest, TheHeaderButtonAndTheContentFollowTheScans) {
     EXPECT_EQ(view->scanButton()->text(), "Find leftovers");
     EXPECT_TRUE(view->scanButton()->isEnabled());
     EXPECT_FALSE(view->cleanUpButton()->isEnabled());
-    EXPECT_EQ(view->summary()->text(), "0 items · Zero KB · 0 receipts");
+    // Nothing is counted before anything was looked for.
+    EXPECT_TRUE(view->summary()->isHidden());
 
     // The Store scanning the plug-ins keeps the button off.
     recorder.scanGate.hold();
@@ -114,6 +124,8 @@ TEST_F(LeftoversViewTest, TheHeaderButtonAndTheContentFollowTheScans) {
     EXPECT_EQ(view->nothingPlaceholder()->title(), "Nothing to clean up");
     EXPECT_EQ(view->scanButton()->text(), "Search again");
     EXPECT_TRUE(view->scanButton()->isEnabled());
+    EXPECT_FALSE(view->summary()->isHidden());
+    EXPECT_EQ(view->summary()->text(), "0 items · Zero KB · 0 receipts");
 
     showGroups({presets({item("/p/Gone")})});
     EXPECT_EQ(view->currentContent(), view->listView());
@@ -171,6 +183,60 @@ TEST_F(LeftoversViewTest, ClickingTheBoxesTicksAndTheAlertCleansUp) {
     EXPECT_TRUE(view->model().forget().empty());
     EXPECT_FALSE(view->cleanUpButton()->isEnabled());
     EXPECT_EQ(view->summary()->text(), "0 items · Zero KB · 0 receipts");
+}
+
+TEST_F(LeftoversViewTest, AClickOnAGroupsBoxOrTitleTicksItsItems) {
+    showGroups({package("com.gone", {item("/x/a"), item("/x/b")}), package("com.empty", {})});
+    // Rows: header, /x/a, /x/b, receipt of com.gone, header, receipt of com.empty.
+    ASSERT_EQ(view->listView()->model()->rowCount(), 6);
+    const QFont font = view->listView()->font();
+    auto state = [&](int row) {
+        return view->listView()->model()->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>();
+    };
+    const QRect box = ui::LeftoversDelegate::headerBox(rowRect(0), true, font);
+
+    click(box.center());
+    EXPECT_EQ(view->model().checked(), (std::set<std::string>{"/x/a", "/x/b"}));
+    EXPECT_EQ(view->summary()->text(), "2 items · Zero KB · 0 receipts");
+    click(itemLayout(2).check.center());
+    EXPECT_EQ(state(0), Qt::PartiallyChecked);
+    // A mixed box ticks everything, as on a Mac; then the title, its label, unticks.
+    click(box.center());
+    EXPECT_EQ(view->model().checked().size(), 2u);
+    click(QPoint(box.right() + 20, box.center().y()));
+    EXPECT_TRUE(view->model().checked().empty());
+    EXPECT_TRUE(view->model().forget().empty());
+
+    // Where a box would be, a group without items takes no click.
+    click(ui::LeftoversDelegate::headerBox(rowRect(4), false, font).center());
+    EXPECT_TRUE(view->model().checked().empty());
+    EXPECT_TRUE(view->model().forget().empty());
+}
+
+// The window makes its columns anew on a change of language: the results, the ticks and the
+// search live on in the model it keeps.
+TEST_F(LeftoversViewTest, TheResultsOutlastTheViewAndFollowTheSearch) {
+    showGroups({package("com.alpha", {item("/x/a")}), package("com.beta", {item("/x/b")})});
+    view->model().setChecked("/x/b", true);
+    state->setSearch("beta");
+    QApplication::processEvents();
+    EXPECT_EQ(view->listView()->model()->rowCount(), 3);
+
+    makeView();
+    EXPECT_EQ(view->currentContent(), view->listView());
+    EXPECT_EQ(view->scanButton()->text(), "Search again");
+    ASSERT_EQ(view->listView()->model()->rowCount(), 3);
+    EXPECT_EQ(view->listView()->model()->index(0, 0).data().toString(), "Title of com.beta");
+    EXPECT_EQ(view->summary()->text(), "1 item · Zero KB · 0 receipts");
+    EXPECT_EQ(work.scans(), 1) << "nothing is looked for again";
+
+    state->setSearch("gamma");
+    EXPECT_EQ(view->currentContent(), view->noMatchPlaceholder());
+    EXPECT_EQ(view->noMatchPlaceholder()->title(), "No matching leftovers");
+    EXPECT_TRUE(view->cleanUpButton()->isEnabled()) << "the hidden tick still counts";
+    state->setSearch("");
+    EXPECT_EQ(view->currentContent(), view->listView());
+    EXPECT_EQ(view->listView()->model()->rowCount(), 6);
 }
 
 TEST_F(LeftoversViewTest, AnOpenAlertClosesWhenANewScanEmptiesTheTicks) {

@@ -30,10 +30,10 @@ TEST_F(ShowLogTest, HelpMenuRevealsTheLogOrTheNearestFolderOnItsWay) {
     platform::log::info(platform::log::Area::ui, "something to send");
     platform::log::flush();
     // Offered while the Store works too: reading the log starts nothing.
-    store->setWorking(true);
+    startWork();
     EXPECT_TRUE(show->isEnabled());
     show->trigger();
-    store->setWorking(false);
+    finishWork();
 
     EXPECT_EQ(recorder.revealed, (std::vector<std::string>{tmp.home(), tmp.user("Library/Logs"),
                                                            tmp.user("Library/Logs/Sorvana/sorvana.log")}));

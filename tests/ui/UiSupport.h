@@ -93,7 +93,9 @@ protected:
         window = std::make_unique<ui::MainWindow>(*store, services);
     }
     void TearDown() override {
-        recorder.scanGate.release();  // a test that ends early must not leave a scan waiting
+        // A test that ends early must not leave a scan or an action waiting.
+        recorder.scanGate.release();
+        recorder.actionGate.release();
         window.reset();
         // A Store gone with work still queued is a guard's business; let the pool finish first.
         store.reset();
@@ -113,6 +115,21 @@ protected:
     }
     void settle() {
         ASSERT_TRUE(spinUntil([&] { return !store->isWorking() && !store->isScanning(); }));
+        QApplication::processEvents();
+    }
+
+    // The Store caught working: an action (the authorisation) whose work waits until finishWork().
+    void startWork() {
+        recorder.actionGate.hold();
+        store->unlockSystemFolders();
+        ASSERT_TRUE(store->isWorking());
+        QApplication::processEvents();
+    }
+    // Lets that action end, and closes the sheet of its report.
+    void finishWork() {
+        recorder.actionGate.release();
+        settle();
+        store->setReport(std::nullopt);
         QApplication::processEvents();
     }
 

@@ -16,6 +16,7 @@ namespace {
 
 using test::Bundle;
 using ui::CommandId;
+using ui::Question;
 using ui::ToolbarButton;
 
 class WindowCommandsTest : public test::WindowTest {};
@@ -67,7 +68,7 @@ TEST_F(WindowCommandsTest, EntriesFollowTheAuthorisationAndTheStoresWork) {
     for (const auto& r : rows) {
         recorder.unlocked = r.unlocked;
         scan({Bundle("Alpha", "Acme")});
-        store->setWorking(r.working);
+        if (r.working) startWork();
         EXPECT_EQ(window->action(CommandId::authorise)->isEnabled(), r.authorise) << r.name;
         EXPECT_EQ(window->action(CommandId::revoke)->isEnabled(), r.revoke) << r.name;
         for (CommandId id : {CommandId::rescan, CommandId::exportCSV, CommandId::resetAUCache})
@@ -77,13 +78,13 @@ TEST_F(WindowCommandsTest, EntriesFollowTheAuthorisationAndTheStoresWork) {
         for (QAction* a : window->languageActions()) EXPECT_EQ(a->isEnabled(), r.others) << r.name;
         // Opening a folder starts nothing.
         EXPECT_TRUE(window->action(CommandId::openPluginFolder)->isEnabled()) << r.name;
-        store->setWorking(false);
+        if (r.working) finishWork();
     }
 }
 
 TEST_F(WindowCommandsTest, WhileWorkingNoCommandStartsAnything) {
     scan({Bundle("Alpha", "Acme")});
-    store->setWorking(true);
+    startWork();
     const int scans = recorder.scans;
     for (CommandId id : {CommandId::rescan, CommandId::exportCSV, CommandId::resetAUCache, CommandId::revoke})
         window->action(id)->trigger();
@@ -93,9 +94,9 @@ TEST_F(WindowCommandsTest, WhileWorkingNoCommandStartsAnything) {
     QApplication::processEvents();
     EXPECT_EQ(recorder.scans, scans);
     EXPECT_FALSE(store->isScanning());
-    EXPECT_FALSE(store->askResetAUCache());
-    EXPECT_FALSE(store->askLock());
-    store->setWorking(false);
+    EXPECT_FALSE(window->questions().isAsked(Question::resetAUCache));
+    EXPECT_FALSE(window->questions().isAsked(Question::lock));
+    finishWork();
 }
 
 TEST_F(WindowCommandsTest, ToolbarRescanWaitsForTheScanAndTheMenuEntriesAct) {
@@ -111,11 +112,11 @@ TEST_F(WindowCommandsTest, ToolbarRescanWaitsForTheScanAndTheMenuEntriesAct) {
     EXPECT_TRUE(window->toolbarAction(ToolbarButton::rescan)->isEnabled());
 
     window->action(CommandId::resetAUCache)->trigger();
-    EXPECT_TRUE(store->askResetAUCache());
-    store->setAskResetAUCache(false);
+    EXPECT_TRUE(window->questions().isAsked(Question::resetAUCache));
+    window->questions().setAsked(Question::resetAUCache, false);
     window->action(CommandId::revoke)->trigger();
-    EXPECT_TRUE(store->askLock());
-    store->setAskLock(false);
+    EXPECT_TRUE(window->questions().isAsked(Question::lock));
+    window->questions().setAsked(Question::lock, false);
     window->action(CommandId::openPluginFolder)->trigger();
     EXPECT_EQ(recorder.opened, std::vector<std::string>{platform::systemPath("/Library/Audio/Plug-Ins")});
     EXPECT_EQ(recorder.opened.front(), tmp.root() + "/Library/Audio/Plug-Ins");

@@ -25,19 +25,8 @@ protected:
             if (b->text() == QString::fromUtf8(text)) return qobject_cast<QPushButton*>(b);
         return nullptr;
     }
-    void ask(Question q) {
-        switch (q) {
-            case Question::resetAUCache:
-                store->setAskResetAUCache(true);
-                break;
-            case Question::unlock:
-                store->setAskUnlock(true);
-                break;
-            case Question::lock:
-                store->setAskLock(true);
-                break;
-        }
-    }
+    void ask(Question q) { window->questions().setAsked(q, true); }
+    bool asked(Question q) { return window->questions().isAsked(q); }
     // What the Store's services were asked to do, as one number per kind of action.
     int actions() { return recorder.grants + recorder.revokes + static_cast<int>(recorder.batches.size()); }
 };
@@ -72,7 +61,7 @@ TEST_F(WindowDialogsTest, EachConfirmationCallsItsActionOnlyWhenConfirmed) {
         ASSERT_NE(button(box, "Cancel"), nullptr);
         button(box, "Cancel")->click();
         QApplication::processEvents();
-        EXPECT_FALSE(ui::isAsked(r.question, *store)) << r.title;
+        EXPECT_FALSE(asked(r.question)) << r.title;
         EXPECT_EQ(window->confirmation(r.question), nullptr);
         settle();
         EXPECT_EQ(actions(), 0) << r.title;
@@ -85,7 +74,7 @@ TEST_F(WindowDialogsTest, EachConfirmationCallsItsActionOnlyWhenConfirmed) {
         ASSERT_NE(button(box, r.confirm), nullptr) << r.confirm;
         button(box, r.confirm)->click();
         QApplication::processEvents();
-        EXPECT_FALSE(ui::isAsked(r.question, *store));
+        EXPECT_FALSE(asked(r.question));
         settle();
         EXPECT_TRUE(r.acted(recorder)) << r.title;
         EXPECT_EQ(actions(), 1) << r.title;
@@ -164,24 +153,23 @@ TEST_F(WindowDialogsTest, TheOverlayKeepsClicksFromTheWindowWhileWorking) {
     ASSERT_TRUE(authorise->isVisible());
     const QPoint at = authorise->mapTo(window.get(), authorise->rect().center());
 
-    store->setWorking(true);
+    startWork();
     QApplication::processEvents();
     ASSERT_TRUE(window->overlay()->isVisible());
     EXPECT_EQ(window->overlay()->geometry(), window->rect());
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
     QApplication::processEvents();
-    EXPECT_FALSE(store->askUnlock()) << "a click went through the overlay";
+    EXPECT_FALSE(asked(Question::unlock)) << "a click went through the overlay";
 
-    store->setWorking(false);
-    QApplication::processEvents();
+    finishWork();
     EXPECT_FALSE(window->overlay()->isVisible());
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
     QApplication::processEvents();
-    EXPECT_TRUE(store->askUnlock()) << "the same click reaches the banner once the work is done";
+    EXPECT_TRUE(asked(Question::unlock)) << "the same click reaches the banner once the work is done";
     ASSERT_NE(window->confirmation(Question::unlock), nullptr);
     window->confirmation(Question::unlock)->reject();
     QApplication::processEvents();
-    EXPECT_FALSE(store->askUnlock());
+    EXPECT_FALSE(asked(Question::unlock));
 }
 
 TEST_F(WindowDialogsTest, TheBannerShowsOnlyForSystemPluginsWithoutTheRule) {

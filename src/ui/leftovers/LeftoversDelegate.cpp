@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "ui/common/Controls.h"
 #include "ui/common/LinkedRows.h"
@@ -38,6 +39,47 @@ QFont captionFont(const QFont& base) {
     return fontOfSize(base, kCaptionSize);
 }
 
+Qt::CheckState checkStateOf(const QModelIndex& index) {
+    const QVariant state = index.data(Qt::CheckStateRole);
+    return state.isValid() ? state.value<Qt::CheckState>() : Qt::Unchecked;
+}
+
+bool hasBox(const QModelIndex& index) {
+    return index.data(Qt::CheckStateRole).isValid();
+}
+
+// A partly ticked group's box, as a Mac draws a mixed check box: filled, with a dash.
+void paintMixedBox(QPainter& painter, const QRectF& box) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(namedColor("blue"));
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
+    painter.setPen(QPen(QColor(Qt::white), 2, Qt::SolidLine, Qt::RoundCap));
+    const qreal y = box.center().y();
+    painter.drawLine(QPointF(box.left() + 4, y), QPointF(box.right() - 4, y));
+    painter.restore();
+}
+
+// A click on a check box or on its label toggles it, as on a Mac; a mixed box becomes ticked.
+bool toggleOnClick(QEvent* event, QAbstractItemModel* model, const QModelIndex& index, const QRect& hit) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            return mouse->button() == Qt::LeftButton && hit.contains(mouse->position().toPoint());
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !hit.contains(mouse->position().toPoint())) return false;
+            const bool on = checkStateOf(index) == Qt::Checked;
+            return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 LeftoversDelegate::LeftoversDelegate(QObject* parent)
@@ -53,6 +95,12 @@ QRect LeftoversDelegate::itemRect(const QRect& row) {
 QRect LeftoversDelegate::receiptBox(const QRect& r) {
     const int box = static_cast<int>(kCheckBoxSize);
     return {r.left() + kInset, r.top() + (r.height() - box) / 2, box, box};
+}
+
+QRect LeftoversDelegate::headerBox(const QRect& r, bool first, const QFont& font) {
+    const int box = static_cast<int>(kCheckBoxSize);
+    const int top = r.top() + (first ? 0 : kSectionGap) + kHeaderPadding;
+    return {r.left() + kInset, top + (QFontMetrics(headlineFont(font)).height() - box) / 2, box, box};
 }
 
 QSize LeftoversDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -79,12 +127,23 @@ void LeftoversDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         return;
     }
     painter->save();
-    const QRect r = option.rect.adjusted(kInset, 0, -kInset, 0);
     if (kind == Kind::header) {
         const int gap = index.row() == 0 ? 0 : kSectionGap;
         const QFont headline = headlineFont(option.font);
         const QFont caption = captionFont(option.font);
         const QFontMetrics hm(headline), cm(caption);
+        // The title is the box's label, the subtitle lines up under it; a group without items has
+        // no box, and its texts keep their place in the column all the same.
+        const QRect box = headerBox(option.rect, index.row() == 0, option.font);
+        QRect r = option.rect.adjusted(kInset, 0, -kInset, 0);
+        r.setLeft(box.right() + 7);
+        if (hasBox(index)) {
+            const Qt::CheckState state = checkStateOf(index);
+            if (state == Qt::PartiallyChecked)
+                paintMixedBox(*painter, QRectF(box));
+            else
+                paintCheckBox(*painter, QRectF(box), state == Qt::Checked, option.palette);
+        }
         int y = r.top() + gap + kHeaderPadding;
         painter->setFont(headline);
         painter->setPen(primaryText(option.palette));
@@ -97,6 +156,7 @@ void LeftoversDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                           cm.elidedText(index.data(LeftoversListModel::SubtitleRole).toString(),
                                         Qt::ElideMiddle, r.width()));
     } else {
+        const QRect r = option.rect.adjusted(kInset, 0, -kInset, 0);
         const QRect box = receiptBox(option.rect);
         paintCheckBox(*painter, QRectF(box),
                       index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked, option.palette);
@@ -116,27 +176,19 @@ bool LeftoversDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
     const Kind kind = kindOf(index);
     if (kind == Kind::item) return rows_->editorEvent(event, model, inset(option), index);
-    if (kind != Kind::receipt) return false;
-    // The box and its label toggle together, as a Mac check box does.
+    if (kind == Kind::header) {
+        if (!hasBox(index)) return false;
+        const QRect box = headerBox(option.rect, index.row() == 0, option.font);
+        const int label = QFontMetrics(headlineFont(option.font)).horizontalAdvance(index.data().toString());
+        const int right = std::min(option.rect.right() - kInset, box.right() + 7 + label);
+        return toggleOnClick(event, model, index,
+                             QRect(box.left() - 2, box.top() - 2, right - box.left() + 3, box.height() + 4));
+    }
     const QFontMetrics cm(captionFont(option.font));
     const QRect box = receiptBox(option.rect);
     const QRect hit(box.left() - 2, option.rect.top(),
                     box.width() + 9 + cm.horizontalAdvance(index.data().toString()), option.rect.height());
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            return mouse->button() == Qt::LeftButton && hit.contains(mouse->position().toPoint());
-        }
-        case QEvent::MouseButtonRelease: {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::LeftButton || !hit.contains(mouse->position().toPoint())) return false;
-            const bool on = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-            return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-        }
-        default:
-            return false;
-    }
+    return toggleOnClick(event, model, index, hit);
 }
 
 bool LeftoversDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

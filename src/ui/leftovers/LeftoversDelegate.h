@@ -1,6 +1,6 @@
 #pragma once
-// Draws the leftovers list's three kinds of row: a group's header, an item (the shared linked
-// row) and the check box that forgets a package's receipt.
+// Draws the leftovers list's three kinds of row: a group's header with the box that ticks its
+// items, an item (the shared linked row) and the check box that forgets a package's receipt.
 #include <QStyledItemDelegate>
 
 namespace sorvana::ui {
@@ -23,6 +23,8 @@ public:
 
     // Where a receipt row's check box sits, for the clicks and the tests.
     static QRect receiptBox(const QRect& row);
+    // Where a header row's check box sits, beside the title; `first`: the list's first row.
+    static QRect headerBox(const QRect& row, bool first, const QFont& font);
     // The part of an item row that the linked row draws in.
     static QRect itemRect(const QRect& row);
 

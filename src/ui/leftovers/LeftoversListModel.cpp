@@ -7,9 +7,26 @@
 
 namespace sorvana::ui {
 
+namespace {
+
+Qt::CheckState checkState(LeftoversModel::GroupTicks ticks) {
+    switch (ticks) {
+        case LeftoversModel::GroupTicks::none:
+            return Qt::Unchecked;
+        case LeftoversModel::GroupTicks::some:
+            return Qt::PartiallyChecked;
+        case LeftoversModel::GroupTicks::all:
+            return Qt::Checked;
+    }
+    return Qt::Unchecked;
+}
+
+}  // namespace
+
 LeftoversListModel::LeftoversListModel(LeftoversModel& model, QObject* parent)
     : QAbstractListModel(parent), model_(model) {
     connect(&model_, &LeftoversModel::groupsChanged, this, &LeftoversListModel::rebuild);
+    connect(&model_, &LeftoversModel::shownChanged, this, &LeftoversListModel::rebuild);
     connect(&model_, &LeftoversModel::sizeMeasured, this, &LeftoversListModel::sizeMeasured);
     connect(&model_, &LeftoversModel::ticksChanged, this, &LeftoversListModel::ticksChanged);
     rebuild();
@@ -33,6 +50,8 @@ QVariant LeftoversListModel::data(const QModelIndex& index, int role) const {
         case RowKind::header:
             if (role == Qt::DisplayRole) return qs(group.title);
             if (role == SubtitleRole) return qs(group.subtitle);
+            if (role == Qt::CheckStateRole && !group.items.empty())
+                return checkState(model_.groupTicks(row.group));
             break;
         case RowKind::item: {
             const LinkedItem& item = group.items[row.item];
@@ -56,18 +75,25 @@ bool LeftoversListModel::setData(const QModelIndex& index, const QVariant& value
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
     const LeftoverGroup& group = model_.groups()[row.group];
     const bool on = value.value<Qt::CheckState>() == Qt::Checked;
-    if (row.kind == RowKind::item)
-        model_.setChecked(group.items[row.item].id(), on);
-    else if (row.kind == RowKind::receipt)
-        model_.setForget(*group.pkgID, on);
-    else
-        return false;
-    return true;
+    switch (row.kind) {
+        case RowKind::header:
+            if (group.items.empty()) return false;
+            model_.setGroupChecked(row.group, on);
+            return true;
+        case RowKind::item:
+            model_.setChecked(group.items[row.item].id(), on);
+            return true;
+        case RowKind::receipt:
+            model_.setForget(*group.pkgID, on);
+            return true;
+    }
+    return false;
 }
 
 Qt::ItemFlags LeftoversListModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || index.row() >= rowCount()) return Qt::NoItemFlags;
-    if (kind(index.row()) == RowKind::header) return Qt::ItemIsEnabled;
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    if (row.kind == RowKind::header && model_.groups()[row.group].items.empty()) return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
 }
 
@@ -75,7 +101,7 @@ void LeftoversListModel::rebuild() {
     beginResetModel();
     rows_.clear();
     const std::vector<LeftoverGroup>& groups = model_.groups();
-    for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (std::size_t g : model_.shownGroups()) {
         rows_.push_back({RowKind::header, g, 0});
         for (std::size_t i = 0; i < groups[g].items.size(); ++i) rows_.push_back({RowKind::item, g, i});
         if (groups[g].pkgID) rows_.push_back({RowKind::receipt, g, 0});

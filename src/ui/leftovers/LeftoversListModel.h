@@ -1,6 +1,7 @@
 #pragma once
-// The leftovers as one flat list: per group a header row, a row per item and, for a package, the
-// row that forgets its receipt. The ticks are the view-model's; a click sets them there.
+// The leftovers as one flat list: per shown group a header row, a row per item and, for a package,
+// the row that forgets its receipt. The ticks are the view-model's; a click sets them there. A
+// header with items has a box that ticks them all, partly ticked while some are.
 #include <QAbstractListModel>
 #include <string>
 #include <vector>

@@ -7,6 +7,8 @@
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
 #include "platform/Log.h"
+#include "platform/Text.h"
+#include "state/Sidebar.h"
 #include "state/Store.h"
 #include "ui/common/Background.h"
 #include "ui/common/ForgottenReceipts.h"
@@ -31,7 +33,8 @@ LeftoversModel::~LeftoversModel() = default;
 LeftoversModel::Content LeftoversModel::content() const {
     if (scanning_) return Content::scanning;
     if (!scanned_) return Content::fresh;
-    return groups_.empty() ? Content::nothing : Content::groups;
+    if (groups_.empty()) return Content::nothing;
+    return shown_.empty() ? Content::noMatch : Content::groups;
 }
 
 void LeftoversModel::setChecked(const std::string& id, bool on) {
@@ -42,6 +45,43 @@ void LeftoversModel::setChecked(const std::string& id, bool on) {
 void LeftoversModel::setForget(const std::string& pkg, bool on) {
     if (on ? !forget_.insert(pkg).second : forget_.erase(pkg) == 0) return;
     emit ticksChanged();
+}
+
+LeftoversModel::GroupTicks LeftoversModel::groupTicks(std::size_t group) const {
+    std::size_t ticked = 0;
+    const std::vector<LinkedItem>& items = groups_.at(group).items;
+    for (const LinkedItem& item : items) ticked += checked_.count(item.id());
+    if (ticked == 0) return GroupTicks::none;
+    return ticked == items.size() ? GroupTicks::all : GroupTicks::some;
+}
+
+void LeftoversModel::setGroupChecked(std::size_t group, bool on) {
+    bool changed = false;
+    for (const LinkedItem& item : groups_.at(group).items)
+        changed = (on ? checked_.insert(item.id()).second : checked_.erase(item.id()) != 0) || changed;
+    if (changed) emit ticksChanged();
+}
+
+void LeftoversModel::setFilter(std::string text) {
+    text = Sidebar::trimmedSearch(text);
+    if (text == filter_) return;
+    filter_ = std::move(text);
+    const std::vector<std::size_t> before = shown_;
+    updateShown();
+    if (shown_ != before) {
+        emit shownChanged();
+        emit contentChanged();
+    }
+}
+
+void LeftoversModel::updateShown() {
+    shown_.clear();
+    const std::string language = L10n::current();
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+        if (filter_.empty() ||
+            platform::text::localizedCaseInsensitiveContains(groups_[g].title, filter_, language) ||
+            platform::text::localizedCaseInsensitiveContains(groups_[g].id, filter_, language))
+            shown_.push_back(g);
 }
 
 std::vector<LinkedItem> LeftoversModel::selectedItems() const {
@@ -74,6 +114,7 @@ std::string LeftoversModel::scanButtonText() const {
 }
 
 std::string LeftoversModel::summary() const {
+    if (!scanned_) return {};
     const auto items = static_cast<long long>(selectedItems().size());
     const auto receipts = static_cast<long long>(forget_.size());
     return sorvana::trCount(items, {"elemento", "elementi"}, {"item", "items"}, {"Objekt", "Objekte"}) +
@@ -139,6 +180,7 @@ void LeftoversModel::finishScan(std::uint64_t generation, std::optional<std::vec
         return;
     }
     groups_ = std::move(*groups);
+    updateShown();
     checked_.clear();
     forget_.clear();
     scanning_ = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The leftovers view's state and rules, free of widgets: the groups of the last leftover scan with
-// their sizes filling in, the ticked items and receipts, the footer's sums, the confirmation and
-// the clean-up it runs. Lives on the main thread, as long as its view.
+// their sizes filling in, the ones the search leaves, the ticked items and receipts, the footer's
+// sums, the confirmation and the clean-up it runs. Lives on the main thread, as long as the window:
+// the results outlast the view, and the next inventory replaces them with a scan of its own.
 #include <QObject>
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,8 @@ public:
                             QObject* parent = nullptr);
     ~LeftoversModel() override;
 
-    enum class Content { fresh, scanning, nothing, groups };
+    // noMatch: there are groups, but the search leaves none of them.
+    enum class Content { fresh, scanning, nothing, noMatch, groups };
     Content content() const;
 
     const std::vector<LeftoverGroup>& groups() const { return groups_; }
@@ -47,6 +49,18 @@ public:
     void setChecked(const std::string& id, bool on);
     void setForget(const std::string& pkg, bool on);
 
+    // How many of a group's items are ticked; none for a group without items. Its receipt plays no
+    // part: forgetting one cannot be undone, so it is always a choice of its own.
+    enum class GroupTicks { none, some, all };
+    GroupTicks groupTicks(std::size_t group) const;
+    // Ticks or unticks every item of the group at once.
+    void setGroupChecked(std::size_t group, bool on);
+
+    // The window's search text: the groups whose title or package contains it are shown, in their
+    // order; the ticks stay, shown or not, as the table's marks do.
+    void setFilter(std::string text);
+    const std::vector<std::size_t>& shownGroups() const { return shown_; }
+
     // The ticked items in the order of the groups, a path ticked in two groups only once.
     std::vector<LinkedItem> selectedItems() const;
     // Only what has been measured counts.
@@ -55,7 +69,7 @@ public:
     bool canScan() const;
     bool canCleanUp() const;
     std::string scanButtonText() const;
-    std::string summary() const;  // "2 items · 1.5 MB · 1 receipt"
+    std::string summary() const;  // "2 items · 1.5 MB · 1 receipt"; nothing before the first scan
 
     struct Confirmation {
         std::string title;
@@ -77,6 +91,7 @@ public:
 signals:
     void contentChanged();  // scanning, scanned, or whether the Store scans
     void groupsChanged();   // a scan's result replaced them, and the ticks are empty
+    void shownChanged();    // the search changed which groups are shown
     void sizeMeasured(const std::string& path);
     void ticksChanged();
     void confirmChanged();
@@ -86,6 +101,7 @@ private:
     void measureSizes();
     void applySize(std::uint64_t generation, const std::string& path, std::int64_t size);
     void setConfirm(bool value);
+    void updateShown();
 
     Store& store_;
     Scan scan_;
@@ -97,6 +113,8 @@ private:
     bool confirm_ = false;
     std::set<std::string> checked_;
     std::set<std::string> forget_;
+    std::string filter_;
+    std::vector<std::size_t> shown_;  // positions in groups_
     // Counts the scans: a size belongs to the groups of the scan it was measured for.
     std::uint64_t generation_ = 0;
 };

@@ -36,12 +36,11 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-LeftoversView::LeftoversView(WindowState& state, LeftoversModel::Scan scan, LeftoversModel::Measure measure,
-                             QWidget* parent)
+LeftoversView::LeftoversView(WindowState& state, LeftoversModel& model, QWidget* parent)
     : QWidget(parent),
       state_(state),
-      model_(new LeftoversModel(state.store(), std::move(scan), std::move(measure), this)),
-      list_(new LeftoversListModel(*model_, this)),
+      model_(model),
+      list_(new LeftoversListModel(model_, this)),
       delegate_(new LeftoversDelegate(this)),
       scanButton_(new QPushButton(this)),
       pages_(new QStackedWidget(this)),
@@ -56,6 +55,13 @@ LeftoversView::LeftoversView(WindowState& state, LeftoversModel::Scan scan, Left
       nothing_(new Placeholder(
           "checkmark.seal", qs(sorvana::tr("Niente da pulire", "Nothing to clean up", "Nichts aufzuräumen")),
           qs(sorvana::tr(phrase::noLeftoversFound)), pages_)),
+      noMatch_(new Placeholder(
+          "magnifyingglass",
+          qs(sorvana::tr("Nessun resto corrisponde", "No matching leftovers", "Keine passenden Reste")),
+          qs(sorvana::tr("Nessun gruppo ha un nome che contiene il testo cercato.",
+                         "No group's name contains the search text.",
+                         "Kein Gruppenname enthält den Suchtext.")),
+          pages_)),
       listView_(new QListView(pages_)),
       summary_(nullptr),
       cleanUpButton_(new QPushButton(this)) {
@@ -115,7 +121,7 @@ LeftoversView::LeftoversView(WindowState& state, LeftoversModel::Scan scan, Left
             [this](const QString& path) { state_.reveal(utf8(path)); });
 
     for (QWidget* page : {scanningPage_, static_cast<QWidget*>(fresh_), static_cast<QWidget*>(nothing_),
-                          static_cast<QWidget*>(listView_)})
+                          static_cast<QWidget*>(noMatch_), static_cast<QWidget*>(listView_)})
         pages_->addWidget(page);
     column->addWidget(pages_, 1);
     column->addWidget(divider(this));
@@ -131,16 +137,21 @@ LeftoversView::LeftoversView(WindowState& state, LeftoversModel::Scan scan, Left
     footer->addWidget(cleanUpButton_);
     column->addLayout(footer);
 
-    connect(scanButton_, &QPushButton::clicked, model_, &LeftoversModel::scan);
-    connect(cleanUpButton_, &QPushButton::clicked, model_, &LeftoversModel::askCleanUp);
-    connect(model_, &LeftoversModel::contentChanged, this, &LeftoversView::updateContent);
-    connect(model_, &LeftoversModel::groupsChanged, this, &LeftoversView::updateContent);
+    connect(scanButton_, &QPushButton::clicked, &model_, &LeftoversModel::scan);
+    connect(cleanUpButton_, &QPushButton::clicked, &model_, &LeftoversModel::askCleanUp);
+    connect(&model_, &LeftoversModel::contentChanged, this, &LeftoversView::updateContent);
+    connect(&model_, &LeftoversModel::groupsChanged, this, &LeftoversView::updateContent);
     for (auto signal : {&LeftoversModel::ticksChanged, &LeftoversModel::groupsChanged})
-        connect(model_, signal, this, &LeftoversView::updateFooter);
-    connect(model_, &LeftoversModel::sizeMeasured, this, &LeftoversView::updateFooter);
-    connect(model_, &LeftoversModel::confirmChanged, this, &LeftoversView::updateConfirmation);
+        connect(&model_, signal, this, &LeftoversView::updateFooter);
+    connect(&model_, &LeftoversModel::sizeMeasured, this, &LeftoversView::updateFooter);
+    connect(&model_, &LeftoversModel::confirmChanged, this, &LeftoversView::updateConfirmation);
+    // The search field filters the groups here, as it filters the table elsewhere.
+    connect(&state_, &WindowState::searchChanged, this, [this] { model_.setFilter(state_.search()); });
+    model_.setFilter(state_.search());
     updateContent();
     updateFooter();
+    // A window made anew over an open question shows it again.
+    updateConfirmation();
 }
 
 LeftoversView::~LeftoversView() = default;
@@ -150,7 +161,7 @@ QWidget* LeftoversView::currentContent() const {
 }
 
 void LeftoversView::updateContent() {
-    switch (model_->content()) {
+    switch (model_.content()) {
         case LeftoversModel::Content::scanning:
             pages_->setCurrentWidget(scanningPage_);
             break;
@@ -160,17 +171,22 @@ void LeftoversView::updateContent() {
         case LeftoversModel::Content::nothing:
             pages_->setCurrentWidget(nothing_);
             break;
+        case LeftoversModel::Content::noMatch:
+            pages_->setCurrentWidget(noMatch_);
+            break;
         case LeftoversModel::Content::groups:
             pages_->setCurrentWidget(listView_);
             break;
     }
-    scanButton_->setText(qs(model_->scanButtonText()));
-    scanButton_->setEnabled(model_->canScan());
+    scanButton_->setText(qs(model_.scanButtonText()));
+    scanButton_->setEnabled(model_.canScan());
 }
 
 void LeftoversView::updateFooter() {
-    summary_->setText(qs(model_->summary()));
-    const bool enabled = model_->canCleanUp();
+    const std::string summary = model_.summary();
+    summary_->setText(qs(summary));
+    summary_->setVisible(!summary.empty());
+    const bool enabled = model_.canCleanUp();
     cleanUpButton_->setEnabled(enabled);
     // A destructive button reads red while it can be pressed.
     const QColor tint = enabled ? namedColor("red") : tertiaryText(palette());
@@ -181,17 +197,17 @@ void LeftoversView::updateFooter() {
 }
 
 void LeftoversView::updateConfirmation() {
-    if (!model_->confirm()) {
+    if (!model_.confirm()) {
         // Its answer, a cancel, changes nothing more.
         if (box_) box_->reject();
         return;
     }
     if (box_) return;
-    const LeftoversModel::Confirmation c = model_->confirmation();
+    const LeftoversModel::Confirmation c = model_.confirmation();
     box_ = openAlert(this, qs(c.title), qs(c.message), qs(c.confirm), qs(c.cancel), true,
                      [this](bool confirmed) {
                          box_ = nullptr;
-                         model_->answer(confirmed);
+                         model_.answer(confirmed);
                      });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The middle column while the leftovers entry is chosen: a header with the scan button, the
-// scanning state, an empty state or the groups with their check boxes, and a footer with the sums
-// and the clean-up button behind a confirmation. The rules live in LeftoversModel.
+// scanning state, an empty state or the groups the search leaves with their check boxes, and a
+// footer with the sums and the clean-up button behind a confirmation. The rules and the results
+// live in LeftoversModel, which the window keeps while the view is made anew.
 #include <QWidget>
 
 #include "ui/leftovers/LeftoversModel.h"
@@ -22,11 +23,10 @@ class WindowState;
 class LeftoversView : public QWidget {
     Q_OBJECT
 public:
-    explicit LeftoversView(WindowState& state, LeftoversModel::Scan scan = LeftoverScanner::scan,
-                           LeftoversModel::Measure measure = {}, QWidget* parent = nullptr);
+    LeftoversView(WindowState& state, LeftoversModel& model, QWidget* parent = nullptr);
     ~LeftoversView() override;
 
-    LeftoversModel& model() const { return *model_; }
+    LeftoversModel& model() const { return model_; }
     LeftoversListModel& listModel() const { return *list_; }
     QPushButton* scanButton() const { return scanButton_; }
     QPushButton* cleanUpButton() const { return cleanUpButton_; }
@@ -36,6 +36,7 @@ public:
     QWidget* scanningPage() const { return scanningPage_; }
     Placeholder* freshPlaceholder() const { return fresh_; }
     Placeholder* nothingPlaceholder() const { return nothing_; }
+    Placeholder* noMatchPlaceholder() const { return noMatch_; }
     QMessageBox* confirmationBox() const { return box_; }
 
 private:
@@ -44,7 +45,7 @@ private:
     void updateConfirmation();
 
     WindowState& state_;
-    LeftoversModel* model_;
+    LeftoversModel& model_;
     LeftoversListModel* list_;
     LeftoversDelegate* delegate_;
     QPushButton* scanButton_;
@@ -52,6 +53,7 @@ private:
     QWidget* scanningPage_;
     Placeholder* fresh_;
     Placeholder* nothing_;
+    Placeholder* noMatch_;
     QListView* listView_;
     QLabel* summary_;
     QPushButton* cleanUpButton_;

@@ -61,31 +61,23 @@ Confirmation confirmationOf(Question question) {
     return {};
 }
 
-bool isAsked(Question question, const Store& store) {
-    switch (question) {
-        case Question::resetAUCache:
-            return store.askResetAUCache();
-        case Question::unlock:
-            return store.askUnlock();
-        case Question::lock:
-            return store.askLock();
-    }
-    return false;
+void Questions::setAsked(Question question, bool asked) {
+    if (asked ? !asked_.insert(question).second : asked_.erase(question) == 0) return;
+    emit askedChanged(question);
 }
 
-void answer(Question question, Store& store, bool confirmed) {
+void answer(Question question, Questions& questions, Store& store, bool confirmed) {
+    questions.setAsked(question, false);
+    if (!confirmed) return;
     switch (question) {
         case Question::resetAUCache:
-            store.setAskResetAUCache(false);
-            if (confirmed) store.resetAUCache();
+            store.resetAUCache();
             break;
         case Question::unlock:
-            store.setAskUnlock(false);
-            if (confirmed) store.unlockSystemFolders();
+            store.unlockSystemFolders();
             break;
         case Question::lock:
-            store.setAskLock(false);
-            if (confirmed) store.lockSystemFolders();
+            store.lockSystemFolders();
             break;
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The three questions the window asks before touching the system: each is shown while its Store
-// flag is set, and closing it, by either button, clears the flag.
+// The three questions the window asks before touching the system: each is shown while it is asked,
+// and closing it, by either button, takes the question back.
+#include <QObject>
 #include <array>
+#include <set>
 #include <string>
 
 namespace sorvana {
@@ -23,8 +25,24 @@ struct Confirmation {
 };
 
 Confirmation confirmationOf(Question question);  // in the current language
-bool isAsked(Question question, const Store& store);
-// The alert closed: the flag goes back to false, and the action runs only when confirmed.
-void answer(Question question, Store& store, bool confirmed);
+
+// Which questions are asked: the window's state, raised by the menu commands and the unlock banner.
+class Questions : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    bool isAsked(Question question) const { return asked_.count(question) != 0; }
+    void setAsked(Question question, bool asked);
+
+signals:
+    void askedChanged(sorvana::ui::Question question);
+
+private:
+    std::set<Question> asked_;
+};
+
+// The alert closed: the question is taken back, and the action runs only when confirmed.
+void answer(Question question, Questions& questions, Store& store, bool confirmed);
 
 }  // namespace sorvana::ui

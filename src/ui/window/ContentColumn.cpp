@@ -38,14 +38,14 @@ QWidget* scanningPage(QWidget* parent) {
 
 }  // namespace
 
-ContentColumn::ContentColumn(WindowState& state, QWidget* parent)
+ContentColumn::ContentColumn(WindowState& state, LeftoversModel& leftovers, QWidget* parent)
     : QWidget(parent),
       state_(state),
       pages_(new QStackedLayout(this)),
-      leftovers_(new LeftoversView(state, LeftoverScanner::scan, {}, this)),
+      leftovers_(new LeftoversView(state, leftovers, this)),
       scanning_(scanningPage(this)),
       tablePage_(new QWidget(this)),
-      banner_(new UnlockBanner(state.store(), tablePage_)),
+      banner_(new UnlockBanner(tablePage_)),
       bannerLine_(divider(tablePage_)),
       table_(new ProductTableView(state, tablePage_)),
       markBar_(new MarkBarView(state, tablePage_)) {

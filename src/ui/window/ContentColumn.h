@@ -8,6 +8,7 @@ class QStackedLayout;
 
 namespace sorvana::ui {
 
+class LeftoversModel;
 class LeftoversView;
 class MarkBarView;
 class ProductTableView;
@@ -17,7 +18,8 @@ class WindowState;
 class ContentColumn : public QWidget {
     Q_OBJECT
 public:
-    explicit ContentColumn(WindowState& state, QWidget* parent = nullptr);
+    // `leftovers` holds the leftover results, which outlast the column.
+    ContentColumn(WindowState& state, LeftoversModel& leftovers, QWidget* parent = nullptr);
 
     ProductTableView* table() const { return table_; }
     UnlockBanner* banner() const { return banner_; }

@@ -30,6 +30,7 @@
 #include "ui/common/Text.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowState.h"
+#include "ui/leftovers/LeftoversModel.h"
 #include "ui/sidebar/SidebarView.h"
 #include "ui/table/ProductTableView.h"
 #include "ui/window/ContentColumn.h"
@@ -37,6 +38,7 @@
 #include "ui/window/QtTranslations.h"
 #include "ui/window/ReportContent.h"
 #include "ui/window/ReportSheet.h"
+#include "ui/window/UnlockBanner.h"
 #include "ui/window/WorkingOverlay.h"
 
 namespace sorvana::ui {
@@ -91,7 +93,9 @@ MainWindow::MainWindow(Store& store, WindowServices services, QWidget* parent)
     : QMainWindow(parent),
       store_(store),
       services_(withDefaults(std::move(services), this)),
-      state_(new WindowState(store, this)) {
+      state_(new WindowState(store, this)),
+      asked_(new Questions(this)),
+      leftovers_(new LeftoversModel(store, LeftoverScanner::scan, {}, this)) {
     state_->setReveal(services_.reveal);
     setWindowTitle(QStringLiteral("Sorvana"));
     setMinimumSize(1200, 640);
@@ -121,9 +125,7 @@ MainWindow::MainWindow(Store& store, WindowServices services, QWidget* parent)
     connect(&store_, &Store::languageChanged, this, [] { useQtTranslations(L10n::current()); });
     connect(&store_, &Store::languageChanged, this, &MainWindow::retranslate);
     connect(&store_, &Store::reportChanged, this, &MainWindow::showReport);
-    connect(&store_, &Store::askResetAUCacheChanged, this, [this] { showQuestion(Question::resetAUCache); });
-    connect(&store_, &Store::askUnlockChanged, this, [this] { showQuestion(Question::unlock); });
-    connect(&store_, &Store::askLockChanged, this, [this] { showQuestion(Question::lock); });
+    connect(asked_, &Questions::askedChanged, this, &MainWindow::showQuestion);
     retranslate();
     showWorking();
     showReport();
@@ -266,10 +268,12 @@ void MainWindow::retranslate() {
     const QList<int> sizes = panes_->sizes();
     delete content_;
     delete detail_;
-    content_ = new ContentColumn(*state_, panes_);
+    content_ = new ContentColumn(*state_, *leftovers_, panes_);
     detail_ = new DetailColumn(*state_, panes_);
     panes_->addWidget(content_);
     panes_->addWidget(detail_);
+    connect(content_->banner(), &UnlockBanner::authoriseAsked, this,
+            [this] { asked_->setAsked(Question::unlock, true); });
     // Room goes to the table first: its columns need about 800 points before they squeeze.
     panes_->setStretchFactor(0, 3);
     panes_->setStretchFactor(1, 1);
@@ -303,13 +307,13 @@ void MainWindow::trigger(CommandId id) {
             exportCSV();
             break;
         case CommandId::resetAUCache:
-            store_.setAskResetAUCache(true);
+            asked_->setAsked(Question::resetAUCache, true);
             break;
         case CommandId::authorise:
-            store_.setAskUnlock(true);
+            asked_->setAsked(Question::unlock, true);
             break;
         case CommandId::revoke:
-            store_.setAskLock(true);
+            asked_->setAsked(Question::lock, true);
             break;
         case CommandId::openPluginFolder:
             services_.openFolder(platform::systemPath("/Library/Audio/Plug-Ins"));
@@ -325,7 +329,7 @@ void MainWindow::trigger(CommandId id) {
 
 void MainWindow::showQuestion(Question question) {
     QMessageBox* open = confirmation(question);
-    if (!isAsked(question, store_)) {
+    if (!asked_->isAsked(question)) {
         if (open) open->reject();
         return;
     }
@@ -334,7 +338,7 @@ void MainWindow::showQuestion(Question question) {
     questions_[question] = openAlert(this, qs(c.title), qs(c.message), qs(c.confirm), qs(c.cancel),
                                      c.destructive, [this, question](bool confirmed) {
                                          questions_.erase(question);
-                                         answer(question, store_, confirmed);
+                                         answer(question, *asked_, store_, confirmed);
                                      });
 }
 

@@ -31,6 +31,7 @@ namespace sorvana::ui {
 class Banner;
 class ContentColumn;
 class DetailColumn;
+class LeftoversModel;
 class ReportSheet;
 class SidebarView;
 class WindowState;
@@ -66,6 +67,7 @@ public:
     // The short confirmation of a change that went through, and of an export.
     Banner* banner() const { return banner_; }
     QMessageBox* confirmation(Question question) const;
+    Questions& questions() const { return *asked_; }
 
 private:
     void buildMenus();
@@ -83,6 +85,8 @@ private:
     Store& store_;
     WindowServices services_;
     WindowState* state_;
+    Questions* asked_;
+    LeftoversModel* leftovers_;  // the leftover results outlast the columns made anew
     QMenu* fileMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "state/Store.h"
 #include "ui/common/Notices.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
@@ -13,7 +12,7 @@
 
 namespace sorvana::ui {
 
-UnlockBanner::UnlockBanner(Store& store, QWidget* parent)
+UnlockBanner::UnlockBanner(QWidget* parent)
     : QWidget(parent), button_(new QPushButton(qs(unlockBannerButton()), this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
@@ -26,7 +25,7 @@ UnlockBanner::UnlockBanner(Store& store, QWidget* parent)
     layout->addWidget(icon);
     layout->addWidget(text, 1);
     layout->addWidget(button_);
-    connect(button_, &QPushButton::clicked, &store, [&store] { store.setAskUnlock(true); });
+    connect(button_, &QPushButton::clicked, this, &UnlockBanner::authoriseAsked);
 }
 
 void UnlockBanner::paintEvent(QPaintEvent*) {
