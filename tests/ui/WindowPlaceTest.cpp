@@ -73,17 +73,23 @@ TEST_F(WindowPlaceTest, SizeSplitAndEntryComeBackAtTheNextLaunch) {
 
 TEST_F(WindowPlaceTest, UnreadablePreferencesGiveTheFirstLaunchsWindow) {
     scan({Bundle("Alpha", "Acme")});
+    auto fresh = open(platform::memoryPreferences());
+    const QSize size = fresh->size();
+    fresh->state().setSelection({firstId(*fresh)});
+    const int detail = detailWidth(*fresh);
+    fresh.reset();
+
     auto prefs = platform::memoryPreferences();
     prefs->setString("window/geometry", "not a geometry");
     prefs->setString("window/sidebarWidth", "wide");
     prefs->setString("window/detailWidth", "-5");
     prefs->setString("window/entry", "vendor:");
     auto w = open(prefs);
-    EXPECT_EQ(w->size(), QSize(1520, 880));
+    EXPECT_EQ(w->size(), size);
     EXPECT_EQ(w->state().entryOrAll(), SidebarItem::all());
     EXPECT_GE(sidebarWidth(*w), w->sidebar()->neededWidth());
     w->state().setSelection({firstId(*w)});
-    EXPECT_EQ(detailWidth(*w), 490);
+    EXPECT_EQ(detailWidth(*w), detail);
 }
 
 TEST_F(WindowPlaceTest, TheSidebarFitsItsLongestTitleInEachLanguage) {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
@@ -19,10 +20,11 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const bool section = index.data(SidebarModel::IsSectionRole).toBool();
     const int height = section ? (index.row() == 0 ? 26 : 34) : 26;
     if (section) return {160, height};
-    // The whole title beside its icon and count, as paint() lays them out.
-    int width = kInset + kIconBox + 6 +
-                QFontMetrics(fontOfSize(option.font, kBodySize)).horizontalAdvance(index.data().toString()) +
-                kInset;
+    // The whole title beside its icon and count, as paint() lays them out: its text ends a pixel
+    // before the rectangle's right edge, and eliding counts the fractions of a pixel.
+    const qreal title =
+        QFontMetricsF(fontOfSize(option.font, kBodySize)).horizontalAdvance(index.data().toString());
+    int width = 2 + kInset + kIconBox + 6 + static_cast<int>(std::ceil(title)) + kInset;
     const QString badge = index.data(SidebarModel::BadgeRole).toString();
     if (!badge.isEmpty())
         width +=

@@ -230,6 +230,7 @@ int runApp(int argc, char** argv) {
     services.preferences =
         options->screenshot ? platform::memoryPreferences() : platform::applicationPreferences();
     MainWindow window(store, std::move(services));
+    if (options->size) window.resize(options->size->first, options->size->second);
     if (options->screenshot) screenshotWhenScanned(store, window, *options);
     window.show();
     store.start();

@@ -315,7 +315,9 @@ void MainWindow::buildColumns() {
     setCentralWidget(outer_);
     connect(outer_, &QSplitter::splitterMoved, this, [this] { sidebarWidth_ = outer_->sizes().value(0); });
     connect(panes_, &QSplitter::splitterMoved, this, [this] {
-        if (!detailNarrow_) detailWidth_ = panes_->sizes().value(1, detailWidth_);
+        if (detailNarrow_) return;
+        detailWidth_ = panes_->sizes().value(1, detailWidth_);
+        userDetailWidth_ = true;
     });
 }
 
@@ -394,12 +396,13 @@ void MainWindow::fitDetail(bool force) {
     content_->setMinimumWidth(kContentMinimum);
     detail_->setMinimumWidth(narrow ? narrowWidth : kDetailMinimum);
     const QList<int> sizes = panes_->sizes();
-    if (!detailNarrow_ && !force && sizes.size() == 2 && sizes[1] > 0) detailWidth_ = sizes[1];
     detailNarrow_ = narrow;
     const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
     if (total <= 0) return;
-    const int detail =
-        std::clamp(narrow ? narrowWidth : detailWidth_, 0, std::max(0, total - kContentMinimum));
+    // Until the user moves the handle, the detail takes its share of the room, the table the rest.
+    const int wide =
+        userDetailWidth_ ? detailWidth_ : std::clamp(total * 2 / 5, kDetailMinimum, kDetailWidth);
+    const int detail = std::clamp(narrow ? narrowWidth : wide, 0, std::max(0, total - kContentMinimum));
     panes_->setSizes({total - detail, detail});
 }
 
@@ -634,6 +637,7 @@ void MainWindow::restoreWindowPlace() {
     if (const std::optional<int> width = widthIn(prefs, kSidebarWidthKey)) sidebarWidth_ = *width;
     if (const std::optional<int> width = widthIn(prefs, kDetailWidthKey)) {
         detailWidth_ = std::max(kDetailMinimum, *width);
+        userDetailWidth_ = true;
         fitDetail(true);
     }
     if (const std::optional<std::string> text = prefs.string(kEntryKey)) {
@@ -646,8 +650,7 @@ void MainWindow::saveWindowPlace() const {
     platform::Preferences& prefs = *services_.preferences;
     prefs.setString(kGeometryKey, saveGeometry().toBase64().toStdString());
     prefs.setString(kSidebarWidthKey, std::to_string(outer_->sizes().value(0)));
-    const int detail = detailNarrow_ ? detailWidth_ : panes_->sizes().value(1, detailWidth_);
-    prefs.setString(kDetailWidthKey, std::to_string(detail));
+    if (userDetailWidth_) prefs.setString(kDetailWidthKey, std::to_string(detailWidth_));
     prefs.setString(kEntryKey, EntryText::of(state_->entryOrAll()));
 }
 

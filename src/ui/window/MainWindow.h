@@ -136,10 +136,11 @@ private:
     QLineEdit* search_ = nullptr;
     QSplitter* outer_ = nullptr;
     QSplitter* panes_ = nullptr;
-    int sidebarWidth_;           // as the user left it; never below its longest title
-    int detailWidth_;            // the detail's width while it shows something, as the user left it
-    bool detailNarrow_ = false;  // it shows only a placeholder, and the table has its share
-    bool placed_ = false;        // the split was set once the window had its size
+    int sidebarWidth_;              // as the user left it; never below its longest title
+    int detailWidth_;               // the detail's width while it shows something, as the user left it
+    bool userDetailWidth_ = false;  // set by the handle, now or at an earlier launch
+    bool detailNarrow_ = false;     // it shows only a placeholder, and the table has its share
+    bool placed_ = false;           // the split was set once the window had its size
     // The focus is put back where it was once the work that took it is over: a working overlay's,
     // or a control that is disabled while it works and enabled again.
     QPointer<QWidget> focusBeforeWork_;
