@@ -31,6 +31,10 @@ void failOnQtWarnings() {
 bool isPlatformNoise(std::string_view message) {
     // The offscreen platform cannot size a window by its hints, and says so for every window shown.
     if (message == "This plugin does not support propagateSizeHints()") return true;
+    // Nor raise a popup menu or let it grab the keyboard.
+    if (message == "This plugin does not support raise()" ||
+        message == "This plugin does not support grabbing the keyboard")
+        return true;
     // A machine without a login session (CI) has no runtime folder; Qt picks one and says so.
     return message.starts_with("QStandardPaths: XDG_RUNTIME_DIR not set");
 }

@@ -35,6 +35,7 @@ TEST(AppOptionsTest, ReadsTheCommandLineAndRefusesWhatItCannotUse) {
     ASSERT_TRUE(ui::parseAppOptions({"--screenshot", "f", "--entry", "format:clap"}, error));
     EXPECT_EQ(ui::parseAppOptions({"--screenshot", "f", "--entry", "format:clap"}, error)->entry,
               SidebarItem::format(PluginFormat::clap));
+    EXPECT_EQ(ui::parseAppOptions({"--size", "1200x640"}, error)->size, (std::pair{1200, 640}));
 
     const std::vector<std::vector<std::string>> refused = {
         {"--lang", "fr"},     {"--demo", "--root", "/"},
@@ -42,6 +43,8 @@ TEST(AppOptionsTest, ReadsTheCommandLineAndRefusesWhatItCannotUse) {
         {"--root"},           {"--bogus"},
         {"--demo", "--demo"}, {"--sheet"},
         {"--mark", "a"},      {"--screenshot", "f", "--sheet", "--sheet"},
+        {"--size", "1200"},   {"--size", "1200x640px"},
+        {"--size", "0x640"},  {"--size", "1200 640"},
     };
     for (const auto& args : refused) {
         error.clear();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <condition_variable>
 #include <map>
@@ -420,6 +421,29 @@ TEST(BundlePillsTest, EachStateHasItsPillInItsColour) {
               (std::vector<ui::BundlePill>{{"Active", "green"}, {"User", "teal"}, {"v2.1.0", "secondary"}}));
     versioned.version = "";
     EXPECT_EQ(ui::bundlePills(versioned).size(), 2u);
+}
+
+TEST_F(ProductDetailTest, TheDetailScrollsNoFurtherThanItsLastLine) {
+    answers["Sky Verb"].items = {
+        item(tmp.user("Library/Application Support/Acme/Sky Verb"), LinkMatch::product)};
+    answers["Sky Verb"].receipts = {"com.acme.skyverb"};
+    // Three formats of a long name and a quarantined one: pills and texts that wrap.
+    scan({Bundle("Sky Verb", "Acme").quarantined(), Bundle("Sky Verb", "Acme", PluginFormat::au),
+          Bundle("Sky Verb", "Acme", PluginFormat::clap)});
+    window->resize(1200, 640);
+    window->show();
+    ProductDetail* d = select("Sky Verb");
+    ASSERT_TRUE(test::spinUntil([&] { return loaded(); }));
+    QApplication::processEvents();
+    QScrollArea* scroll = d->scrollArea();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);  // the case worth looking at
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    // At the end of the scroll, the last line sits above the bottom by the column's margin only.
+    const QWidget* last = d->forgetReceiptsBox();
+    const int bottom = last->mapTo(scroll->viewport(), QPoint(0, last->height())).y();
+    EXPECT_LE(bottom, scroll->viewport()->height());
+    EXPECT_LE(scroll->viewport()->height() - bottom, 24);
 }
 
 }  // namespace

@@ -19,7 +19,12 @@ TEST_F(ShowLogTest, HelpMenuRevealsTheLogOrTheNearestFolderOnItsWay) {
     ASSERT_NE(show, nullptr);
     EXPECT_EQ(window->helpMenu()->title(), QStringLiteral("Help"));
     EXPECT_EQ(show->text(), QStringLiteral("Show Log in Finder"));
-    EXPECT_EQ(window->helpMenu()->actions(), QList<QAction*>{show});
+    // After the guide, apart from it.
+    const QList<QAction*> entries = window->helpMenu()->actions();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0], window->action(CommandId::guide));
+    EXPECT_TRUE(entries[1]->isSeparator());
+    EXPECT_EQ(entries[2], show);
 
     // Nothing logged yet: the file manager cannot select what is not there.
     show->trigger();

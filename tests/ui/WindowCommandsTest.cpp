@@ -1,8 +1,10 @@
 // The menu bar and the toolbar: entries, shortcuts and when each is offered, also while the Store
 // works or scans.
 #include <QAction>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include "UiSupport.h"
@@ -156,6 +158,34 @@ TEST_F(WindowCommandsTest, UndoPutsBackTheLastBatchOnlyWhenThereIsOne) {
     EXPECT_EQ(store->report()->succeeded, std::vector<std::string>{FileOp::restore(to, from).label()});
     // The batch is put back: nothing is left to undo.
     EXPECT_FALSE(undo->isEnabled());
+}
+
+TEST_F(WindowCommandsTest, EditWindowAndHelpMenusHoldTheMacEntries) {
+    EXPECT_EQ(entryTexts(window->editMenu()),
+              (QStringList{QStringLiteral("Undo"), QStringLiteral("—"), QStringLiteral("Copy"),
+                           QStringLiteral("—"), QStringLiteral("Find")}));
+    EXPECT_EQ(window->action(CommandId::find)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(window->windowMenu()->title(), QStringLiteral("Window"));
+    EXPECT_EQ(entryTexts(window->windowMenu()),
+              (QStringList{QStringLiteral("Minimize"), QStringLiteral("Zoom")}));
+    EXPECT_EQ(window->action(CommandId::minimize)->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+
+    // The guide opens once, however often it is asked for, and closes on a change of language.
+    QAction* guide = window->action(CommandId::guide);
+    EXPECT_EQ(guide->text(), QStringLiteral("Sorvana Help"));
+    guide->trigger();
+    QPointer<QDialog> open = window->guide();
+    ASSERT_NE(open, nullptr);
+    guide->trigger();
+    EXPECT_EQ(window->guide(), open.data());
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_EQ(open->windowTitle(), QStringLiteral("Sorvana Help"));
+    store->setLanguage(AppLanguage::de);
+    settle();
+    ASSERT_TRUE(test::spinUntil([&] { return open.isNull(); }));
+    EXPECT_EQ(guide->text(), QStringLiteral("Sorvana-Hilfe"));
+    store->setLanguage(AppLanguage::en);
+    settle();
 }
 
 }  // namespace

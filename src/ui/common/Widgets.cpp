@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <cmath>
 
+#include "ui/common/Controls.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/TabularText.h"
@@ -34,6 +35,27 @@ protected:
 
 private:
     QCheckBox* box_;
+};
+
+// The box drawn as the table's tick box is, whatever the style would draw.
+class DrawnCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+    QSize sizeHint() const override {
+        const int side = static_cast<int>(kCheckBoxSize) + 2;
+        return {side, side};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (!isEnabled()) p.setOpacity(0.45);
+        const QRectF box((width() - kCheckBoxSize) / 2.0, (height() - kCheckBoxSize) / 2.0, kCheckBoxSize,
+                         kCheckBoxSize);
+        paintCheckBox(p, box, isChecked(), palette());
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().adjusted(-4, -4, 4, 4).contains(pos); }
 };
 
 }  // namespace
@@ -164,7 +186,7 @@ void TabularLabel::paintEvent(QPaintEvent*) {
 }
 
 WrappingCheck::WrappingCheck(const QString& text, bool checked, QWidget* parent)
-    : QWidget(parent), box_(new QCheckBox(this)), label_(nullptr) {
+    : QWidget(parent), box_(new DrawnCheckBox(this)), label_(nullptr) {
     label_ = new ClickableLabel(text, box_, this);
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);

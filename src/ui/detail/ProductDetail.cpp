@@ -110,6 +110,10 @@ ProductDetail::ProductDetail(std::unique_ptr<ProductDetailModel> model, Reveal r
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll_);
     content->setAutoFillBackground(false);
+    // Qt sums the minimum heights of the wrapped texts and pill rows as if each were at its
+    // narrowest, and the scroll area would keep that much room under the last line. An explicit
+    // minimum leaves it to the height the column needs at its real width.
+    content->setMinimumHeight(1);
     scroll_->viewport()->setAutoFillBackground(false);
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(20, 20, 20, 20);

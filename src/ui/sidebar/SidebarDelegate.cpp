@@ -1,6 +1,8 @@
 #include "ui/sidebar/SidebarDelegate.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
@@ -14,9 +16,20 @@ constexpr int kInset = 10;
 constexpr int kIconBox = 18;
 }  // namespace
 
-QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool section = index.data(SidebarModel::IsSectionRole).toBool();
-    return {160, section ? (index.row() == 0 ? 26 : 34) : 26};
+    const int height = section ? (index.row() == 0 ? 26 : 34) : 26;
+    if (section) return {160, height};
+    // The whole title beside its icon and count, as paint() lays them out: its text ends a pixel
+    // before the rectangle's right edge, and eliding counts the fractions of a pixel.
+    const qreal title =
+        QFontMetricsF(fontOfSize(option.font, kBodySize)).horizontalAdvance(index.data().toString());
+    int width = 2 + kInset + kIconBox + 6 + static_cast<int>(std::ceil(title)) + kInset;
+    const QString badge = index.data(SidebarModel::BadgeRole).toString();
+    if (!badge.isEmpty())
+        width +=
+            QFontMetrics(fontOfSize(option.font, kSmallSize, QFont::Medium)).horizontalAdvance(badge) + 18;
+    return {std::max(160, width), height};
 }
 
 void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -1,6 +1,8 @@
 #include "ui/sidebar/SidebarView.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "ui/common/Palette.h"
 #include "ui/common/WindowState.h"
@@ -39,6 +41,37 @@ void SidebarView::refresh() {
     expandAll();
     showing_ = false;
     showEntry();
+}
+
+int SidebarView::neededWidth() const {
+    constexpr int kWidest = 320;
+    // Every row asked, not only those laid out so far; the scroll bar counted, as a long list has it.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    for (int s = 0; s < model_->rowCount(); ++s) {
+        const QModelIndex section = model_->index(s, 0);
+        for (int r = 0; r < model_->rowCount(section); ++r)
+            widest = std::max(widest, itemDelegate()->sizeHint(option, model_->index(r, 0, section)).width());
+    }
+    return std::min(kWidest, widest + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
+}
+
+bool SidebarView::isHeading(const QModelIndex& index) const {
+    return index.isValid() && index.data(SidebarModel::IsSectionRole).toBool();
+}
+
+QModelIndex SidebarView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const bool upward =
+        action == MoveUp || action == MovePageUp || action == MovePrevious || action == MoveLeft;
+    QModelIndex next = QTreeView::moveCursor(action, modifiers);
+    while (isHeading(next)) {
+        const QModelIndex step = upward ? indexAbove(next) : indexBelow(next);
+        // Above the first heading there is nothing to choose: stay.
+        if (!step.isValid()) return currentIndex();
+        next = step;
+    }
+    return next;
 }
 
 void SidebarView::showEntry() {

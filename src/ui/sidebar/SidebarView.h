@@ -17,8 +17,16 @@ public:
     SidebarModel& sidebarModel() const { return *model_; }
     // Reads the Store again: counts, makers and titles.
     void refresh();
+    // Wide enough for every title in the current language with its icon and count, up to a limit
+    // that a very long maker name does not pass.
+    int neededWidth() const;
+
+protected:
+    // The arrows step over the section headings, which cannot be chosen.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    bool isHeading(const QModelIndex& index) const;
     void showEntry();
     void picked();
 

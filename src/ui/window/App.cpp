@@ -17,11 +17,13 @@
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
+#include "platform/Preferences.h"
 #include "platform/SystemRoot.h"
 #include "state/Store.h"
 #include "ui/bulk/BulkTrashDialog.h"
 #include "ui/bulk/MarkBarView.h"
 #include "ui/bulk/MultiDetailView.h"
+#include "ui/common/MacStyle.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
@@ -220,9 +222,15 @@ int runApp(int argc, char** argv) {
                             (platform::systemRoot().empty() ? "" : ", under a system root"));
 
     setUpSymbols();
+    useMacLikeStyle(app);
     useSystemFont(app);
     Store store(StoreServices::system());
-    MainWindow window(store);
+    WindowServices services;
+    // A screenshot shows the window as it first opens, and leaves the user's window as it was.
+    services.preferences =
+        options->screenshot ? platform::memoryPreferences() : platform::applicationPreferences();
+    MainWindow window(store, std::move(services));
+    if (options->size) window.resize(options->size->first, options->size->second);
     if (options->screenshot) screenshotWhenScanned(store, window, *options);
     window.show();
     store.start();

@@ -1,12 +1,14 @@
 #include "ui/window/AppOptions.h"
 
+#include <cstdio>
+
 #include "l10n/L10n.h"
 #include "state/EntryText.h"
 
 namespace sorvana::ui {
 
 const char* const kAppUsage =
-    "usage: sorvana [--root DIR] [--home DIR] [--lang it|en|de] [--demo]\n"
+    "usage: sorvana [--root DIR] [--home DIR] [--lang it|en|de] [--demo] [--size WxH]\n"
     "               [--screenshot FILE [--entry ENTRY] [--select ID[,ID...]] [--mark ID[,ID...]]\n"
     "                [--sheet]]\n"
     "\n"
@@ -14,6 +16,7 @@ const char* const kAppUsage =
     "  --home DIR         the user's home folder (default: $HOME)\n"
     "  --lang L           texts in Italian, English or German for this run only\n"
     "  --demo             open the demo tree (built once in the cache folder)\n"
+    "  --size WxH         open the window at this size, such as 1200x640\n"
     "  --screenshot FILE  render the window after the first scan into FILE (PNG) and quit\n"
     "  --entry ENTRY      the sidebar entry shown, spelled as sorvana-cli sidebar prints it\n"
     "  --select IDS       the products selected in the table, comma-separated ids\n"
@@ -45,14 +48,14 @@ std::set<std::string> splitIds(const std::string& text) {
 
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error) {
     AppOptions o;
-    std::optional<std::string> entry, select, mark;
+    std::optional<std::string> entry, select, mark, size;
     struct Value {
         const char* name;
         std::optional<std::string>* field;
     };
     const Value values[] = {
         {"--root", &o.root}, {"--home", &o.home},   {"--lang", &o.lang}, {"--screenshot", &o.screenshot},
-        {"--entry", &entry}, {"--select", &select}, {"--mark", &mark}};
+        {"--entry", &entry}, {"--select", &select}, {"--mark", &mark},   {"--size", &size}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--demo" || a == "--help" || a == "-h" || a == "--sheet") {
@@ -106,6 +109,17 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
     if (entry) {
         o.entry = EntryText::parse(*entry, error);
         if (!o.entry) return std::nullopt;
+    }
+    if (size) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        if (std::sscanf(size->c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w <= 0 || h <= 0)
+            return error = fill(tr("--size vuole LARGHEZZAxALTEZZA, come 1200x640, non «{1}»",
+                                   "--size takes WIDTHxHEIGHT, such as 1200x640, not '{1}'",
+                                   "--size nimmt BREITExHÖHE, etwa 1200x640, nicht „{1}“"),
+                                {*size}),
+                   std::nullopt;
+        o.size = std::pair{w, h};
     }
     if (select) o.select = splitIds(*select);
     if (mark) o.mark = splitIds(*mark);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "state/Sidebar.h"
@@ -19,8 +20,9 @@ struct AppOptions {
     std::optional<std::string> screenshot;  // the PNG to write
     std::optional<SidebarItem> entry;
     std::set<std::string> select;
-    std::set<std::string> mark;  // the products ticked
-    bool sheet = false;          // the bulk trash confirmation open over the window
+    std::set<std::string> mark;               // the products ticked
+    bool sheet = false;                       // the bulk trash confirmation open over the window
+    std::optional<std::pair<int, int>> size;  // the window's width and height, from WIDTHxHEIGHT
 };
 
 // Reads the arguments without the program name (and without what Qt took for itself). No value on a

@@ -14,7 +14,21 @@ class Store;
 
 namespace sorvana::ui {
 
-enum class CommandId { rescan, exportCSV, resetAUCache, authorise, revoke, openPluginFolder, undo, showLog };
+enum class CommandId {
+    rescan,
+    exportCSV,
+    resetAUCache,
+    authorise,
+    revoke,
+    openPluginFolder,
+    undo,
+    copy,
+    find,
+    minimize,
+    zoom,
+    guide,
+    showLog
+};
 
 struct Command {
     CommandId id;
@@ -25,13 +39,26 @@ struct Command {
 
 // The File menu group, in its order.
 std::vector<Command> fileCommands();
-// The Edit menu: putting back the last batch.
+// The Edit menu: putting back the last batch, copying the selected rows, finding.
 std::string editMenuTitle();
 std::vector<Command> editCommands();
-// The Help menu: the diagnostics log, for a user who has something to report.
+// The Window menu.
+std::string windowMenuTitle();
+std::vector<Command> windowCommands();
+// The Help menu: a short guide to the window, and the diagnostics log for a user who has
+// something to report.
 std::string helpMenuTitle();
 std::vector<Command> helpCommands();
+// The guide: what the window shows and how it is used, in the current language.
+std::string guideTitle();
+std::string guideText();  // paragraphs apart by blank lines
 bool isEnabled(CommandId id, const Store& store);
+
+// The actions of a row's context menu, on the selected rows.
+enum class RowAction { reveal, disable, enable, release, trash, copyPath };
+inline constexpr RowAction kRowActions[] = {RowAction::reveal,  RowAction::disable, RowAction::enable,
+                                            RowAction::release, RowAction::trash,   RowAction::copyPath};
+std::string rowActionText(RowAction action);
 
 enum class ToolbarButton { rescan, exportCSV };
 struct ToolbarCommand {

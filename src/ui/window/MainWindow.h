@@ -3,9 +3,11 @@
 // sheet and the working overlay. Its view state lives in WindowState; this class only lays out,
 // draws and forwards.
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 
 class QAction;
 class QActionGroup;
+class QDialog;
+class QPushButton;
 class QLineEdit;
 class QMenu;
 class QMessageBox;
@@ -24,6 +28,10 @@ class QToolBar;
 
 namespace sorvana {
 class Store;
+}
+
+namespace sorvana::platform {
+class Preferences;
 }
 
 namespace sorvana::ui {
@@ -42,6 +50,8 @@ struct WindowServices {
     std::function<void(const std::string& folder)> openFolder;  // default: the platform's file browser
     CsvExport::ChooseFile chooseFile;                           // default: the save dialog
     std::function<void(const std::string& path)> reveal;        // default: the file manager shows it
+    // Where the window keeps its size, place, split and entry across launches; default: nowhere.
+    std::shared_ptr<platform::Preferences> preferences;
 };
 
 class MainWindow : public QMainWindow {
@@ -57,7 +67,16 @@ public:
     QMenu* fileMenu() const { return fileMenu_; }
     QMenu* editMenu() const { return editMenu_; }
     QMenu* languageMenu() const { return languageMenu_; }
+    QMenu* windowMenu() const { return windowMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }
+    // The context menu of the table's rows, and its entries.
+    QMenu* rowMenu() const { return rowMenu_; }
+    QAction* rowAction(RowAction id) const;
+    QDialog* guide() const;
+    QSplitter* sidebarSplit() const { return outer_; }
+    QSplitter* detailSplit() const { return panes_; }
+    // Keeps the window's size, place, split and entry in the preferences.
+    void saveWindowPlace() const;
     QLineEdit* searchField() const { return search_; }
     SidebarView* sidebar() const { return sidebar_; }
     ContentColumn* content() const { return content_; }
@@ -69,8 +88,21 @@ public:
     QMessageBox* confirmation(Question question) const;
     Questions& questions() const { return *asked_; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct DetailButtons {
+        QPushButton* disable = nullptr;
+        QPushButton* enable = nullptr;
+        QPushButton* release = nullptr;
+        QPushButton* trash = nullptr;
+    };
+
     void buildMenus();
+    void buildRowMenu();
     void buildToolbar();
     void buildColumns();
     void retranslate();
@@ -81,6 +113,17 @@ private:
     void showWorking();
     void showBanner(const OpReport& report);
     void exportCSV();
+    void connectTable();
+    DetailButtons detailButtons() const;
+    void updateRowMenu();
+    void showRowMenu(const QPoint& at);
+    void triggerRow(RowAction id);
+    void requestTrash();
+    void showGuide();
+    void restoreWindowPlace();
+    void fitSidebar();
+    void fitDetail(bool force = false);
+    void focusChanged(QWidget* old, QWidget* now);
 
     Store& store_;
     WindowServices services_;
@@ -90,7 +133,10 @@ private:
     QMenu* fileMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
+    QMenu* rowMenu_ = nullptr;
+    std::map<RowAction, QAction*> rowActions_;
     std::map<CommandId, QAction*> actions_;
     std::map<ToolbarButton, QAction*> toolbarActions_;
     QAction* spinner_ = nullptr;
@@ -99,7 +145,19 @@ private:
     QActionGroup* languages_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QLineEdit* search_ = nullptr;
+    QSplitter* outer_ = nullptr;
     QSplitter* panes_ = nullptr;
+    int sidebarWidth_;              // as the user left it; never below its longest title
+    int detailWidth_;               // the detail's width while it shows something, as the user left it
+    bool userDetailWidth_ = false;  // set by the handle, now or at an earlier launch
+    bool detailNarrow_ = false;     // it shows only a placeholder, and the table has its share
+    bool placed_ = false;           // the split was set once the window had its size
+    // The focus is put back where it was once the work that took it is over: a working overlay's,
+    // or a control that is disabled while it works and enabled again.
+    QPointer<QWidget> focusBeforeWork_;
+    QPointer<QWidget> parked_;
+    QPointer<QWidget> parkedAt_;
+    QPointer<QDialog> guide_;
     SidebarView* sidebar_ = nullptr;
     ContentColumn* content_ = nullptr;
     DetailColumn* detail_ = nullptr;
