@@ -36,7 +36,16 @@ TEST(AppOptionsTest, ReadsTheCommandLineAndRefusesWhatItCannotUse) {
     EXPECT_EQ(ui::parseAppOptions({"--screenshot", "f", "--entry", "format:clap"}, error)->entry,
               SidebarItem::format(PluginFormat::clap));
 
+    auto sized = ui::parseAppOptions({"--screenshot", "f", "--size", "1200x640", "--search=glass"}, error);
+    ASSERT_TRUE(sized) << error;
+    EXPECT_EQ(sized->size, (std::pair{1200, 640}));
+    EXPECT_EQ(sized->search, "glass");
+
     const std::vector<std::vector<std::string>> refused = {
+        {"--screenshot", "f", "--size", "1200"},      {"--screenshot", "f", "--size", "1200x"},
+        {"--screenshot", "f", "--size", "-1200x640"}, {"--screenshot", "f", "--size", "12x6"},
+        {"--screenshot", "f", "--size", "1200 x640"}, {"--size", "1200x640"},
+        {"--search", "x"},
         {"--lang", "fr"},     {"--demo", "--root", "/"},
         {"--entry", "all"},   {"--screenshot", "f", "--entry", "kind:drums"},
         {"--root"},           {"--bogus"},
