@@ -42,15 +42,23 @@ TEST(AppOptionsTest, ReadsTheCommandLineAndRefusesWhatItCannotUse) {
     EXPECT_EQ(sized->search, "glass");
 
     const std::vector<std::vector<std::string>> refused = {
-        {"--screenshot", "f", "--size", "1200"},      {"--screenshot", "f", "--size", "1200x"},
-        {"--screenshot", "f", "--size", "-1200x640"}, {"--screenshot", "f", "--size", "12x6"},
-        {"--screenshot", "f", "--size", "1200 x640"}, {"--size", "1200x640"},
+        {"--screenshot", "f", "--size", "1200"},
+        {"--screenshot", "f", "--size", "1200x"},
+        {"--screenshot", "f", "--size", "-1200x640"},
+        {"--screenshot", "f", "--size", "12x6"},
+        {"--screenshot", "f", "--size", "1200 x640"},
+        {"--size", "1200x640"},
         {"--search", "x"},
-        {"--lang", "fr"},     {"--demo", "--root", "/"},
-        {"--entry", "all"},   {"--screenshot", "f", "--entry", "kind:drums"},
-        {"--root"},           {"--bogus"},
-        {"--demo", "--demo"}, {"--sheet"},
-        {"--mark", "a"},      {"--screenshot", "f", "--sheet", "--sheet"},
+        {"--lang", "fr"},
+        {"--demo", "--root", "/"},
+        {"--entry", "all"},
+        {"--screenshot", "f", "--entry", "kind:drums"},
+        {"--root"},
+        {"--bogus"},
+        {"--demo", "--demo"},
+        {"--sheet"},
+        {"--mark", "a"},
+        {"--screenshot", "f", "--sheet", "--sheet"},
     };
     for (const auto& args : refused) {
         error.clear();

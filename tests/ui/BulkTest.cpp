@@ -472,8 +472,8 @@ TEST_F(BulkTest, TheRedundantVST2EntryLeavesAnOnlyCopyAlone) {
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0], std::vector<FileOp>{FileOp::trash(urlOf("twin", PluginFormat::vst2))});
 
-    ui::MultiDetail detail(*store, ui::BulkSubject::selected, "2 plugins selected", products({"twin", "solo"}),
-                           SidebarItem::vst2Redundant());
+    ui::MultiDetail detail(*store, ui::BulkSubject::selected, "2 plugins selected",
+                           products({"twin", "solo"}), SidebarItem::vst2Redundant());
     EXPECT_EQ(detail.disableText(), "Disable 1 selected plugin");
 }
 

@@ -119,7 +119,8 @@ TEST_F(SelectionCountsTest, BulkButtonsNameTheirSubjectInEveryLanguage) {
         {"en", BulkAction::trash, BulkSubject::ticked, 3, "Move 3 ticked plugins to Trash…"},
         {"en", BulkAction::trash, BulkSubject::selected, 1, "Move 1 selected plugin to Trash…"},
         {"en", BulkAction::disable, BulkSubject::ticked, 1, "Disable 1 ticked plugin"},
-        {"en", BulkAction::releaseQuarantine, BulkSubject::ticked, 2, "Release 2 ticked plugins from quarantine"},
+        {"en", BulkAction::releaseQuarantine, BulkSubject::ticked, 2,
+         "Release 2 ticked plugins from quarantine"},
         {"it", BulkAction::trash, BulkSubject::ticked, 3, "Sposta nel Cestino 3 plugin spuntati…"},
         {"it", BulkAction::enable, BulkSubject::selected, 1, "Riattiva 1 plugin selezionato"},
         {"de", BulkAction::trash, BulkSubject::ticked, 3, "3 abgehakte Plug-ins in den Papierkorb legen…"},
@@ -143,8 +144,8 @@ TEST_F(SelectionCountsTest, BulkButtonsNameTheirSubjectInEveryLanguage) {
 
 // Two files of one plug-in are one plug-in; a button with nothing to act on is not there at all.
 TEST_F(SelectionCountsTest, ButtonsCountPluginsAndOnlyWhatTheyActOnIsOffered) {
-    scan({Bundle("Alpha", "Acme"), Bundle("Alpha", "Acme", PluginFormat::au), Bundle("Beta", "Bolt").disabled(),
-          Bundle("Gamma", "Acme").quarantined()});
+    scan({Bundle("Alpha", "Acme"), Bundle("Alpha", "Acme", PluginFormat::au),
+          Bundle("Beta", "Bolt").disabled(), Bundle("Gamma", "Acme").quarantined()});
     ui::MarkBarView& bar = markBar();
     store->setMarked({"alpha", "beta"});
     EXPECT_EQ(bar.countLabel()->text(), QStringLiteral("2 plugins ticked"));
@@ -190,7 +191,8 @@ TEST_F(SelectionCountsTest, ButtonsCountPluginsAndOnlyWhatTheyActOnIsOffered) {
 // --- an empty table ----------------------------------------------------------------------------------
 
 TEST_F(SelectionCountsTest, AnEntryEmptiedByAnActionSaysSoInASentence) {
-    scan({Bundle("Twin", "Acme"), Bundle("Twin", "Acme", PluginFormat::vst2), Bundle("Solo", "Acme", PluginFormat::vst2)});
+    scan({Bundle("Twin", "Acme"), Bundle("Twin", "Acme", PluginFormat::vst2),
+          Bundle("Solo", "Acme", PluginFormat::vst2)});
     state().setEntry(SidebarItem::vst2Redundant());
     ui::ContentColumn& content = *window->content();
     EXPECT_EQ(content.emptyTable(), nullptr);
@@ -228,7 +230,8 @@ TEST_F(SelectionCountsTest, EveryEmptyTableHasItsSentence) {
         {"en", SidebarItem::armUnsigned(), "", "No plugins left that won't load on Apple Silicon."},
         {"en", SidebarItem::format(PluginFormat::aax), "", "No plugins left in “AAX”."},
         {"en", SidebarItem::damaged(), "alp", "Nothing here matches “alp”."},
-        {"en", SidebarItem::all(), longSearch, "Nothing here matches “xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…”."},
+        {"en", SidebarItem::all(), longSearch,
+         "Nothing here matches “xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…”."},
         {"de", SidebarItem::vst2Redundant(), "", "Keine überflüssigen VST2-Plug-ins mehr."},
         {"de", SidebarItem::all(), "zz", "Hier passt nichts zu „zz“."},
         {"it", SidebarItem::intelOnly(), "", "Non restano plugin solo Intel."},
@@ -268,7 +271,7 @@ TEST_F(SelectionCountsTest, TheMarkBarFitsANarrowColumn) {
     store->setMarked({"alpha", "beta", "gamma"});
     ui::MarkBarView bar(state());
     bar.show();
-    const std::vector<QPushButton*> offered = {bar.trashButton(), bar.disableButton(), bar.enableButton(),
+    const std::vector<QPushButton*> offered = {bar.trashButton(),   bar.disableButton(), bar.enableButton(),
                                                bar.releaseButton(), bar.tickAllButton(), bar.clearButton()};
     for (int width : {3000, 700, 420, 240}) {
         bar.resize(width, bar.sizeHint().height());

@@ -1,7 +1,8 @@
 #pragma once
 // The detail column for several products at once (the selected ones, or the ticked ones when
 // nothing is selected), free of widgets: its figures, its product list with the ticks, which
-// buttons are offered (one that would act on nothing is not) and what they do. The confirmation of the trash is BulkTrashSheet's.
+// buttons are offered (one that would act on nothing is not) and what they do. The confirmation of the trash
+// is BulkTrashSheet's.
 #include <array>
 #include <string>
 #include <vector>

@@ -41,7 +41,8 @@ LinkedItem itemOf(const QModelIndex& index) {
 // The category before the folder; the folder as the Mac shows it, cut at the front when narrow.
 QString captionText(const LinkedItem& item, const QFontMetrics& metrics, int width) {
     std::string lead = LinkCategories::title(item.category) + " · ";
-    if (item.informational) lead = tr("Solo informativo", "Information only", "Nur zur Information") + " · " + lead;
+    if (item.informational)
+        lead = tr("Solo informativo", "Information only", "Nur zur Information") + " · " + lead;
     return fittedPath(qs(lead), shownPath(platform::path::parent(item.path)), metrics, width);
 }
 
@@ -160,9 +161,8 @@ void LinkedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QFont caption = captionFont(option.font);
     painter->setFont(caption);
     painter->setPen(secondaryText(pal));
-    painter->drawText(
-        l.caption, Qt::AlignLeft | Qt::AlignVCenter,
-        captionText(item, QFontMetrics(caption), l.caption.width()));
+    painter->drawText(l.caption, Qt::AlignLeft | Qt::AlignVCenter,
+                      captionText(item, QFontMetrics(caption), l.caption.width()));
 
     paintPill(*painter, l.pill.topLeft(), LinkMatches::label(item.match),
               namedColor(LinkMatches::color(item.match)), option.font);

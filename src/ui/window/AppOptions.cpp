@@ -1,9 +1,9 @@
 #include "ui/window/AppOptions.h"
 
+#include <string_view>
+
 #include "l10n/L10n.h"
 #include "state/EntryText.h"
-
-#include <string_view>
 
 namespace sorvana::ui {
 
@@ -76,7 +76,7 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
     };
     const Value values[] = {
         {"--root", &o.root}, {"--home", &o.home},   {"--lang", &o.lang}, {"--screenshot", &o.screenshot},
-        {"--entry", &entry}, {"--select", &select}, {"--mark", &mark}, {"--search", &o.search},
+        {"--entry", &entry}, {"--select", &select}, {"--mark", &mark},   {"--search", &o.search},
         {"--size", &size}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -124,9 +124,10 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
                           "--demo und --root schließen einander aus"),
                std::nullopt;
     if ((entry || select || mark || o.sheet || o.search || size) && !o.screenshot)
-        return error = tr("--entry, --select, --mark, --sheet, --search e --size valgono solo con --screenshot",
-                          "--entry, --select, --mark, --sheet, --search and --size belong to --screenshot",
-                          "--entry, --select, --mark, --sheet, --search und --size gehören zu --screenshot"),
+        return error =
+                   tr("--entry, --select, --mark, --sheet, --search e --size valgono solo con --screenshot",
+                      "--entry, --select, --mark, --sheet, --search and --size belong to --screenshot",
+                      "--entry, --select, --mark, --sheet, --search und --size gehören zu --screenshot"),
                std::nullopt;
     if (size) {
         o.size = parseSize(*size);

@@ -20,9 +20,9 @@ struct AppOptions {
     std::optional<std::string> screenshot;  // the PNG to write
     std::optional<SidebarItem> entry;
     std::set<std::string> select;
-    std::set<std::string> mark;  // the products ticked
-    bool sheet = false;          // the bulk trash confirmation open over the window
-    std::optional<std::string> search;       // typed into the search field
+    std::set<std::string> mark;               // the products ticked
+    bool sheet = false;                       // the bulk trash confirmation open over the window
+    std::optional<std::string> search;        // typed into the search field
     std::optional<std::pair<int, int>> size;  // the window's width and height in points
 };
 

@@ -21,7 +21,8 @@ DetailColumn::DetailColumn(WindowState& state, QWidget* parent) : QWidget(parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     // The rows too: a search that hides the selected product takes it out of the detail.
-    for (auto signal : {&WindowState::selectionChanged, &WindowState::entryChanged, &WindowState::rowsChanged})
+    for (auto signal :
+         {&WindowState::selectionChanged, &WindowState::entryChanged, &WindowState::rowsChanged})
         connect(&state_, signal, this, &DetailColumn::update);
     for (auto signal : {&Store::productsChanged, &Store::markedChanged})
         connect(&state_.store(), signal, this, &DetailColumn::update);
@@ -92,8 +93,7 @@ bool DetailColumn::showMulti(const DetailContent& content) {
     delete multi_;
     Store& store = state_.store();
     multi_ = new MultiDetailView(
-        store,
-        MultiDetail(store, subject, content.title, content.products, item),
+        store, MultiDetail(store, subject, content.title, content.products, item),
         [this](const std::string& path) { state_.reveal(path); }, this);
     layout()->addWidget(multi_);
     return true;

@@ -66,9 +66,8 @@ DetailContent detailContent(const WindowState& state) {
         d.which = DetailContent::Case::marked;
         d.symbol = "square.stack.3d.up";
         d.products = store.markedProducts();
-        d.title =
-            trCount(static_cast<long long>(d.products.size()), {"plugin spuntato", "plugin spuntati"},
-                    {"plugin ticked", "plugins ticked"}, {"Plug-in abgehakt", "Plug-ins abgehakt"});
+        d.title = trCount(static_cast<long long>(d.products.size()), {"plugin spuntato", "plugin spuntati"},
+                          {"plugin ticked", "plugins ticked"}, {"Plug-in abgehakt", "Plug-ins abgehakt"});
         return d;
     }
     d.which = DetailContent::Case::hint;

@@ -49,8 +49,9 @@ std::string nothingLeft(const SidebarItem& item) {
         case Case::leftovers:
             break;
     }
-    return fill(tr("Non restano plugin in «{1}».", "No plugins left in “{1}”.", "In „{1}“ sind keine Plug-ins mehr."),
-                {SidebarEntries::title(item)});
+    return fill(
+        tr("Non restano plugin in «{1}».", "No plugins left in “{1}”.", "In „{1}“ sind keine Plug-ins mehr."),
+        {SidebarEntries::title(item)});
 }
 
 }  // namespace
@@ -65,7 +66,8 @@ std::optional<EmptyTable> emptyTable(const WindowState& state) {
         e.title = fill(tr("Qui nulla corrisponde a «{1}».", "Nothing here matches “{1}”.",
                           "Hier passt nichts zu „{1}“."),
                        {quoted(search)});
-        e.text = tr("Cancella la ricerca per rivedere l'elenco intero.", "Clear the search to see the whole list again.",
+        e.text = tr("Cancella la ricerca per rivedere l'elenco intero.",
+                    "Clear the search to see the whole list again.",
                     "Leere die Suche, um wieder die ganze Liste zu sehen.");
         return e;
     }
