@@ -100,7 +100,7 @@ void MarkBarView::update() {
     const MarkBar b = bar();
     const bool marks = b.hasMarks();
     hint_->setText(qs(b.hint()));
-    more_->setText(qs(tr("Altro", "More", "Mehr")));
+    more_->setText(qs(sorvana::tr("Altro", "More", "Mehr")));
     tickAll_->setText(qs(b.tickAllText()));
     clear_->setText(qs(b.clearText()));
     count_->setText(marks ? qs(b.countText()) : QString());

@@ -100,7 +100,7 @@ void ContentColumn::update() {
 }
 
 void ContentColumn::showEmptyTable() {
-    const std::optional<EmptyTable> empty = emptyTable(state_);
+    const std::optional<EmptyTable> empty = ui::emptyTable(state_);
     if (!empty) {
         tableOrEmpty_->setCurrentWidget(table_);
         delete std::exchange(empty_, nullptr);
