@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "UiSupport.h"
 #include "l10n/L10n.h"
@@ -269,13 +270,19 @@ TEST_F(SelectionCountsTest, TheMarkBarFitsANarrowColumn) {
           Bundle("Delta", "Dune")});
     L10n::useLanguage("de");
     store->setMarked({"alpha", "beta", "gamma"});
-    ui::MarkBarView bar(state());
-    bar.show();
+    // In a column, as in the window: the column decides the width, the bar fits into it.
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto& bar = *new ui::MarkBarView(state(), &column);
+    layout->addWidget(&bar);
+    column.show();
     const std::vector<QPushButton*> offered = {bar.trashButton(),   bar.disableButton(), bar.enableButton(),
                                                bar.releaseButton(), bar.tickAllButton(), bar.clearButton()};
     for (int width : {3000, 700, 420, 240}) {
-        bar.resize(width, bar.sizeHint().height());
+        column.resize(width, bar.sizeHint().height());
         QApplication::processEvents();
+        ASSERT_EQ(bar.width(), width);
         int inMenu = 0;
         for (QPushButton* b : offered) {
             const bool button = b->isVisible();
@@ -299,7 +306,7 @@ TEST_F(SelectionCountsTest, TheMarkBarFitsANarrowColumn) {
     EXPECT_LE(bar.minimumSizeHint().width(), 240);
 
     // An action taken from the menu is the button's own.
-    bar.resize(240, bar.sizeHint().height());
+    column.resize(240, bar.sizeHint().height());
     QApplication::processEvents();
     ASSERT_TRUE(bar.menuAction(bar.clearButton())->isVisible());
     bar.menuAction(bar.clearButton())->trigger();
