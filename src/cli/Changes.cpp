@@ -16,7 +16,6 @@
 #include "platform/FileSystem.h"
 #include "platform/JsonWriter.h"
 #include "platform/PathText.h"
-#include "platform/SystemRoot.h"
 #include "platform/Workspace.h"
 #include "platform/Xattr.h"
 #include "related/Linker.h"
@@ -256,11 +255,10 @@ std::string opJson(const FileOp& op, bool administrator) {
 std::string opLine(const FileOp& op, bool administrator) {
     std::string line = terminalText(op.label(), kLineWidth);
     if (op.kind == FileOp::Kind::move || op.kind == FileOp::Kind::restore)
-        line += "  " + terminalText(platform::shownPath(op.from()), kPathWidth) + " \u2192 " +
-                terminalText(platform::shownPath(op.to()), kPathWidth);
+        line += "  " + terminalText(op.from(), kPathWidth) + " \u2192 " + terminalText(op.to(), kPathWidth);
     else if (op.kind == FileOp::Kind::trash || op.kind == FileOp::Kind::releaseQuarantine ||
              op.kind == FileOp::Kind::restoreQuarantine)
-        line += "  " + terminalText(platform::shownPath(op.path), kPathWidth);
+        line += "  " + terminalText(op.path, kPathWidth);
     if (administrator) line += "  " + tr("(amministratore)", "(administrator)", "(Administrator)");
     return line;
 }
@@ -475,9 +473,9 @@ int history(const Invocation& inv, const Services& services, std::ostream& out, 
         for (const JournalEntry& e : b.entries) {
             out << "  " << resultText(e.result) << "  " << terminalText(e.op.label(), kLineWidth);
             if (e.op.kind != FileOp::Kind::forgetReceipt && !e.op.path.empty())
-                out << "  " << terminalText(platform::shownPath(e.op.path), kPathWidth);
+                out << "  " << terminalText(e.op.path, kPathWidth);
             const std::string& target = e.wentTo.empty() ? e.op.destination : e.wentTo;
-            if (!target.empty()) out << " \u2192 " << terminalText(platform::shownPath(target), kPathWidth);
+            if (!target.empty()) out << " \u2192 " << terminalText(target, kPathWidth);
             out << "\n";
         }
     }

@@ -12,7 +12,6 @@
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
 #include "platform/JsonWriter.h"
-#include "platform/SystemRoot.h"
 #include "platform/Text.h"
 #include "platform/Workspace.h"
 #include "related/Linker.h"
@@ -233,8 +232,7 @@ int links(const Invocation& inv, const Services&, std::ostream& out, std::ostrea
     TextTable table(headers);
     table.setMaxWidth(0, kPathWidth);
     for (const auto& item : result.items) {
-        // As the Mac shows it; --json keeps the physical path.
-        std::vector<std::string> row = {platform::shownPath(item.path), LinkMatches::label(item.match),
+        std::vector<std::string> row = {item.path, LinkMatches::label(item.match),
                                         LinkCategories::title(item.category),
                                         item.requiresAdmin() ? tr("sì", "yes", "ja") : ""};
         if (inv.sizes) row.push_back(formatBytes(item.size));

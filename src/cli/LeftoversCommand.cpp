@@ -8,7 +8,6 @@
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
 #include "platform/JsonWriter.h"
-#include "platform/SystemRoot.h"
 #include "related/LeftoverScanner.h"
 
 namespace sorvana::cli {
@@ -44,7 +43,7 @@ void writeGroup(const LeftoverGroup& group, bool withSizes, std::ostream& out) {
     TextTable table(headers);
     table.setMaxWidth(0, kPathWidth);
     for (const LinkedItem& item : group.items) {
-        std::vector<std::string> row = {platform::shownPath(item.path), LinkMatches::label(item.match),
+        std::vector<std::string> row = {item.path, LinkMatches::label(item.match),
                                         LinkCategories::title(item.category)};
         if (withSizes) row.push_back(formatBytes(item.size));
         table.addRow(row);
