@@ -105,4 +105,20 @@ std::optional<std::string> documentedPath(std::string_view physical) {
     return path.substr(root.size());
 }
 
+std::string shownPath(std::string_view physical) {
+    std::string root, home;
+    {
+        RootState& s = state();
+        std::lock_guard lock(s.mutex);
+        root = s.root;
+        home = s.home;
+    }
+    std::string path = path::standardized(physical);
+    if (root.empty()) return path;
+    // The home first: on a Mac it lies under /Users, and "~" is how the user knows it.
+    if (home != "/" && path::isSameOrInside(path, home)) return "~" + path.substr(home.size());
+    if (path::isSameOrInside(path, root)) return path.size() == root.size() ? "/" : path.substr(root.size());
+    return path;
+}
+
 }  // namespace sorvana::platform

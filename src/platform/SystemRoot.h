@@ -26,4 +26,10 @@ std::string systemPath(std::string_view documented);
 // With an empty root it is the path itself. No value when the path lies outside the root.
 std::optional<std::string> documentedPath(std::string_view physical);
 
+// A path as the person at the Mac reads it, for the window and the command line's text: under a
+// root, the home as "~" and everything else relative to the root ("/Library/…"); without a root,
+// the path itself. A path outside both stays whole. What is revealed, copied or written as JSON
+// stays the physical path.
+std::string shownPath(std::string_view physical);
+
 }  // namespace sorvana::platform

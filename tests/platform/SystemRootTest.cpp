@@ -68,6 +68,41 @@ TEST_F(SystemRootTest, DocumentedPathWithoutARootIsThePathItself) {
     EXPECT_EQ(systemPath("/Library/Audio/Plug-Ins"), "/Library/Audio/Plug-Ins");
 }
 
+// What the window and the command line print: the Mac's own form under a root, the physical path
+// without one, and never a shortening that cuts a name in two.
+TEST_F(SystemRootTest, ShownPathIsTheMacsForm) {
+    struct Row {
+        const char* name;
+        const char* root;
+        const char* home;
+        const char* physical;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"system folder", "/srv/mac", "/srv/mac/Users/tester", "/srv/mac/Library/Audio/Plug-Ins/VST3/A.vst3",
+         "/Library/Audio/Plug-Ins/VST3/A.vst3"},
+        {"in the home", "/srv/mac", "/srv/mac/Users/tester", "/srv/mac/Users/tester/Library/Audio/Plug-Ins",
+         "~/Library/Audio/Plug-Ins"},
+        {"the home itself", "/srv/mac", "/srv/mac/Users/tester", "/srv/mac/Users/tester/", "~"},
+        {"another user's home", "/srv/mac", "/srv/mac/Users/tester", "/srv/mac/Users/testerB/Music",
+         "/Users/testerB/Music"},
+        {"the root itself", "/srv/mac", "/srv/mac/Users/tester", "/srv/mac", "/"},
+        {"a sibling of the root", "/srv/mac", "/srv/mac/Users/tester", "/srv/macintosh/Library",
+         "/srv/macintosh/Library"},
+        {"dot-dot out of the root", "/srv/mac", "/srv/mac/Users/tester", "/srv/mac/../etc/hosts",
+         "/srv/etc/hosts"},
+        {"home outside the root", "/srv/mac", "/home/tester", "/home/tester/Library/Caches",
+         "~/Library/Caches"},
+        {"no root keeps the home whole", "", "/Users/tester", "/Users/tester/Library/Audio",
+         "/Users/tester/Library/Audio"},
+        {"no root, system path", "", "/Users/tester", "/Library/Audio/Plug-Ins", "/Library/Audio/Plug-Ins"},
+    };
+    for (const Row& row : rows) {
+        configureRoot(row.root, row.home);
+        EXPECT_EQ(shownPath(row.physical), row.shown) << row.name;
+    }
+}
+
 TEST_F(SystemRootTest, SystemPathJoinsTheRoot) {
     configureRoot("/srv/mac", "/srv/mac/Users/tester");
     EXPECT_EQ(systemPath("/Library/Audio/Plug-Ins/VST3"), "/srv/mac/Library/Audio/Plug-Ins/VST3");

@@ -37,14 +37,29 @@ TEST(AppOptionsTest, ReadsTheCommandLineAndRefusesWhatItCannotUse) {
               SidebarItem::format(PluginFormat::clap));
     EXPECT_EQ(ui::parseAppOptions({"--size", "1200x640"}, error)->size, (std::pair{1200, 640}));
 
+    auto sized = ui::parseAppOptions({"--screenshot", "f", "--size", "1200x640", "--search=glass"}, error);
+    ASSERT_TRUE(sized) << error;
+    EXPECT_EQ(sized->size, (std::pair{1200, 640}));
+    EXPECT_EQ(sized->search, "glass");
+
     const std::vector<std::vector<std::string>> refused = {
-        {"--lang", "fr"},     {"--demo", "--root", "/"},
-        {"--entry", "all"},   {"--screenshot", "f", "--entry", "kind:drums"},
-        {"--root"},           {"--bogus"},
-        {"--demo", "--demo"}, {"--sheet"},
-        {"--mark", "a"},      {"--screenshot", "f", "--sheet", "--sheet"},
-        {"--size", "1200"},   {"--size", "1200x640px"},
-        {"--size", "0x640"},  {"--size", "1200 640"},
+        {"--screenshot", "f", "--size", "1200"},
+        {"--screenshot", "f", "--size", "1200x"},
+        {"--screenshot", "f", "--size", "-1200x640"},
+        {"--screenshot", "f", "--size", "12x6"},
+        {"--screenshot", "f", "--size", "1200 x640"},
+        {"--search", "x"},
+        {"--lang", "fr"},
+        {"--demo", "--root", "/"},
+        {"--entry", "all"},
+        {"--screenshot", "f", "--entry", "kind:drums"},
+        {"--root"},
+        {"--bogus"},
+        {"--demo", "--demo"},
+        {"--sheet"},
+        {"--mark", "a"},
+        {"--screenshot", "f", "--sheet", "--sheet"},
+        {"--size", "0x640"},
     };
     for (const auto& args : refused) {
         error.clear();

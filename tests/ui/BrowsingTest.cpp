@@ -207,11 +207,16 @@ TEST_F(BrowsingTest, AnotherEntryEmptiesTheSelectionAndKeepsTheMarks) {
     EXPECT_EQ(names(), std::vector<std::string>{"Beta"});
     EXPECT_EQ(detailTitle(), QStringLiteral("1 plugin ticked"));
 
-    // A product the search hides stays selected until the selection changes.
+    // A product the search hides leaves the detail, which falls back to the ticks; the row is
+    // selected again when the search shows it again.
     clickCell(0, ui::kNameColumn);
+    EXPECT_EQ(detailTitle(), QStringLiteral("Beta"));
     window->searchField()->setText(QStringLiteral("zzz"));
     EXPECT_EQ(state().selection().size(), 1u);
+    EXPECT_EQ(detailTitle(), QStringLiteral("1 plugin ticked"));
+    window->searchField()->clear();
     EXPECT_EQ(detailTitle(), QStringLiteral("Beta"));
+    EXPECT_EQ(table().selectionModel()->selectedRows().size(), 1);
 
     clickSidebar(SidebarItem::leftovers());
     EXPECT_EQ(detailTitle(), QStringLiteral("Leftovers and orphans"));

@@ -130,17 +130,18 @@ TEST_F(BulkTest, ThreeDisabledProductsOfferEnablingAndNothingToDisable) {
     scan({Bundle("Alpha", "Acme").disabled(), Bundle("Beta", "Acme").disabled(),
           Bundle("Beta", "Acme", PluginFormat::au).disabled(),
           Bundle("Gamma", "Acme").disabled().size(3000)});
-    ui::MultiDetail detail(*store, "3 plugins selected", products({"alpha", "beta", "gamma"}),
-                           SidebarItem::all());
-    EXPECT_EQ(detail.disableText(), "Disable 0");
+    ui::MultiDetail detail(*store, ui::BulkSubject::selected, "3 plugins selected",
+                           products({"alpha", "beta", "gamma"}), SidebarItem::all());
     EXPECT_FALSE(detail.canDisable());
-    EXPECT_EQ(detail.enableText(), "Enable 4");
+    // Plug-ins, as the heading counts them: Beta's two files are one plug-in.
+    EXPECT_EQ(detail.enableText(), "Enable 3 selected plugins");
     EXPECT_TRUE(detail.canEnable());
     EXPECT_TRUE(detail.canTrash());
     const auto figures = detail.figures();
     std::vector<std::string> shown;
     for (const auto& f : figures) shown.push_back(f.value + " " + f.caption);
-    EXPECT_EQ(shown, (std::vector<std::string>{"4 Files", "0 Active", "4 Disabled", "6 KB Space"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"4 Files", "0 Active files", "4 Disabled files", "6 KB Space"}));
 
     detail.enable();
     settle();
@@ -158,10 +159,10 @@ TEST_F(BulkTest, ASingleFormatEntryCountsAndActsOnThatFormatOnly) {
     const SidebarItem vst2 = SidebarItem::format(PluginFormat::vst2);
     const std::vector<PluginProduct> chosen = products({"alpha", "beta", "gamma"});
 
-    ui::MultiDetail detail(*store, "3 plugins selected", chosen, vst2);
+    ui::MultiDetail detail(*store, ui::BulkSubject::selected, "3 plugins selected", chosen, vst2);
     EXPECT_EQ(detail.figures()[0].value, "2");
-    EXPECT_EQ(detail.disableText(), "Disable 1");
-    EXPECT_EQ(detail.enableText(), "Enable 1");
+    EXPECT_EQ(detail.disableText(), "Disable 1 selected plugin");
+    EXPECT_EQ(detail.enableText(), "Enable 1 selected plugin");
 
     store->setMarked({"alpha", "beta", "gamma"});
     ui::MarkBar bar(*store, {}, vst2);
@@ -212,16 +213,16 @@ TEST_F(BulkTest, TheSheetHeadingKeepsThePluralAndStartsWithBothOptionsOn) {
 TEST_F(BulkTest, MarkBarWithoutTicksShowsTheHintAndCannotClear) {
     scan({});
     ui::MarkBarView& view = markBar();
-    EXPECT_EQ(view.tickAllButton()->text(), QStringLiteral("Tick the 0 visible"));
-    EXPECT_FALSE(view.tickAllButton()->isEnabled());
-    EXPECT_FALSE(view.clearButton()->isEnabled());
+    // Nothing to tick and nothing to clear: neither button is there.
+    EXPECT_FALSE(view.tickAllButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.clearButton()->isVisibleTo(&view));
     EXPECT_TRUE(view.hintLabel()->isVisibleTo(&view));
     EXPECT_EQ(view.hintLabel()->text(), QStringLiteral("Tick plugins to act on several at once"));
 
     scan({Bundle("Alpha", "Acme"), Bundle("Beta", "Bolt"), Bundle("Gamma", "Acme")});
     window->searchField()->setText(QStringLiteral("acme"));
     EXPECT_EQ(view.tickAllButton()->text(), QStringLiteral("Tick the 2 visible"));
-    EXPECT_TRUE(view.tickAllButton()->isEnabled());
+    EXPECT_TRUE(view.tickAllButton()->isVisibleTo(&view));
     for (QWidget* w : std::initializer_list<QWidget*>{view.countLabel(), view.disableButton(),
                                                       view.enableButton(), view.trashButton()})
         EXPECT_FALSE(w->isVisibleTo(&view));
@@ -229,10 +230,13 @@ TEST_F(BulkTest, MarkBarWithoutTicksShowsTheHintAndCannotClear) {
     view.tickAllButton()->click();
     EXPECT_EQ(store->marked(), (std::set<std::string>{"alpha", "gamma"}));
     EXPECT_FALSE(view.hintLabel()->isVisibleTo(&view));
-    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("2 ticked"));
-    EXPECT_TRUE(view.clearButton()->isEnabled());
-    EXPECT_TRUE(view.disableButton()->isEnabled());
-    EXPECT_FALSE(view.enableButton()->isEnabled());
+    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("2 plugins ticked"));
+    EXPECT_FALSE(view.tickAllButton()->isVisibleTo(&view)) << "both rows shown are ticked already";
+    EXPECT_TRUE(view.clearButton()->isVisibleTo(&view));
+    EXPECT_EQ(view.disableButton()->text(), QStringLiteral("Disable 2 ticked plugins"));
+    EXPECT_TRUE(view.disableButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.enableButton()->isVisibleTo(&view)) << "nothing ticked is disabled";
+    EXPECT_EQ(view.trashButton()->text(), QStringLiteral("Move 2 ticked plugins to Trash…"));
     view.clearButton()->click();
     EXPECT_TRUE(store->marked().empty());
     EXPECT_TRUE(view.hintLabel()->isVisibleTo(&view));
@@ -244,7 +248,7 @@ TEST_F(BulkTest, DisableFromTheMarkBarClearsTheTicks) {
     store->setMarked({"alpha", "beta"});
     state().setEntry(SidebarItem::vendor("Acme"));
     ui::MarkBarView& view = markBar();
-    ASSERT_TRUE(view.disableButton()->isEnabled());
+    ASSERT_TRUE(view.disableButton()->isVisibleTo(&view));
     view.disableButton()->click();
     settle();
     auto done = batches();
@@ -295,9 +299,9 @@ TEST_F(BulkTest, TheDetailShowsSeveralSelectedOrTheTickedProducts) {
     ui::MultiDetailView* view = multi();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->title(), QStringLiteral("2 plugins selected"));
-    EXPECT_EQ(view->disableButton()->text(), QStringLiteral("Disable 1"));
-    EXPECT_EQ(view->enableButton()->text(), QStringLiteral("Enable 1"));
-    EXPECT_EQ(view->trashButton()->text(), QStringLiteral("Move to Trash…"));
+    EXPECT_EQ(view->disableButton()->text(), QStringLiteral("Disable 1 selected plugin"));
+    EXPECT_EQ(view->enableButton()->text(), QStringLiteral("Enable 1 selected plugin"));
+    EXPECT_EQ(view->trashButton()->text(), QStringLiteral("Move 2 selected plugins to Trash…"));
     EXPECT_EQ(view->dawWarning(), nullptr);
 
     // A tick in the list is a mark; the view stays and only its ticks follow.
@@ -315,6 +319,10 @@ TEST_F(BulkTest, TheDetailShowsSeveralSelectedOrTheTickedProducts) {
     ASSERT_NE(multi(), nullptr);
     EXPECT_EQ(multi()->title(), QStringLiteral("3 plugins ticked"));
     EXPECT_EQ(multi()->list()->model()->rowCount(), 3);
+    // The ticked ones, as the mark bar names them: one subject, one wording.
+    EXPECT_EQ(multi()->disableButton()->text(), QStringLiteral("Disable 2 ticked plugins"));
+    EXPECT_EQ(multi()->disableButton()->text(), markBar().disableButton()->text());
+    EXPECT_EQ(multi()->enableButton()->text(), QStringLiteral("Enable 1 ticked plugin"));
     multi()->enableButton()->click();
     settle();
     EXPECT_TRUE(store->marked().empty());
@@ -466,9 +474,9 @@ TEST_F(BulkTest, TheRedundantVST2EntryLeavesAnOnlyCopyAlone) {
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0], std::vector<FileOp>{FileOp::trash(urlOf("twin", PluginFormat::vst2))});
 
-    ui::MultiDetail detail(*store, "2 plugins selected", products({"twin", "solo"}),
-                           SidebarItem::vst2Redundant());
-    EXPECT_EQ(detail.disableText(), "Disable 1");
+    ui::MultiDetail detail(*store, ui::BulkSubject::selected, "2 plugins selected",
+                           products({"twin", "solo"}), SidebarItem::vst2Redundant());
+    EXPECT_EQ(detail.disableText(), "Disable 1 selected plugin");
 }
 
 // An option that applies to nothing (no product goes whole) is off and greyed, and says why.

@@ -77,7 +77,8 @@ TEST_F(LanguageTest, EveryTextChangesAndTheViewStateStays) {
               window->sidebar()->selectionModel()->currentIndex());
 
     state().setSelection({});
-    EXPECT_EQ(window->detail()->placeholder()->title(), QStringLiteral("3 Plug-ins"));
+    // The two rows the table shows, not the three of the inventory.
+    EXPECT_EQ(window->detail()->placeholder()->title(), QStringLiteral("2 Plug-ins"));
     EXPECT_TRUE(window->detail()->placeholder()->text().startsWith(QStringLiteral("Wähle ein Plug-in")));
 }
 

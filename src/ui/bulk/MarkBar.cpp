@@ -18,6 +18,13 @@ std::string MarkBar::tickAllText() const {
                     {"Das sichtbare Plug-in abhaken", "Die {n} sichtbaren abhaken"});
 }
 
+bool MarkBar::canTickAll() const {
+    const std::vector<PluginProduct>& products = store_.products();
+    for (std::size_t i : visible_)
+        if (i < products.size() && !store_.isMarked(products[i].id)) return true;
+    return false;
+}
+
 void MarkBar::tickAll() {
     const std::vector<PluginProduct>& products = store_.products();
     std::set<std::string> marked = store_.marked();
@@ -39,8 +46,8 @@ bool MarkBar::hasMarks() const {
 }
 
 std::string MarkBar::countText() const {
-    return trCount(static_cast<long long>(store_.marked().size()), {"spuntato", "spuntati"},
-                   {"ticked", "ticked"}, {"abgehakt", "abgehakt"});
+    return trCount(static_cast<long long>(products().size()), {"plugin spuntato", "plugin spuntati"},
+                   {"plugin ticked", "plugins ticked"}, {"Plug-in abgehakt", "Plug-ins abgehakt"});
 }
 
 std::string MarkBar::hint() const {
@@ -57,7 +64,7 @@ BulkBundles MarkBar::bundles() const {
 }
 
 std::string MarkBar::disableText() const {
-    return tr("Disattiva", "Disable", "Deaktivieren");
+    return bulkActionText(BulkAction::disable, BulkSubject::ticked, bundles().activeProducts);
 }
 
 void MarkBar::disable() {
@@ -66,7 +73,7 @@ void MarkBar::disable() {
 }
 
 std::string MarkBar::enableText() const {
-    return tr("Riattiva", "Enable", "Reaktivieren");
+    return bulkActionText(BulkAction::enable, BulkSubject::ticked, bundles().inactiveProducts);
 }
 
 void MarkBar::enable() {
@@ -82,8 +89,12 @@ void MarkBar::releaseQuarantine() {
     if (canReleaseQuarantine()) store_.perform(FileActions::releaseQuarantineOps(bundles().all), true);
 }
 
+std::string MarkBar::releaseText() const {
+    return bulkActionText(BulkAction::releaseQuarantine, BulkSubject::ticked, bundles().quarantinedProducts);
+}
+
 std::string MarkBar::trashText() const {
-    return tr("Cestino…", "Trash…", "Papierkorb…");
+    return bulkActionText(BulkAction::trash, BulkSubject::ticked, static_cast<long long>(products().size()));
 }
 
 void MarkBar::requestTrash() {

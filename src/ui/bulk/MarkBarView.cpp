@@ -1,9 +1,14 @@
 #include "ui/bulk/MarkBarView.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
+#include <limits>
 
+#include "l10n/L10n.h"
 #include "state/Store.h"
 #include "ui/bulk/BulkTrashDialog.h"
 #include "ui/common/Palette.h"
@@ -13,6 +18,10 @@
 #include "ui/common/WindowState.h"
 
 namespace sorvana::ui {
+
+namespace {
+constexpr int kMargin = 12, kSpacing = 8;
+}
 
 MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
     : QWidget(parent),
@@ -24,10 +33,12 @@ MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
       disable_(new QPushButton(this)),
       enable_(new QPushButton(this)),
       release_(new QPushButton(this)),
-      trash_(destructiveButton({}, true, this)) {
+      trash_(destructiveButton({}, true, this)),
+      more_(new QToolButton(this)),
+      menu_(new QMenu(this)) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(8);
+    layout->setContentsMargins(kMargin, 8, kMargin, 8);
+    layout->setSpacing(kSpacing);
     count_->setWordWrap(false);
     hint_->setWordWrap(false);
     const QFont small = fontOfSize(font(), kSmallSize);
@@ -37,15 +48,29 @@ MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
         b->setFocusPolicy(Qt::TabFocus);
     }
     trash_->setIconSize(QSize(12, 12));
+    more_->setFont(small);
+    more_->setMenu(menu_);
+    more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    more_->setFocusPolicy(Qt::TabFocus);
+    layout->addWidget(count_);
+    layout->addWidget(hint_);
     layout->addWidget(tickAll_);
     layout->addWidget(clear_);
     layout->addStretch(1);
-    layout->addWidget(count_);
     layout->addWidget(disable_);
     layout->addWidget(enable_);
     layout->addWidget(release_);
     layout->addWidget(trash_);
-    layout->addWidget(hint_);
+    layout->addWidget(more_);
+
+    // The trash and the changes to the ticked plug-ins are what the bar is for; ticking and
+    // clearing are the first to go into the menu.
+    for (QPushButton* b : {trash_, disable_, enable_, release_, tickAll_, clear_}) {
+        QAction* action = menu_->addAction(QString());
+        connect(action, &QAction::triggered, b, &QPushButton::click);
+        offers_.push_back({b, action});
+    }
 
     connect(tickAll_, &QPushButton::clicked, this, [this] { bar().tickAll(); });
     connect(clear_, &QPushButton::clicked, this, [this] { bar().clear(); });
@@ -65,25 +90,104 @@ MarkBar MarkBarView::bar() const {
     return MarkBar(state_.store(), state_.rows(), state_.entryOrAll());
 }
 
+QAction* MarkBarView::menuAction(const QPushButton* button) const {
+    for (const Offer& o : offers_)
+        if (o.button == button) return o.action;
+    return nullptr;
+}
+
 void MarkBarView::update() {
     const MarkBar b = bar();
-    setButtonEnabled(tickAll_, qs(b.tickAllText()), b.canTickAll());
-    setButtonEnabled(clear_, qs(b.clearText()), b.canClear());
     const bool marks = b.hasMarks();
-    for (QWidget* w : std::initializer_list<QWidget*>{count_, disable_, enable_, trash_})
-        w->setVisible(marks);
-    hint_->setVisible(!marks);
-    // The bar is narrow: the release is there only when something ticked is quarantined.
-    release_->setVisible(marks && b.canReleaseQuarantine());
     hint_->setText(qs(b.hint()));
-    if (!marks) return;
-    count_->setText(qs(b.countText()));
-    const BulkBundles bundles = b.bundles();
-    setButtonEnabled(disable_, qs(b.disableText()), !bundles.active.empty());
-    setButtonEnabled(enable_, qs(b.enableText()), !bundles.inactive.empty());
-    setButtonEnabled(trash_, qs(b.trashText()), !bundles.all.empty());
-    release_->setText(qs(releaseQuarantineText()));
-    release_->setToolTip(qs(releaseQuarantineHelp()));
+    more_->setText(qs(sorvana::tr("Altro", "More", "Mehr")));
+    tickAll_->setText(qs(b.tickAllText()));
+    clear_->setText(qs(b.clearText()));
+    count_->setText(marks ? qs(b.countText()) : QString());
+    if (marks) {
+        disable_->setText(qs(b.disableText()));
+        enable_->setText(qs(b.enableText()));
+        release_->setText(qs(b.releaseText()));
+        release_->setToolTip(qs(releaseQuarantineHelp()));
+        trash_->setText(qs(b.trashText()));
+    }
+    // A button that would act on nothing is not there at all, rather than greyed out.
+    for (Offer& o : offers_) {
+        if (o.button == tickAll_)
+            o.offered = b.canTickAll();
+        else if (o.button == clear_)
+            o.offered = b.canClear();
+        else if (o.button == disable_)
+            o.offered = marks && b.canDisable();
+        else if (o.button == enable_)
+            o.offered = marks && b.canEnable();
+        else if (o.button == release_)
+            o.offered = marks && b.canReleaseQuarantine();
+        else if (o.button == trash_)
+            o.offered = marks && b.canTrash();
+        o.action->setText(o.button->text());
+        o.action->setToolTip(o.button->toolTip());
+    }
+    fit();
+}
+
+void MarkBarView::fit() {
+    if (fitting_) return;
+    fitting_ = true;
+    // Until the bar is on screen it has no width of its own to fit in.
+    const int room = isVisible() ? width() - 2 * kMargin : std::numeric_limits<int>::max() / 2;
+    const bool marks = !count_->text().isEmpty();
+    int wanted = 0;
+    const auto add = [](int used, int w) { return used + (used ? kSpacing : 0) + w; };
+    if (marks) wanted = add(wanted, count_->sizeHint().width());
+    for (const Offer& o : offers_)
+        if (o.offered) wanted = add(wanted, o.button->sizeHint().width());
+    const bool overflow = wanted > room;
+    int used = overflow ? more_->sizeHint().width() : 0;
+    bool full = false;
+    for (std::size_t i = 0; i < offers_.size(); ++i) {
+        Offer& o = offers_[i];
+        bool shown = false;
+        if (o.offered && !full) {
+            const int w = o.button->sizeHint().width();
+            // The order holds: once one does not fit, those after it go into the menu as well.
+            if (add(used, w) <= room) {
+                used = add(used, w);
+                shown = true;
+            } else {
+                full = true;
+            }
+        }
+        o.button->setVisible(shown);
+        o.action->setVisible(o.offered && !shown);
+        // The count comes right after the trash: the buttons repeat it, so it gives way first.
+        if (i == 0) {
+            const bool count = marks && add(used, count_->sizeHint().width()) <= room;
+            if (count) used = add(used, count_->sizeHint().width());
+            count_->setVisible(count);
+        }
+    }
+    more_->setVisible(overflow);
+    // The hint fills what the buttons leave, or makes way for them.
+    const bool hint = !marks && add(used, hint_->sizeHint().width()) <= room;
+    hint_->setVisible(hint);
+    tickAll_->setToolTip(hint ? QString() : hint_->text());
+    fitting_ = false;
+}
+
+QSize MarkBarView::minimumSizeHint() const {
+    // The menu takes whatever does not fit, so the bar never holds the column wide.
+    return {2 * kMargin + more_->sizeHint().width(), QWidget::minimumSizeHint().height()};
+}
+
+void MarkBarView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+void MarkBarView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fit();
 }
 
 BulkTrashDialog* MarkBarView::sheet() const {

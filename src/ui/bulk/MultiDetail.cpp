@@ -8,9 +8,10 @@
 
 namespace sorvana::ui {
 
-MultiDetail::MultiDetail(Store& store, std::string title, std::vector<PluginProduct> products,
-                         SidebarItem item)
+MultiDetail::MultiDetail(Store& store, BulkSubject subject, std::string title,
+                         std::vector<PluginProduct> products, SidebarItem item)
     : store_(store),
+      subject_(subject),
       title_(std::move(title)),
       products_(std::move(products)),
       item_(std::move(item)),
@@ -23,8 +24,9 @@ const std::vector<std::string>& MultiDetail::runningDAWs() const {
 std::array<MultiDetail::Figure, 4> MultiDetail::figures() const {
     return {{
         {std::to_string(bundles_.all.size()), tr("File", "Files", "Dateien")},
-        {std::to_string(bundles_.active.size()), tr("Attivi", "Active", "Aktiv")},
-        {std::to_string(bundles_.inactive.size()), tr(phrase::disabledPlural)},
+        {std::to_string(bundles_.active.size()), tr("File attivi", "Active files", "Aktive Dateien")},
+        {std::to_string(bundles_.inactive.size()),
+         tr("File disattivati", "Disabled files", "Deaktivierte Dateien")},
         {formatBytes(bundles_.size), tr("Spazio", "Space", "Speicher")},
     }};
 }
@@ -38,8 +40,7 @@ void MultiDetail::setMarked(const std::string& id, bool marked) {
 }
 
 std::string MultiDetail::disableText() const {
-    const std::string n = std::to_string(bundles_.active.size());
-    return tr("Disattiva " + n, "Disable " + n, n + " deaktivieren");
+    return bulkActionText(BulkAction::disable, subject_, bundles_.activeProducts);
 }
 
 void MultiDetail::disable() {
@@ -47,8 +48,7 @@ void MultiDetail::disable() {
 }
 
 std::string MultiDetail::enableText() const {
-    const std::string n = std::to_string(bundles_.inactive.size());
-    return tr("Riattiva " + n, "Enable " + n, n + " reaktivieren");
+    return bulkActionText(BulkAction::enable, subject_, bundles_.inactiveProducts);
 }
 
 void MultiDetail::enable() {
@@ -63,8 +63,12 @@ void MultiDetail::releaseQuarantine() {
     if (canReleaseQuarantine()) store_.perform(FileActions::releaseQuarantineOps(bundles_.all), true);
 }
 
+std::string MultiDetail::releaseText() const {
+    return bulkActionText(BulkAction::releaseQuarantine, subject_, bundles_.quarantinedProducts);
+}
+
 std::string MultiDetail::trashText() const {
-    return trashButtonText();
+    return bulkActionText(BulkAction::trash, subject_, static_cast<long long>(products_.size()));
 }
 
 void MultiDetail::requestTrash() {

@@ -1,7 +1,8 @@
 #pragma once
 // The detail column for several products at once (the selected ones, or the ticked ones when
 // nothing is selected), free of widgets: its figures, its product list with the ticks, which
-// buttons are enabled and what they do. The confirmation of the trash is BulkTrashSheet's.
+// buttons are offered (one that would act on nothing is not) and what they do. The confirmation of the trash
+// is BulkTrashSheet's.
 #include <array>
 #include <string>
 #include <vector>
@@ -18,20 +19,23 @@ namespace sorvana::ui {
 
 class MultiDetail {
 public:
-    MultiDetail(Store& store, std::string title, std::vector<PluginProduct> products, SidebarItem item);
+    // `subject`: whether the products are the selected rows or the ticked ones; the buttons say so.
+    MultiDetail(Store& store, BulkSubject subject, std::string title, std::vector<PluginProduct> products,
+                SidebarItem item);
 
     const std::string& title() const { return title_; }
     std::string scopeNote() const { return item_.scopeNote(); }
     const std::vector<std::string>& runningDAWs() const;
     const std::vector<PluginProduct>& products() const { return products_; }
     const SidebarItem& item() const { return item_; }
+    BulkSubject subject() const { return subject_; }
     const BulkBundles& bundles() const { return bundles_; }
 
     struct Figure {
         std::string value;
         std::string caption;
     };
-    // Files, active, disabled, space.
+    // Files, active files, disabled files, space.
     std::array<Figure, 4> figures() const;
 
     bool isMarked(const std::string& id) const;
@@ -46,6 +50,7 @@ public:
     // Offered when a bundle acted on is quarantined.
     bool canReleaseQuarantine() const;
     void releaseQuarantine();  // clears the marks once done
+    std::string releaseText() const;
     std::string trashText() const;
     bool canTrash() const { return !bundles_.all.empty(); }
     // Lists the running DAWs anew, then asks for the confirmation.
@@ -57,6 +62,7 @@ public:
 
 private:
     Store& store_;
+    BulkSubject subject_;
     std::string title_;
     std::vector<PluginProduct> products_;
     SidebarItem item_;

@@ -5,10 +5,12 @@
 #include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "state/Store.h"
 #include "ui/bulk/BulkProducts.h"
 #include "ui/bulk/BulkTrashDialog.h"
+#include "ui/bulk/ButtonFlow.h"
 #include "ui/common/DAWWarning.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Quarantine.h"
@@ -46,7 +48,7 @@ MultiDetailView::MultiDetailView(Store& store, MultiDetail detail, Reveal reveal
       list_(new QListView(this)),
       disable_(new QPushButton(this)),
       enable_(new QPushButton(this)),
-      release_(new QPushButton(qs(releaseQuarantineText()), this)),
+      release_(new QPushButton(this)),
       trash_(destructiveButton(qs(detail_.trashText()), true, this)) {
     layout_->setContentsMargins(0, 0, 0, 0);  // the column gives the margin
     layout_->setSpacing(16);
@@ -77,21 +79,23 @@ MultiDetailView::MultiDetailView(Store& store, MultiDetail detail, Reveal reveal
     products->addWidget(divider(this));
     layout_->addLayout(products, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    setButtonEnabled(disable_, qs(detail_.disableText()), detail_.canDisable());
-    setButtonEnabled(enable_, qs(detail_.enableText()), detail_.canEnable());
-    trash_->setEnabled(detail_.canTrash());
-    for (QPushButton* b : {disable_, enable_, trash_}) {
+    // Only what would act on something is offered: no "Enable" where nothing is disabled.
+    auto* buttons = new ButtonFlow(10);
+    disable_->setText(qs(detail_.disableText()));
+    enable_->setText(qs(detail_.enableText()));
+    const std::pair<QPushButton*, bool> offered[] = {
+        {disable_, detail_.canDisable()}, {enable_, detail_.canEnable()}, {trash_, detail_.canTrash()}};
+    for (const auto& [b, can] : offered) {
         b->setAutoDefault(false);
+        b->setVisible(can);
         buttons->addWidget(b);
     }
-    buttons->addStretch(1);
     layout_->addLayout(buttons);
     // A row of its own, with the warning in plain sight, only where something carries the mark.
     if (detail_.canReleaseQuarantine()) {
         auto* release = new QHBoxLayout;
         release->setSpacing(10);
+        release_->setText(qs(detail_.releaseText()));
         release_->setAutoDefault(false);
         release_->setToolTip(qs(releaseQuarantineHelp()));
         release->addWidget(release_, 0, Qt::AlignTop);

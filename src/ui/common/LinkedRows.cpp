@@ -16,6 +16,7 @@
 #include "ui/common/Badges.h"
 #include "ui/common/Controls.h"
 #include "ui/common/Palette.h"
+#include "ui/common/ShownPath.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/TabularText.h"
 #include "ui/common/Text.h"
@@ -37,12 +38,12 @@ LinkedItem itemOf(const QModelIndex& index) {
     return index.data(kLinkedItemRole).value<LinkedItem>();
 }
 
-QString captionText(const LinkedItem& item) {
+// The category before the folder; the folder as the Mac shows it, cut at the front when narrow.
+QString captionText(const LinkedItem& item, const QFontMetrics& metrics, int width) {
+    std::string lead = LinkCategories::title(item.category) + " · ";
     if (item.informational)
-        return qs(tr("Solo informativo", "Information only", "Nur zur Information") + " · " +
-                  LinkCategories::title(item.category) + " · " +
-                  std::string(platform::path::parent(item.path)));
-    return qs(LinkCategories::title(item.category) + " · " + std::string(platform::path::parent(item.path)));
+        lead = tr("Solo informativo", "Information only", "Nur zur Information") + " · " + lead;
+    return fittedPath(qs(lead), shownPath(platform::path::parent(item.path)), metrics, width);
 }
 
 }  // namespace
@@ -160,9 +161,8 @@ void LinkedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QFont caption = captionFont(option.font);
     painter->setFont(caption);
     painter->setPen(secondaryText(pal));
-    painter->drawText(
-        l.caption, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(caption).elidedText(captionText(item), Qt::ElideMiddle, l.caption.width()));
+    painter->drawText(l.caption, Qt::AlignLeft | Qt::AlignVCenter,
+                      captionText(item, QFontMetrics(caption), l.caption.width()));
 
     paintPill(*painter, l.pill.topLeft(), LinkMatches::label(item.match),
               namedColor(LinkMatches::color(item.match)), option.font);

@@ -14,6 +14,7 @@
 #include "l10n/Phrases.h"
 #include "platform/PathText.h"
 #include "state/SidebarEntries.h"
+#include "platform/SystemRoot.h"
 #include "ui/common/Badges.h"
 #include "ui/common/Controls.h"
 #include "ui/common/Palette.h"
@@ -177,7 +178,7 @@ BundleRow::BundleRow(const PluginBundle& bundle, bool on, QWidget* parent)
       bundle_(bundle),
       tick_(new TickBox({}, this)),
       name_(new QLabel(this)),
-      folder_(new ElidedLabel({}, Qt::ElideMiddle, this)),
+      folder_(new ElidedLabel({}, Qt::ElideLeft, this)),
       size_(new TabularLabel(qs(formatBytes(bundle.size)), this)),
       reveal_(new RevealButton(this)) {
     auto* layout = new QHBoxLayout(this);
@@ -194,7 +195,9 @@ BundleRow::BundleRow(const PluginBundle& bundle, bool on, QWidget* parent)
     name_->setText(qs(platform::path::lastComponent(bundle.url)));
     name_->setFont(fontOfSize(font(), kBodySize, QFont::Medium));
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    folder_->setFullText(qs(platform::path::parent(bundle.url)));
+    // Cut at the front: the end of a folder is what tells two copies of a plug-in apart.
+    folder_->setFullText(qs(platform::shownPath(platform::path::parent(bundle.url))));
+    folder_->setHelp(qs(std::string(platform::path::parent(bundle.url))));
     folder_->setFont(fontOfSize(font(), kSmallSize));
     folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette secondary = folder_->palette();

@@ -59,6 +59,11 @@ void ElidedLabel::setFullText(const QString& text) {
     updateGeometry();
 }
 
+void ElidedLabel::setHelp(const QString& help) {
+    help_ = help;
+    refit();
+}
+
 QSize ElidedLabel::minimumSizeHint() const {
     return {0, QFontMetrics(font()).height()};
 }
@@ -80,7 +85,7 @@ void ElidedLabel::changeEvent(QEvent* event) {
 void ElidedLabel::refit() {
     const QString shown = QFontMetrics(font()).elidedText(full_, mode_, std::max(0, width()));
     if (shown != text()) QLabel::setText(shown);
-    setToolTip(shown == full_ ? QString() : full_);
+    setToolTip(!help_.isEmpty() ? help_ : shown == full_ ? QString() : full_);
 }
 
 }  // namespace sorvana::ui

@@ -26,6 +26,8 @@ public:
                          QWidget* parent = nullptr);
     void setFullText(const QString& text);
     const QString& fullText() const { return full_; }
+    // The tooltip whether or not the text is cut (a path's real place); empty: the full text when cut.
+    void setHelp(const QString& help);
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
@@ -36,6 +38,7 @@ protected:
 private:
     void refit();
     QString full_;
+    QString help_;
     Qt::TextElideMode mode_;
 };
 

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFontDatabase>
 #include <QImageWriter>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -140,6 +141,7 @@ void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& o
         if (options.entry) guard->state().setEntry(*options.entry);
         if (!options.select.empty()) guard->state().setSelection(options.select);
         if (!options.mark.empty()) guard->state().store().setMarked(options.mark);
+        if (options.search) guard->searchField()->setText(QString::fromStdString(*options.search));
         auto shoot = [guard, file = *options.screenshot, sheet = options.sheet] {
             // Let the layout settle and the views paint once before the picture is taken.
             QTimer::singleShot(150, guard, [guard, file, sheet] {
@@ -230,9 +232,10 @@ int runApp(int argc, char** argv) {
     services.preferences =
         options->screenshot ? platform::memoryPreferences() : platform::applicationPreferences();
     MainWindow window(store, std::move(services));
-    if (options->size) window.resize(options->size->first, options->size->second);
     if (options->screenshot) screenshotWhenScanned(store, window, *options);
     window.show();
+    // After show: a size remembered from an earlier run must not win over the one asked for.
+    if (options->size) window.resize(options->size->first, options->size->second);
     store.start();
     return QApplication::exec();
 }

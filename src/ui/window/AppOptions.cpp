@@ -1,6 +1,6 @@
 #include "ui/window/AppOptions.h"
 
-#include <cstdio>
+#include <string_view>
 
 #include "l10n/L10n.h"
 #include "state/EntryText.h"
@@ -10,7 +10,7 @@ namespace sorvana::ui {
 const char* const kAppUsage =
     "usage: sorvana [--root DIR] [--home DIR] [--lang it|en|de] [--demo] [--size WxH]\n"
     "               [--screenshot FILE [--entry ENTRY] [--select ID[,ID...]] [--mark ID[,ID...]]\n"
-    "                [--sheet]]\n"
+    "                [--sheet] [--search TEXT]]\n"
     "\n"
     "  --root DIR         folder that stands for the Mac's / (default: $SORVANA_ROOT, else /)\n"
     "  --home DIR         the user's home folder (default: $HOME)\n"
@@ -22,7 +22,8 @@ const char* const kAppUsage =
     "  --select IDS       the products selected in the table, comma-separated ids\n"
     "  --mark IDS         the products ticked, comma-separated ids\n"
     "  --sheet            open the confirmation of trashing the selected products (or else the\n"
-    "                     ticked ones) and show it over the window\n";
+    "                     ticked ones) and show it over the window\n"
+    "  --search TEXT      type TEXT into the search field\n";
 
 namespace {
 
@@ -44,6 +45,26 @@ std::set<std::string> splitIds(const std::string& text) {
     return ids;
 }
 
+// "1200x640": two whole numbers a window can have, no sign, no spaces.
+std::optional<std::pair<int, int>> parseSize(const std::string& text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    const auto number = [](std::string_view digits) -> std::optional<int> {
+        if (digits.empty() || digits.size() > 5) return std::nullopt;
+        int value = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        if (value < 200 || value > 16384) return std::nullopt;
+        return value;
+    };
+    const std::optional<int> w = number(std::string_view(text).substr(0, x));
+    const std::optional<int> h = number(std::string_view(text).substr(x + 1));
+    if (!w || !h) return std::nullopt;
+    return std::pair{*w, *h};
+}
+
 }  // namespace
 
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error) {
@@ -55,7 +76,8 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
     };
     const Value values[] = {
         {"--root", &o.root}, {"--home", &o.home},   {"--lang", &o.lang}, {"--screenshot", &o.screenshot},
-        {"--entry", &entry}, {"--select", &select}, {"--mark", &mark},   {"--size", &size}};
+        {"--entry", &entry}, {"--select", &select}, {"--mark", &mark},   {"--search", &o.search},
+        {"--size", &size}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--demo" || a == "--help" || a == "-h" || a == "--sheet") {
@@ -101,25 +123,24 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
         return error = tr("--demo e --root si escludono a vicenda", "--demo and --root exclude each other",
                           "--demo und --root schließen einander aus"),
                std::nullopt;
-    if ((entry || select || mark || o.sheet) && !o.screenshot)
-        return error = tr("--entry, --select, --mark e --sheet valgono solo con --screenshot",
-                          "--entry, --select, --mark and --sheet belong to --screenshot",
-                          "--entry, --select, --mark und --sheet gehören zu --screenshot"),
+    if ((entry || select || mark || o.sheet || o.search) && !o.screenshot)
+        return error =
+                   tr("--entry, --select, --mark, --sheet e --search valgono solo con --screenshot",
+                      "--entry, --select, --mark, --sheet and --search belong to --screenshot",
+                      "--entry, --select, --mark, --sheet und --search gehören zu --screenshot"),
                std::nullopt;
+    if (size) {
+        o.size = parseSize(*size);
+        if (!o.size)
+            return error = fill(tr("--size vuole LARGHEZZAxALTEZZA, come 1200x640, non «{1}»",
+                                   "--size takes WIDTHxHEIGHT, such as 1200x640, not '{1}'",
+                                   "--size nimmt BREITExHÖHE wie 1200x640, nicht „{1}“"),
+                                {*size}),
+                   std::nullopt;
+    }
     if (entry) {
         o.entry = EntryText::parse(*entry, error);
         if (!o.entry) return std::nullopt;
-    }
-    if (size) {
-        int w = 0, h = 0;
-        char x = 0, rest = 0;
-        if (std::sscanf(size->c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w <= 0 || h <= 0)
-            return error = fill(tr("--size vuole LARGHEZZAxALTEZZA, come 1200x640, non «{1}»",
-                                   "--size takes WIDTHxHEIGHT, such as 1200x640, not '{1}'",
-                                   "--size nimmt BREITExHÖHE, etwa 1200x640, nicht „{1}“"),
-                                {*size}),
-                   std::nullopt;
-        o.size = std::pair{w, h};
     }
     if (select) o.select = splitIds(*select);
     if (mark) o.mark = splitIds(*mark);

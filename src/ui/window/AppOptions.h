@@ -22,7 +22,8 @@ struct AppOptions {
     std::set<std::string> select;
     std::set<std::string> mark;               // the products ticked
     bool sheet = false;                       // the bulk trash confirmation open over the window
-    std::optional<std::pair<int, int>> size;  // the window's width and height, from WIDTHxHEIGHT
+    std::optional<std::string> search;        // typed into the search field
+    std::optional<std::pair<int, int>> size;  // the window's width and height in points
 };
 
 // Reads the arguments without the program name (and without what Qt took for itself). No value on a

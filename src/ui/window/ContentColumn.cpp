@@ -4,10 +4,13 @@
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <optional>
+#include <utility>
 
 #include "l10n/L10n.h"
 #include "ui/bulk/MarkBarView.h"
 #include "ui/common/Palette.h"
+#include "ui/common/Placeholder.h"
 #include "ui/common/Spinner.h"
 #include "ui/common/Text.h"
 #include "ui/common/Widgets.h"
@@ -15,6 +18,7 @@
 #include "ui/leftovers/LeftoversView.h"
 #include "ui/table/ProductTableView.h"
 #include "ui/window/Commands.h"
+#include "ui/window/EmptyTable.h"
 #include "ui/window/UnlockBanner.h"
 
 namespace sorvana::ui {
@@ -48,6 +52,7 @@ ContentColumn::ContentColumn(WindowState& state, LeftoversModel& leftovers, QWid
       banner_(new UnlockBanner(tablePage_)),
       bannerLine_(divider(tablePage_)),
       table_(new ProductTableView(state, tablePage_)),
+      tableOrEmpty_(new QStackedLayout),
       markBar_(new MarkBarView(state, tablePage_)) {
     setMinimumWidth(520);
     auto* column = new QVBoxLayout(tablePage_);
@@ -55,7 +60,8 @@ ContentColumn::ContentColumn(WindowState& state, LeftoversModel& leftovers, QWid
     column->setSpacing(0);
     column->addWidget(banner_);
     column->addWidget(bannerLine_);
-    column->addWidget(table_, 1);
+    tableOrEmpty_->addWidget(table_);
+    column->addLayout(tableOrEmpty_, 1);
     column->addWidget(divider(tablePage_));
     column->addWidget(markBar_);
     pages_->addWidget(leftovers_);
@@ -67,6 +73,7 @@ ContentColumn::ContentColumn(WindowState& state, LeftoversModel& leftovers, QWid
                         &Store::hasSystemPluginsChanged})
         connect(&store, signal, this, &ContentColumn::update);
     connect(&state_, &WindowState::entryChanged, this, &ContentColumn::update);
+    connect(&state_, &WindowState::rowsChanged, this, &ContentColumn::showEmptyTable);
     update();
 }
 
@@ -89,6 +96,22 @@ void ContentColumn::update() {
     const bool banner = state_.showsUnlockBanner();
     banner_->setVisible(banner);
     bannerLine_->setVisible(banner);
+    showEmptyTable();
+}
+
+void ContentColumn::showEmptyTable() {
+    const std::optional<EmptyTable> empty = ui::emptyTable(state_);
+    if (!empty) {
+        tableOrEmpty_->setCurrentWidget(table_);
+        delete std::exchange(empty_, nullptr);
+        return;
+    }
+    if (!empty_ || empty_->title() != qs(empty->title) || empty_->text() != qs(empty->text)) {
+        delete empty_;
+        empty_ = new Placeholder(empty->symbol, qs(empty->title), qs(empty->text), tablePage_);
+        tableOrEmpty_->addWidget(empty_);
+    }
+    tableOrEmpty_->setCurrentWidget(empty_);
 }
 
 }  // namespace sorvana::ui

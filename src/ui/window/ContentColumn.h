@@ -1,7 +1,7 @@
 #pragma once
 // The middle column: the leftovers, the scanning state before the first products arrive, or the
-// unlock banner over the product table with the mark bar under it. Made anew on a change of
-// language.
+// unlock banner over the product table with the mark bar under it; a sentence in the table's place
+// while it has no row. Made anew on a change of language.
 #include <QWidget>
 
 class QStackedLayout;
@@ -11,6 +11,7 @@ namespace sorvana::ui {
 class LeftoversModel;
 class LeftoversView;
 class MarkBarView;
+class Placeholder;
 class ProductTableView;
 class UnlockBanner;
 class WindowState;
@@ -26,9 +27,12 @@ public:
     MarkBarView* markBar() const { return markBar_; }
     LeftoversView* leftovers() const { return leftovers_; }
     QWidget* currentPage() const;
+    // What stands in the table's place while it has no row; null while it has rows.
+    Placeholder* emptyTable() const { return empty_; }
 
 private:
     void update();
+    void showEmptyTable();
 
     WindowState& state_;
     QStackedLayout* pages_;
@@ -38,6 +42,8 @@ private:
     UnlockBanner* banner_;
     QWidget* bannerLine_;
     ProductTableView* table_;
+    Placeholder* empty_ = nullptr;
+    QStackedLayout* tableOrEmpty_;
     MarkBarView* markBar_;
 };
 

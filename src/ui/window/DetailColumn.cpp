@@ -20,7 +20,9 @@ DetailColumn::DetailColumn(WindowState& state, QWidget* parent) : QWidget(parent
     setMinimumWidth(440);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    for (auto signal : {&WindowState::selectionChanged, &WindowState::entryChanged})
+    // The rows too: a search that hides the selected product takes it out of the detail.
+    for (auto signal :
+         {&WindowState::selectionChanged, &WindowState::entryChanged, &WindowState::rowsChanged})
         connect(&state_, signal, this, &DetailColumn::update);
     for (auto signal : {&Store::productsChanged, &Store::markedChanged})
         connect(&state_.store(), signal, this, &DetailColumn::update);
@@ -81,7 +83,9 @@ bool DetailColumn::showMulti(const DetailContent& content) {
         return false;
     }
     const SidebarItem item = state_.entryOrAll();
-    if (multi_ && multi_->detail().title() == content.title &&
+    const BulkSubject subject =
+        content.which == DetailContent::Case::selected ? BulkSubject::selected : BulkSubject::ticked;
+    if (multi_ && multi_->detail().title() == content.title && multi_->detail().subject() == subject &&
         multi_->detail().products() == content.products && multi_->detail().item() == item)
         return true;
     delete placeholder_;
@@ -89,7 +93,7 @@ bool DetailColumn::showMulti(const DetailContent& content) {
     delete multi_;
     Store& store = state_.store();
     multi_ = new MultiDetailView(
-        store, MultiDetail(store, content.title, content.products, item),
+        store, MultiDetail(store, subject, content.title, content.products, item),
         [this](const std::string& path) { state_.reveal(path); }, this);
     layout()->addWidget(multi_);
     return true;

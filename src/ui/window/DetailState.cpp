@@ -1,5 +1,8 @@
 #include "ui/window/DetailState.h"
 
+#include <algorithm>
+#include <set>
+
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
@@ -7,6 +10,20 @@
 #include "ui/common/WindowState.h"
 
 namespace sorvana::ui {
+
+std::vector<PluginProduct> shownSelection(const WindowState& state) {
+    const std::set<std::string>& selected = state.selection();
+    if (selected.empty()) return {};
+    const std::vector<PluginProduct>& products = state.store().products();
+    std::vector<std::size_t> shown;
+    for (std::size_t i : state.rows())
+        if (i < products.size() && selected.count(products[i].id)) shown.push_back(i);
+    std::sort(shown.begin(), shown.end());
+    std::vector<PluginProduct> out;
+    out.reserve(shown.size());
+    for (std::size_t i : shown) out.push_back(products[i]);
+    return out;
+}
 
 DetailContent detailContent(const WindowState& state) {
     const Store& store = state.store();
@@ -28,7 +45,7 @@ DetailContent detailContent(const WindowState& state) {
             "passendes Plug-in. Nichts ist vorausgewählt: Prüfe, bevor du löschst.");
         return d;
     }
-    d.products = state.selectedProducts();
+    d.products = shownSelection(state);
     if (d.products.size() == 1) {
         // The column shows the product's own detail; these name it.
         const PluginProduct& p = d.products.front();
@@ -50,14 +67,13 @@ DetailContent detailContent(const WindowState& state) {
         d.which = DetailContent::Case::marked;
         d.symbol = "square.stack.3d.up";
         d.products = store.markedProducts();
-        d.title =
-            trCount(static_cast<long long>(store.marked().size()), {"plugin spuntato", "plugin spuntati"},
-                    {"plugin ticked", "plugins ticked"}, {"Plug-in abgehakt", "Plug-ins abgehakt"});
+        d.title = trCount(static_cast<long long>(d.products.size()), {"plugin spuntato", "plugin spuntati"},
+                          {"plugin ticked", "plugins ticked"}, {"Plug-in abgehakt", "Plug-ins abgehakt"});
         return d;
     }
     d.which = DetailContent::Case::hint;
     d.symbol = "square.stack.3d.up";
-    d.title = trCount(static_cast<long long>(store.products().size()), {"plugin", "plugin"},
+    d.title = trCount(static_cast<long long>(state.rows().size()), {"plugin", "plugin"},
                       {"plugin", "plugins"}, {"Plug-in", "Plug-ins"});
     d.text = tr(
         "Seleziona un plugin per vederne tutti i formati e i file collegati (preset, supporto, preferenze, "

@@ -1,6 +1,7 @@
 #pragma once
 // What the detail column shows, by the first case that matches: the leftovers explanation, one
-// product, several selected products, the ticked products, or the hint to select one.
+// product, several selected products, the ticked products, or the hint to select one. Only rows the
+// table shows count as selected, and the hint counts the rows shown.
 #include <string>
 #include <vector>
 
@@ -20,5 +21,9 @@ struct DetailContent {
 };
 
 DetailContent detailContent(const WindowState& state);  // in the current language
+
+// The selected products the table shows, in the Store's order: a product the search or the entry
+// hides is no longer the detail's subject, so nothing acts on it unseen.
+std::vector<PluginProduct> shownSelection(const WindowState& state);
 
 }  // namespace sorvana::ui
