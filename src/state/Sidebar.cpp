@@ -63,9 +63,10 @@ std::vector<PluginBundle> SidebarItem::bundlesActedOn(const PluginProduct& produ
 std::string SidebarItem::scopeNote() const {
     const SidebarEntryRow& row = SidebarEntries::row(case_);
     if (row.scopeNote) return row.scopeNote(*this);
-    return tr("Le azioni riguardano tutti i formati dei plugin selezionati.",
-              "Actions apply to every format of the selected plugins.",
-              "Die Aktionen betreffen alle Formate der ausgewählten Plug-ins.");
+    // Said of the selected and of the ticked products alike.
+    return tr("Le azioni riguardano tutti i formati di questi plugin.",
+              "Actions apply to every format of these plugins.",
+              "Die Aktionen betreffen alle Formate dieser Plug-ins.");
 }
 
 // --- search --------------------------------------------------------------------------------------

@@ -150,9 +150,10 @@ constexpr SidebarEntryRow kRows[] = {
      [](Item i) { return PluginFormats::rawValue(i.pluginFormat()); },
      [](Item i) {
          const std::string f = PluginFormats::rawValue(i.pluginFormat());
-         return tr("Le azioni riguardano solo i file " + f + " dei plugin selezionati.",
-                   "Actions apply only to the " + f + " files of the selected plugins.",
-                   "Die Aktionen betreffen nur die " + f + "-Dateien der ausgewählten Plug-ins.");
+         return fill(tr("Le azioni riguardano solo i file {1} di questi plugin.",
+                        "Actions apply only to the {1} files of these plugins.",
+                        "Die Aktionen betreffen nur die {1}-Dateien dieser Plug-ins."),
+                     {f});
      },
      [](Product p, Item i) {
          return std::any_of(p.bundles.begin(), p.bundles.end(),

@@ -171,18 +171,18 @@ TEST_F(SidebarTest, ScopeNoteNamesWhatActionsTouchInEachLanguage) {
     };
     const Case cases[] = {
         {"en", SidebarItem::format(PluginFormat::vst3),
-         "Actions apply only to the VST3 files of the selected plugins."},
+         "Actions apply only to the VST3 files of these plugins."},
         {"it", SidebarItem::format(PluginFormat::au),
-         "Le azioni riguardano solo i file AU dei plugin selezionati."},
+         "Le azioni riguardano solo i file AU di questi plugin."},
         {"de", SidebarItem::format(PluginFormat::vst3),
-         "Die Aktionen betreffen nur die VST3-Dateien der ausgewählten Plug-ins."},
+         "Die Aktionen betreffen nur die VST3-Dateien dieser Plug-ins."},
         {"en", SidebarItem::vst2Redundant(),
          "Actions apply only to the VST2: the VST3/CLAP versions stay where they are."},
         {"de", SidebarItem::intelOnly(),
          "Die Aktionen betreffen nur die Dateien, die nur für Intel kompiliert sind."},
         {"it", SidebarItem::damaged(), "Le azioni riguardano solo i file danneggiati."},
-        {"en", SidebarItem::disabled(), "Actions apply to every format of the selected plugins."},
-        {"de", SidebarItem::vendor("Acme"), "Die Aktionen betreffen alle Formate der ausgewählten Plug-ins."},
+        {"en", SidebarItem::disabled(), "Actions apply to every format of these plugins."},
+        {"de", SidebarItem::vendor("Acme"), "Die Aktionen betreffen alle Formate dieser Plug-ins."},
     };
     for (const Case& c : cases) {
         L10n::useLanguage(c.lang);
@@ -521,7 +521,7 @@ TEST_F(SidebarTest, DownloadTroublesHaveTheirEntriesFiltersAndNotes) {
          "Mixed versions",
          {"Split", "Everything"},
          every,
-         "Actions apply to every format of the selected plugins."},
+         "Actions apply to every format of these plugins."},
     };
     const auto sections = Sidebar::sections(products);
     const auto& collection = sections[0].rows;
@@ -565,9 +565,9 @@ TEST_F(SidebarTest, DownloadTroublesHaveTheirEntriesFiltersAndNotes) {
         {"de", SidebarItem::armUnsigned(), "Auf Apple Silicon nicht ladbar",
          "Die Aktionen betreffen nur die Dateien, die auf Apple Silicon nicht geladen werden."},
         {"it", SidebarItem::mixedVersions(), "Versioni diverse",
-         "Le azioni riguardano tutti i formati dei plugin selezionati."},
+         "Le azioni riguardano tutti i formati di questi plugin."},
         {"de", SidebarItem::mixedVersions(), "Unterschiedliche Versionen",
-         "Die Aktionen betreffen alle Formate der ausgewählten Plug-ins."},
+         "Die Aktionen betreffen alle Formate dieser Plug-ins."},
     };
     for (const auto& t : translated) {
         L10n::useLanguage(t.lang);

@@ -173,7 +173,7 @@ TEST_F(BulkTest, ASingleFormatEntryCountsAndActsOnThatFormatOnly) {
     ui::BulkTrashSheet sheet(*store, chosen, vst2);
     EXPECT_EQ(sheet.wholeCount(), 1);  // Beta: nothing but its VST2
     EXPECT_EQ(sheet.summary(),
-              "2 plugin files, 2 KB. Actions apply only to the VST2 files of the selected plugins.");
+              "2 plugin files, 2 KB. Actions apply only to the VST2 files of these plugins.");
     EXPECT_EQ(sheet.optionsNote(),
               "These apply only to plugins removed entirely (1 of 3). The maker's general folders are left "
               "untouched: for those, open the single plugin.");
