@@ -1093,7 +1093,7 @@ Outcome<void> writeFileAtomically(const std::string& path, const std::string& co
     std::string tempPath;
     int fd = openTemporarySibling(path, tempPath);
     if (fd < 0) return failure(errno, "Cannot write " + inQuotes(path), FailureKind::cannotWrite, path);
-    Outcome<void> result = writeFrom(fd, source);
+    Outcome<void> result = writeAll(fd, content.data(), content.size());
     if (result && fsync(fd) != 0) result = Failure{errno, errorText(errno)};
     struct stat existing {};
     if (result && ::stat(path.c_str(), &existing) == 0) fchmod(fd, existing.st_mode & 07777);

@@ -287,7 +287,9 @@ TEST_F(FileSystemTest, WalkTreeCountsWhatAllocatedSizeCountsAndAnswersLookUps) {
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].asked);
         EXPECT_EQ(facts->answers[i].presence, rows[i].presence);
-        if (rows[i].presence == P::found) EXPECT_EQ(facts->answers[i].info.type, rows[i].type);
+        if (rows[i].presence == P::found) {
+            EXPECT_EQ(facts->answers[i].info.type, rows[i].type);
+        }
     }
 
     // What is not a folder is not walked: nothing below it is known.
