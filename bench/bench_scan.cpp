@@ -1,24 +1,36 @@
 // Scan speed against `du -sk` over the same plug-in folders, on a generated tree of thousands of
-// bundles. The ratio scan/du (warm cache) is printed at the end.
+// bundles. The ratios scan/du (warm cache) are printed at the end: wall time, and CPU time (user +
+// system: the scan's threads against the du child's), which a shared machine disturbs far less.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+
 #include "demo/TreeBuilder.h"
 #include "inventory/Model.h"
 #include "inventory/Scanner.h"
 #include "platform/Parallel.h"
 #include "platform/SystemRoot.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <iostream>
-#include <map>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 std::string g_root;
 std::vector<std::string> g_folders;
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU seconds per iteration of each benchmark, filled as they run.
+std::map<std::string, double> g_cpu;
 
 std::size_t envSize(const char* name, std::size_t fallback) {
     const char* v = std::getenv(name);
@@ -57,17 +69,28 @@ void runDu() {
 
 void BM_ScanAll(benchmark::State& state) {
     std::size_t n = 0;
+    // The worker threads count too: RUSAGE_SELF covers every thread of the process.
+    const double start = cpuSeconds(RUSAGE_SELF);
     for (auto _ : state) {
         auto bundles = sorvana::Scanner::scanAll();
         n = bundles.size();
         benchmark::DoNotOptimize(bundles);
     }
+    const double perRun = (cpuSeconds(RUSAGE_SELF) - start) / double(state.iterations());
+    g_cpu["BM_ScanAll"] = perRun;
     state.counters["bundles"] = double(n);
     state.counters["workers"] = sorvana::platform::workerCount();
+    state.counters["cpu_ms"] = perRun * 1e3;
+    if (n) state.counters["cpu_us_per_bundle"] = perRun * 1e6 / double(n);
 }
 
 void BM_DuSk(benchmark::State& state) {
+    // Waited-for children only: each du has ended before the next reading.
+    const double start = cpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state) runDu();
+    const double perRun = (cpuSeconds(RUSAGE_CHILDREN) - start) / double(state.iterations());
+    g_cpu["BM_DuSk"] = perRun;
+    state.counters["cpu_ms"] = perRun * 1e3;
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -94,8 +117,11 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.times.count("BM_ScanAll") && reporter.times.count("BM_DuSk"))
-        std::cout << "scan/du ratio (warm cache): " << reporter.times["BM_ScanAll"] / reporter.times["BM_DuSk"]
-                  << "\n";
+        std::cout << "scan/du ratio (warm cache): "
+                  << reporter.times["BM_ScanAll"] / reporter.times["BM_DuSk"] << "\n";
+    if (g_cpu.count("BM_ScanAll") && g_cpu.count("BM_DuSk") && g_cpu["BM_DuSk"] > 0)
+        std::cout << "scan/du CPU ratio (warm cache): " << g_cpu["BM_ScanAll"] / g_cpu["BM_DuSk"] << " ("
+                  << g_cpu["BM_ScanAll"] * 1e3 << " ms against " << g_cpu["BM_DuSk"] * 1e3 << " ms)\n";
     std::error_code ec;
     std::filesystem::remove_all(g_root, ec);
     benchmark::Shutdown();

@@ -148,10 +148,10 @@ int csvCommand(const Invocation&, const std::string& file, std::ostream&, std::o
         err << "sorvana-cli: " << shown(file) << " already exists; choose a new file name\n";
         return 1;
     }
-    const std::optional<OpReport> failed = CsvExport::exportTo(
+    const std::optional<OpReport> failed = CsvExport::exportStreaming(
         Scanner::group(Scanner::scanAll()),
         [&](const std::string&) { return std::optional<std::string>(file); },
-        &platform::fs::writeFileExclusively);
+        &platform::fs::writeFileExclusivelyFrom);
     if (!failed) return 0;
     for (const OpFailure& f : failed->failed)
         err << "sorvana-cli: " << shown(f.label + ": " + f.reason) << "\n";

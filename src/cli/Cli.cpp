@@ -7,6 +7,7 @@
 #include <iterator>
 #include <ostream>
 #include <sstream>
+#include <streambuf>
 
 #include "cli/Commands.h"
 #include "cli/Table.h"
@@ -280,6 +281,53 @@ int execute(const std::vector<std::string>& args, const Services& services, std:
     return command->run(inv, services, out, err);
 }
 
+// Hands the output on to the destination in large pieces and remembers why the first write failed,
+// while errno still says it; nothing is written after that.
+class ForwardingBuffer : public std::streambuf {
+public:
+    explicit ForwardingBuffer(std::ostream& destination) : destination_(destination) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
+    bool failed() const { return failed_; }
+    int reason() const { return reason_; }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!drain()) return traits_type::eof();
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        *pptr() = traits_type::to_char_type(ch);
+        pbump(1);
+        return ch;
+    }
+    int sync() override {
+        if (!drain()) return -1;
+        errno = 0;
+        if (!destination_.flush()) return fail();
+        return 0;
+    }
+
+private:
+    bool drain() {
+        if (failed_) return false;
+        const std::streamsize size = pptr() - pbase();
+        setp(buffer_, buffer_ + sizeof buffer_);
+        if (size == 0) return true;
+        errno = 0;
+        if (!destination_.write(buffer_, size)) return fail() == 0;
+        return true;
+    }
+    int fail() {
+        failed_ = true;
+        reason_ = errno;
+        return -1;
+    }
+
+    std::ostream& destination_;
+    char buffer_[64 * 1024];
+    bool failed_ = false;
+    int reason_ = 0;
+};
+
 }  // namespace
 
 Services Services::system() {
@@ -300,20 +348,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!services.steps.runPrivileged) services.steps.runPrivileged = administratorStep(services.route);
     if (!services.writable)
         services.writable = [](const std::string& p) { return platform::fs::isWritable(p); };
-    // The output is made whole first and written in one go: the write that fails is then the last
-    // thing that happened, and errno still says why. A script must never take a cut-off listing
-    // for the whole one.
-    std::ostringstream buffer;
+    // The output goes out as it is made; the first write that fails keeps its reason and ends the
+    // output there. A script must never take a cut-off listing for the whole one: the status says.
+    ForwardingBuffer forward(out);
+    std::ostream streamed(&forward);
     // --verbose lasts for this command line only.
     const platform::log::Sinks sinks = platform::log::sinks();
-    const int status = execute(args, services, buffer, err);
+    const int status = execute(args, services, streamed, err);
     platform::log::setSinks(sinks);
-    const std::string text = std::move(buffer).str();
-    errno = 0;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (out) return status;
-    const int reason = errno;
+    streamed.flush();
+    if (!forward.failed()) return status;
+    const int reason = forward.reason();
     err << "sorvana-cli: could not write the output"
         << (reason ? std::string(": ") + std::strerror(reason) : "") << "\n";
     return status == 0 ? 1 : status;

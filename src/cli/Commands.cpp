@@ -26,6 +26,14 @@ using platform::jsonString;
 
 namespace {
 
+// Long lists go out element by element: what is written is never held whole.
+template <class T, class Encode>
+void streamJsonList(std::ostream& out, const std::vector<T>& values, Encode encode) {
+    platform::JsonArrayStream array(out);
+    for (const auto& v : values) array.add(encode(v));
+    array.close();
+}
+
 template <class T, class Encode>
 std::string jsonList(const std::vector<T>& values, Encode encode) {
     std::vector<std::string> items;
@@ -94,7 +102,7 @@ std::string state(const PluginBundle& b) {
 int bundles(const Invocation& inv, const Services&, std::ostream& out, std::ostream&) {
     const std::vector<PluginBundle> list = Scanner::scanAll();
     if (inv.json) {
-        out << jsonList(list, bundleJson);
+        streamJsonList(out, list, bundleJson);
         return 0;
     }
     TextTable table({tr(phrase::name), tr(phrase::format), tr(phrase::scope), tr(phrase::type),
@@ -169,7 +177,7 @@ int products(const Invocation& inv, const Services&, std::ostream& out, std::ost
     if (inv.json) {
         // Matched against every installed product, whichever rows are shown.
         const auto counts = projectCounts(inv, Scanner::group(Scanner::scanAll()));
-        out << jsonList(list, [&](const PluginProduct& p) {
+        streamJsonList(out, list, [&](const PluginProduct& p) {
             auto it = counts.find(p.id);
             return productJson(p, it == counts.end() ? 0 : it->second);
         });

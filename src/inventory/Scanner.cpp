@@ -31,6 +31,9 @@ constexpr int kMaxSearchLevel = 5;
 // A module description larger than this is not a module description (real ones, shells listing
 // hundreds of classes included, stay below a few hundred kilobytes).
 constexpr std::size_t kMaxModuleInfoBytes = 4u << 20;
+// Where a bundle without executable keeps its signature.
+constexpr const char* kDetachedSignature = "Contents/_CodeSignature/CodeSignature";
+using Presence = fs::TreeFacts::Presence;
 
 std::string trimBlanks(std::string_view s) {
     return std::string(platform::text::trimmed(s, " \t"));
@@ -169,16 +172,27 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     b.kind = au.kind;
     if (b.kind == PluginKind::unknown && root.format == PluginFormat::vst3) b.kind = vst3Kind(url);
 
+    // One walk answers the size, the dates and which of the files read next are there at all.
+    const auto* exe = stringValue(info, "CFBundleExecutable");
+    // An executable name that climbs out of the bundle names nothing inside it.
+    const bool inside =
+        exe && exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
+    const std::optional<fs::TreeFacts> facts =
+        fs::walkTree(url, {inside ? "Contents/MacOS/" + *exe : std::string(), kDetachedSignature});
+    auto presence = [&](std::size_t i) { return facts ? facts->answers[i].presence : Presence::unknown; };
+
     // Two look-ups, never a walk: what an archive tool marks, it marks all through.
     b.isQuarantined = platform::xattr::has(url, platform::xattr::kQuarantine);
     std::optional<std::vector<std::uint8_t>> signature;
-    if (const auto* exe = stringValue(info, "CFBundleExecutable")) {
+    if (exe) {
         const std::string exePath = url + "/Contents/MacOS/" + *exe;
-        // An executable name that climbs out of the bundle names nothing inside it.
-        const bool inside =
-            exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
         // A link counts only when it leads somewhere, as in the Finder's existence test.
-        if (inside && fs::existsFollowingLinks(exePath)) {
+        const bool present =
+            inside &&
+            (presence(0) == Presence::found && facts->answers[0].info.type != fs::FileType::symlink ? true
+             : presence(0) == Presence::missing                                                     ? false
+                                                : fs::existsFollowingLinks(exePath));
+        if (present) {
             MachO::Summary summary = MachO::inspect(exePath, true);
             b.archs = std::move(summary.archs);
             b.isArmUnsigned = summary.armUnsigned;
@@ -195,15 +209,21 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
         b.damagedFile = "Contents/Info.plist";
     }
 
-    b.modified = fs::modificationDate(url);
-    b.identity = fs::identify(url);
+    b.modified = facts ? facts->item.modified : std::nullopt;
+    // A folder's identity is its device and inode; anything else keeps the whole description.
+    if (facts && facts->item.type == fs::FileType::directory)
+        b.identity = fs::ItemIdentity{facts->device, facts->inode, fs::ItemIdentity::Type::folder, 0, 0};
+    else
+        b.identity = fs::identify(url);
     b.format = root.format;
     b.scope = root.scope;
     b.activeRoot = root.active;
     b.disabledRoot = root.disabled;
     b.isDisabled = disabled;
-    b.vendorSigner = SigningInfo::organizationFromSignature(url, signature);
-    b.size = allocatedSize(url);
+    // Most bundles have no detached signature: what the walk did not find is not opened.
+    if (signature || presence(1) != Presence::missing)
+        b.vendorSigner = SigningInfo::organizationFromSignature(url, signature);
+    b.size = facts ? facts->allocatedBytes : 0;
     b.vendorDomain = vendorFromBundleID(b.bundleID);
     return b;
 }

@@ -335,6 +335,25 @@ Outcome<void> writeAll(int fd, const char* data, std::size_t size) {
     return {};
 }
 
+// The source's pieces gathered into large writes.
+Outcome<void> writeFrom(int fd, const ContentSource& source) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    Outcome<void> result;
+    std::string pending;
+    pending.reserve(kChunk);
+    source([&](std::string_view bytes) {
+        if (!result) return false;
+        pending.append(bytes);
+        if (pending.size() >= kChunk) {
+            result = writeAll(fd, pending.data(), pending.size());
+            pending.clear();
+        }
+        return result.ok();
+    });
+    if (result && !pending.empty()) result = writeAll(fd, pending.data(), pending.size());
+    return result;
+}
+
 Outcome<void> copyRegular(const std::string& from, const std::string& to, const struct stat& st) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return failure(errno, "Cannot read " + inQuotes(from), FailureKind::cannotMove, from);
@@ -819,12 +838,17 @@ Outcome<std::vector<std::string>> listDirectory(const std::string& dir) {
     return paths;
 }
 
-std::int64_t allocatedSize(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return 0;
-    if (!S_ISDIR(st.st_mode)) return static_cast<std::int64_t>(st.st_blocks) * 512;
+namespace {
 
-    // No sorting and no callbacks: this runs over thousands of bundles.
+// Below this many open folders a walk goes on by path: a deep tree must not run out of handles.
+constexpr int kMaxOpenLevels = 48;
+
+std::int64_t blocksOf(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+// The old walk, by path; only for what lies deeper than kMaxOpenLevels.
+std::int64_t allocatedByPath(const std::string& path) {
     FtsStream stream(path, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
     if (!stream.get()) return 0;
     std::int64_t total = 0;
@@ -834,13 +858,140 @@ std::int64_t allocatedSize(const std::string& path) {
             case FTS_SL:
             case FTS_SLNONE:
             case FTS_DEFAULT:
-                total += static_cast<std::int64_t>(entry->fts_statp->st_blocks) * 512;
+                total += blocksOf(*entry->fts_statp);
                 break;
             default:
                 break;
         }
     }
     return total;
+}
+
+// One asked path cut into its components.
+struct Question {
+    std::vector<std::string> parts;
+    TreeFacts::Answer* answer;
+};
+
+// Each folder is read through its own handle and each entry stat'ed by name relative to it, so
+// the kernel never resolves the path from the root again, and no thread's working folder changes.
+// Folders are not counted, so an entry the listing already calls a folder is opened, not stat'ed.
+class RelativeWalk {
+public:
+    RelativeWalk(std::string path, std::vector<Question>& questions)
+        : path_(std::move(path)), questions_(questions) {}
+
+    // Takes the folder's handle; `asking` are the questions whose way leads through this folder.
+    std::int64_t folder(int fd, int level, const std::vector<std::size_t>& asking) {
+        DIR* dir = fdopendir(fd);
+        if (!dir) {
+            close(fd);
+            return 0;
+        }
+        std::int64_t total = 0;
+        std::vector<bool> met(asking.size(), false);
+        bool whole = true;
+        for (;;) {
+            errno = 0;
+            const dirent* e = readdir(dir);
+            if (!e) {
+                whole = errno == 0;
+                break;
+            }
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            // The questions this entry answers or leads on to.
+            std::vector<std::size_t> deeper;
+            bool answers = false;
+            for (std::size_t i = 0; i < asking.size(); ++i) {
+                const Question& q = questions_[asking[i]];
+                if (q.parts[std::size_t(level)] != name) continue;
+                met[i] = true;
+                if (std::size_t(level) + 1 == q.parts.size())
+                    answers = true;
+                else
+                    deeper.push_back(asking[i]);
+            }
+            if (e->d_type != DT_DIR || answers) {
+                struct stat st {};
+                if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                for (std::size_t i = 0; i < asking.size(); ++i) {
+                    const Question& q = questions_[asking[i]];
+                    if (std::size_t(level) + 1 == q.parts.size() && q.parts.back() == name)
+                        *q.answer = {TreeFacts::Presence::found, toFileStat(st)};
+                }
+                if (!S_ISDIR(st.st_mode)) {
+                    total += blocksOf(st);
+                    continue;
+                }
+            }
+            total += child(dirfd(dir), name, level + 1, deeper);
+        }
+        closedir(dir);
+        if (whole)
+            for (std::size_t i = 0; i < asking.size(); ++i)
+                if (!met[i]) questions_[asking[i]].answer->presence = TreeFacts::Presence::missing;
+        return total;
+    }
+
+private:
+    std::int64_t child(int parent, const char* name, int level, const std::vector<std::size_t>& asking) {
+        const std::size_t mark = path_.size();
+        path_ += '/';
+        path_ += name;
+        std::int64_t total = 0;
+        if (level > kMaxOpenLevels) {
+            total = allocatedByPath(path_);
+        } else {
+            // O_NOFOLLOW: a folder swapped for a link since the listing is not entered.
+            const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) total = folder(fd, level, asking);
+        }
+        path_.resize(mark);
+        return total;
+    }
+
+    std::string path_;  // of the folder being read, for the walk by path below the handle limit
+    std::vector<Question>& questions_;
+};
+
+}  // namespace
+
+std::optional<TreeFacts> walkTree(const std::string& path, const std::vector<std::string>& asked) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    TreeFacts facts;
+    facts.item = toFileStat(st);
+    facts.device = static_cast<std::uint64_t>(st.st_dev);
+    facts.inode = static_cast<std::uint64_t>(st.st_ino);
+    facts.answers.resize(asked.size());
+    if (S_ISLNK(st.st_mode)) return facts;
+    if (!S_ISDIR(st.st_mode)) {
+        facts.allocatedBytes = blocksOf(st);
+        return facts;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return facts;
+    std::vector<Question> questions;
+    std::vector<std::size_t> asking;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        std::vector<std::string> parts;
+        for (std::string_view part : text::splitNonEmpty(asked[i], '/')) parts.emplace_back(part);
+        // "." and ".." are never listed: such a way is left unknown.
+        if (parts.empty() || std::any_of(parts.begin(), parts.end(),
+                                         [](const std::string& p) { return p == "." || p == ".."; }))
+            continue;
+        asking.push_back(questions.size());
+        questions.push_back({std::move(parts), &facts.answers[i]});
+    }
+    RelativeWalk walk(path, questions);
+    facts.allocatedBytes = walk.folder(fd, 0, asking);
+    return facts;
+}
+
+std::int64_t allocatedSize(const std::string& path) {
+    const std::optional<TreeFacts> facts = walkTree(path);
+    return facts ? facts->allocatedBytes : 0;
 }
 
 // --- changes -----------------------------------------------------------------------------------------
@@ -984,10 +1135,10 @@ Placed placeWithoutReplacing(const std::string& temp, const std::string& path) {
 
 // For volumes that have neither (FAT, exFAT): an exclusive create in place, removed if it stays
 // incomplete, since this process made it.
-Outcome<void> writeInPlaceExclusively(const std::string& path, const std::string& content) {
+Outcome<void> writeInPlaceExclusively(const std::string& path, const ContentSource& source) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return Failure{errno, errorText(errno)};
-    Outcome<void> result = writeAll(fd, content.data(), content.size());
+    Outcome<void> result = writeFrom(fd, source);
     if (result && fsync(fd) != 0) result = Failure{errno, errorText(errno)};
     if (close(fd) != 0 && result) result = Failure{errno, errorText(errno)};
     if (!result) unlink(path.c_str());
@@ -997,13 +1148,17 @@ Outcome<void> writeInPlaceExclusively(const std::string& path, const std::string
 }  // namespace
 
 Outcome<void> writeFileExclusively(const std::string& path, const std::string& content) {
+    return writeFileExclusivelyFrom(path, [&](const PutBytes& put) { put(content); });
+}
+
+Outcome<void> writeFileExclusivelyFrom(const std::string& path, const ContentSource& source) {
     auto taken = [&] {
         return Failure{EEXIST, inQuotes(path) + " already exists", FailureKind::alreadyExists, path};
     };
     std::string tempPath;
     int fd = openTemporarySibling(path, tempPath);
     if (fd < 0) return failure(errno, "Cannot write " + inQuotes(path), FailureKind::cannotWrite, path);
-    Outcome<void> result = writeAll(fd, content.data(), content.size());
+    Outcome<void> result = writeFrom(fd, source);
     if (result && fsync(fd) != 0) result = Failure{errno, errorText(errno)};
     if (close(fd) != 0 && result) result = Failure{errno, errorText(errno)};
     if (result) {
@@ -1017,7 +1172,7 @@ Outcome<void> writeFileExclusively(const std::string& path, const std::string& c
             case Placed::unsupported:
                 unlink(tempPath.c_str());
                 tempPath.clear();
-                result = writeInPlaceExclusively(path, content);
+                result = writeInPlaceExclusively(path, source);
                 if (!result && result.failure().code == EEXIST) return taken();
                 if (result) syncFolder(parentOf(path));
                 break;

@@ -87,6 +87,27 @@ Outcome<std::vector<std::string>> listDirectory(const std::string& dir);
 // The bytes a file or a whole folder tree occupies; links are never followed or counted at the top.
 std::int64_t allocatedSize(const std::string& path);
 
+// What one walk of an item's tree tells, so that a caller resolves no path twice.
+struct TreeFacts {
+    FileStat item;  // the item itself, as lstat sees it
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t allocatedBytes = 0;  // as allocatedSize
+    // One per relative path asked about, in the order asked.
+    enum class Presence { unknown, missing, found };
+    struct Answer {
+        Presence presence = Presence::unknown;
+        FileStat info;  // as lstat sees it, when found
+    };
+    std::vector<Answer> answers;
+};
+
+// allocatedSize and a few look-ups in one walk: for each relative path asked ("Contents/Info.plist"),
+// whether the walk met an item there. Missing only when every folder on the way is a real folder
+// the walk listed whole; unknown when the way passes a link, or a folder it could not read, or the
+// item is not a folder. No value when there is no item at `path`.
+std::optional<TreeFacts> walkTree(const std::string& path, const std::vector<std::string>& asked = {});
+
 // Creates the folder and all missing parents; success when it already exists as a folder.
 Outcome<void> createDirectory(const std::string& path);
 
@@ -121,5 +142,12 @@ Outcome<void> writeFileAtomically(const std::string& path, const std::string& co
 // into place in one step that fails with alreadyExists when any item (a file, a folder, a link,
 // even one to nothing) is there by then. Nothing is left behind on failure.
 Outcome<void> writeFileExclusively(const std::string& path, const std::string& content);
+
+// Content made while it is written, never held whole: the source hands it to `put` piece by piece
+// and stops once `put` answers false (a write failed). It may be asked twice, on volumes where the
+// file must be written again in place.
+using PutBytes = std::function<bool(std::string_view)>;
+using ContentSource = std::function<void(const PutBytes& put)>;
+Outcome<void> writeFileExclusivelyFrom(const std::string& path, const ContentSource& source);
 
 }  // namespace sorvana::platform::fs

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 
 #include "platform/Text.h"
 
@@ -114,6 +115,15 @@ std::string jsonArray(const std::vector<std::string>& elements) {
         out += i + 1 < elements.size() ? ",\n" : "\n";
     }
     return out + "]\n";
+}
+
+void JsonArrayStream::add(std::string_view element) {
+    out_ << (any_ ? ",\n  " : "[\n  ") << element;
+    any_ = true;
+}
+
+void JsonArrayStream::close() {
+    out_ << (any_ ? "\n]\n" : "[]\n");
 }
 
 }  // namespace sorvana::platform

@@ -1,6 +1,7 @@
 #pragma once
 // A small JSON writer that keeps keys in the order they are written (record field order).
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,5 +36,18 @@ private:
 
 // Joins already-encoded JSON values into a pretty array, one element per line.
 std::string jsonArray(const std::vector<std::string>& elements);
+
+// The same layout as jsonArray, written to the stream one element at a time, so that a long list
+// is never held whole in memory. close() ends the array; an array never closed is cut off.
+class JsonArrayStream {
+public:
+    explicit JsonArrayStream(std::ostream& out) : out_(out) {}
+    void add(std::string_view element);
+    void close();
+
+private:
+    std::ostream& out_;
+    bool any_ = false;
+};
 
 }  // namespace sorvana::platform

@@ -67,16 +67,25 @@ std::string line(const PluginProduct& product, const PluginBundle& bundle) {
     return out;
 }
 
-std::string text(const std::vector<PluginProduct>& products) {
+void writeText(const std::vector<PluginProduct>& products, const std::function<bool(std::string_view)>& put) {
     const std::vector<std::size_t> order =
         Sidebar::rowIndices(products, SidebarItem::all(), {}, {{SortField::name, true}});
-    std::string out(kByteOrderMark);
-    out += header();
+    if (!put(std::string(kByteOrderMark) + header())) return;
+    std::string row;
     for (std::size_t i : order)
         for (const PluginBundle& b : products[i].bundles) {
-            out += '\n';
-            out += line(products[i], b);
+            row = '\n';
+            row += line(products[i], b);
+            if (!put(row)) return;
         }
+}
+
+std::string text(const std::vector<PluginProduct>& products) {
+    std::string out;
+    writeText(products, [&](std::string_view piece) {
+        out += piece;
+        return true;
+    });
     return out;
 }
 
@@ -102,6 +111,16 @@ std::optional<OpReport> exportTo(const std::vector<PluginProduct>& products, con
     const std::optional<std::string> path = choose(proposedFileName(now));
     if (!path || path->empty()) return std::nullopt;
     const Outcome<void> written = write(*path, text(products));
+    if (written) return std::nullopt;
+    return failureReport(*path, written.failure());
+}
+
+std::optional<OpReport> exportStreaming(const std::vector<PluginProduct>& products, const ChooseFile& choose,
+                                        const WriteStream& write, std::chrono::system_clock::time_point now) {
+    const std::optional<std::string> path = choose(proposedFileName(now));
+    if (!path || path->empty()) return std::nullopt;
+    const Outcome<void> written =
+        write(*path, [&](const std::function<bool(std::string_view)>& put) { writeText(products, put); });
     if (written) return std::nullopt;
     return failureReport(*path, written.failure());
 }

@@ -36,6 +36,8 @@ std::string line(const PluginProduct& product, const PluginBundle& bundle);
 // order), each with its bundles in their order. Lines are separated by a line feed; the last one
 // has none.
 std::string text(const std::vector<PluginProduct>& products);
+// The same text handed to `put` line by line, never held whole; stops when `put` answers false.
+void writeText(const std::vector<PluginProduct>& products, const std::function<bool(std::string_view)>& put);
 
 // "Plugin 2024-05-17.csv", the date in the user's time zone.
 std::string proposedFileName(std::chrono::system_clock::time_point now);
@@ -47,6 +49,12 @@ using ChooseFile = std::function<std::optional<std::string>(const std::string& p
 // after the name was chosen, is never replaced.
 using WriteFile = std::function<Outcome<void>(const std::string& path, const std::string& content)>;
 
+// The same for content written while it is made: the source hands it over piece by piece (see
+// platform::fs::writeFileExclusivelyFrom).
+using WriteStream = std::function<Outcome<void>(
+    const std::string& path,
+    const std::function<void(const std::function<bool(std::string_view)>&)>& source)>;
+
 // The report of a write that failed: no successes, one failure in the current language.
 OpReport failureReport(const std::string& path, const Failure& failure);
 
@@ -54,6 +62,10 @@ OpReport failureReport(const std::string& path, const Failure& failure);
 // failure report when it could not be written.
 std::optional<OpReport> exportTo(
     const std::vector<PluginProduct>& products, const ChooseFile& choose, const WriteFile& write,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+// The same, the file written as it is made: a long inventory is never held whole in memory.
+std::optional<OpReport> exportStreaming(
+    const std::vector<PluginProduct>& products, const ChooseFile& choose, const WriteStream& write,
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 }  // namespace sorvana::CsvExport

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -399,6 +400,48 @@ TEST_F(CliTest, FailedWritesAreErrors) {
         EXPECT_EQ(cli::run(args, out, err), 1) << command[0];
         EXPECT_NE(err.str().find("could not write the output"), std::string::npos)
             << command[0] << ": " << err.str();
+    }
+}
+
+// A destination that takes the first bytes, then fails as a full disk does.
+class FillingBuffer : public std::streambuf {
+public:
+    explicit FillingBuffer(std::size_t room) : room_(room) {}
+    std::string taken;
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        const char c = traits_type::to_char_type(ch);
+        return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        const std::size_t fits = std::min(room_ - taken.size(), static_cast<std::size_t>(n));
+        taken.append(s, fits);
+        if (fits < static_cast<std::size_t>(n)) errno = ENOSPC;
+        return static_cast<std::streamsize>(fits);
+    }
+
+private:
+    std::size_t room_;
+};
+
+// The output goes out as it is made: a write that fails part-way keeps what went before, names its
+// reason even when more output follows, and the status says the listing is cut off.
+TEST_F(CliTest, OutputThatStopsPartWayIsAnError) {
+    const auto whole = runCli({"--root", tmp.root(), "--home", tmp.home(), "bundles", "--json"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_GT(whole.out.size(), 200u);
+    for (std::size_t room : {std::size_t(0), std::size_t(100), whole.out.size() - 1}) {
+        SCOPED_TRACE(room);
+        FillingBuffer filling(room);
+        std::ostream out(&filling);
+        std::ostringstream err;
+        errno = 0;
+        EXPECT_EQ(cli::run({"--root", tmp.root(), "--home", tmp.home(), "bundles", "--json"}, out, err), 1);
+        EXPECT_EQ(filling.taken, whole.out.substr(0, room));
+        EXPECT_NE(err.str().find("could not write the output: No space left on device"), std::string::npos)
+            << err.str();
     }
 }
 

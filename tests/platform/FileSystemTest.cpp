@@ -234,6 +234,111 @@ TEST_F(FileSystemTest, AllocatedSizeCountsHiddenFilesAndNeverFollowsLinks) {
     EXPECT_EQ(allocatedSize(base + "/missing"), 0);
 }
 
+// The walk's total against lstat of every item that is not a folder, and its answers about paths
+// against what resolving each path would say, where the walk can know it.
+TEST_F(FileSystemTest, WalkTreeCountsWhatAllocatedSizeCountsAndAnswersLookUps) {
+    const std::string bundle = base + "/Walk.vst3";
+    t.write(bundle + "/Contents/Info.plist", "plist");
+    t.write(bundle + "/Contents/MacOS/Walk", std::string(40 * 1024, 'x'));
+    t.write(bundle + "/Contents/Resources/a/b/c/d/leaf", std::string(9000, 'l'));
+    std::filesystem::create_symlink("Walk", bundle + "/Contents/MacOS/Alias");
+    std::filesystem::create_directory_symlink(base + "/B", bundle + "/Contents/Linked");
+    // Deeper than the walk keeps folders open: the rest is counted all the same.
+    std::string deep = bundle + "/Contents/Deep";
+    for (int i = 0; i < 70; ++i) deep += "/d";
+    t.write(deep + "/bottom", std::string(5000, 'd'));
+
+    std::int64_t expected = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(bundle))
+        if (!e.is_directory() || e.is_symlink()) expected += blocksOf(e.path().string());
+    ASSERT_GT(expected, 40 * 1024);
+
+    using P = TreeFacts::Presence;
+    struct Row {
+        const char* asked;
+        P presence;
+        FileType type = FileType::other;  // when found
+    };
+    const Row rows[] = {
+        {"Contents/MacOS/Walk", P::found, FileType::regular},
+        {"Contents/MacOS/Alias", P::found, FileType::symlink},
+        {"Contents/Resources", P::found, FileType::directory},
+        {"Contents/Resources/a/b/c/d/leaf", P::found, FileType::regular},
+        {"Contents/MacOS/Other", P::missing},
+        {"Contents/_CodeSignature/CodeSignature", P::missing},
+        {"Nothing/at/all", P::missing},
+        {"Contents/Linked/inner.txt", P::unknown},  // through a link: never entered
+        {"Contents/Info.plist/x", P::unknown},      // a file on the way
+        {"Contents/../Contents/Info.plist", P::unknown},
+        {"", P::unknown},
+    };
+    std::vector<std::string> asked;
+    for (const Row& r : rows) asked.push_back(r.asked);
+    const std::optional<TreeFacts> facts = walkTree(bundle, asked);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->allocatedBytes, expected);
+    EXPECT_EQ(allocatedSize(bundle), expected);
+    EXPECT_EQ(facts->item.type, FileType::directory);
+    EXPECT_EQ(facts->item.modified, modificationDate(bundle));
+    struct stat st {};
+    ASSERT_EQ(lstat(bundle.c_str(), &st), 0);
+    EXPECT_EQ(facts->inode, static_cast<std::uint64_t>(st.st_ino));
+    ASSERT_EQ(facts->answers.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].asked);
+        EXPECT_EQ(facts->answers[i].presence, rows[i].presence);
+        if (rows[i].presence == P::found) {
+            EXPECT_EQ(facts->answers[i].info.type, rows[i].type);
+        }
+    }
+
+    // What is not a folder is not walked: nothing below it is known.
+    std::filesystem::create_directory_symlink(bundle, base + "/WalkAlias.vst3");
+    const auto link = walkTree(base + "/WalkAlias.vst3", {"Contents/Info.plist"});
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->item.type, FileType::symlink);
+    EXPECT_EQ(link->allocatedBytes, 0);
+    EXPECT_EQ(link->answers.at(0).presence, P::unknown);
+    const auto file = walkTree(base + "/a.txt", {"x"});
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->allocatedBytes, blocksOf(base + "/a.txt"));
+    EXPECT_EQ(file->answers.at(0).presence, P::unknown);
+    EXPECT_FALSE(walkTree(base + "/missing"));
+}
+
+// A folder that cannot be listed hides what is below it: nothing there is called missing.
+TEST_F(FileSystemTest, WalkTreeLeavesUnreadableFoldersUnknown) {
+    const std::string bundle = base + "/Closed.vst3";
+    t.write(bundle + "/Contents/MacOS/Closed", "exe");
+    t.write(bundle + "/Contents/Open/file", "open");
+    ASSERT_EQ(chmod((bundle + "/Contents/MacOS").c_str(), 0), 0);
+    EXPECT_TRUE(test::runAsUnprivileged([bundle] {
+        const auto facts = walkTree(bundle, {"Contents/MacOS/Closed", "Contents/Open/other"});
+        return facts && facts->answers[0].presence == TreeFacts::Presence::unknown &&
+               facts->answers[1].presence == TreeFacts::Presence::missing;
+    }));
+    chmod((bundle + "/Contents/MacOS").c_str(), 0755);
+}
+
+// Content made while it is written lands whole, in pieces larger than one write, and a source
+// that is made twice (a volume without an exclusive rename) still gives one copy.
+TEST_F(FileSystemTest, WriteFileExclusivelyFromAStreamedSource) {
+    const std::string dir = t.sys("/streamed");
+    std::filesystem::create_directories(dir);
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) expected += "line " + std::to_string(i) + "\n";
+    const ContentSource source = [](const PutBytes& put) {
+        for (int i = 0; i < 20000; ++i)
+            if (!put("line " + std::to_string(i) + "\n")) return;
+    };
+    ASSERT_TRUE(writeFileExclusivelyFrom(dir + "/new.txt", source));
+    EXPECT_EQ(readFile(dir + "/new.txt"), expected);
+    const Outcome<void> again = writeFileExclusivelyFrom(dir + "/new.txt", source);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.failure().kind, FailureKind::alreadyExists);
+    EXPECT_EQ(readFile(dir + "/new.txt"), expected);
+}
+
 TEST_F(FileSystemTest, CreateDirectoryCases) {
     t.mkdirs(base + "/real");
     std::filesystem::create_symlink((base + "/real"), (base + "/via-link"));

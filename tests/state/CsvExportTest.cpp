@@ -299,5 +299,49 @@ TEST_F(CsvExportWriteTest, FileThatAppearsBeforeTheWriteIsKept) {
     EXPECT_EQ(platform::fs::readFile(fresh), CsvExport::text(products));
 }
 
+// The streamed file is the same bytes as the whole text, line by line; a write that fails stops
+// the source at once, and its failure is reported as for the whole-text write.
+TEST_F(CsvExportWriteTest, StreamedExportWritesTheSameFileAndStopsAtAFailedWrite) {
+    std::vector<PluginProduct> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(
+            product("Synth " + std::to_string(i), "Acme", {B().size(i * 4096), B(PluginFormat::au)}));
+
+    std::size_t pieces = 0;
+    std::string joined;
+    CsvExport::writeText(many, [&](std::string_view piece) {
+        ++pieces;
+        joined += piece;
+        return true;
+    });
+    EXPECT_EQ(joined, CsvExport::text(many));
+    EXPECT_EQ(pieces, 1 + 600u) << "the header, then one piece per bundle";
+
+    std::size_t offered = 0;
+    CsvExport::writeText(many, [&](std::string_view) { return ++offered < 3; });
+    EXPECT_EQ(offered, 3u);
+
+    const std::string folder = tmp.user("Desktop");
+    tmp.mkdirs(folder);
+    const std::string path = folder + "/streamed.csv";
+    auto report = CsvExport::exportStreaming(
+        many, [&](const std::string&) { return std::optional<std::string>(path); },
+        &platform::fs::writeFileExclusivelyFrom);
+    EXPECT_FALSE(report);
+    EXPECT_EQ(platform::fs::readFile(path), CsvExport::text(many));
+
+    report = CsvExport::exportStreaming(
+        many, [&](const std::string&) { return std::optional<std::string>(path); },
+        [&](const std::string& p, const platform::fs::ContentSource& source) -> Outcome<void> {
+            std::size_t calls = 0;
+            source([&](std::string_view) { return ++calls < 2; });
+            EXPECT_EQ(calls, 2u);
+            return Failure{ENOSPC, "No space left on device", FailureKind::other, p};
+        });
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->failed.size(), 1u);
+    EXPECT_NE(report->failed[0].reason.find(path), std::string::npos) << report->failed[0].reason;
+}
+
 }  // namespace
 }  // namespace sorvana
