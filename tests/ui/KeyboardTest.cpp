@@ -170,6 +170,11 @@ TEST_F(KeyboardTest, TheFocusStaysThroughARescanAndTheStoresWork) {
     startWork();
     EXPECT_FALSE(table().hasFocus());  // the working overlay holds it meanwhile
     finishWork();
+    // The action's report came in a sheet; once it is closed the window is active again (the
+    // offscreen platform does not hand activation back by itself).
+    EXPECT_EQ(window->focusWidget(), &table());
+    window->activateWindow();
+    QApplication::processEvents();
     EXPECT_TRUE(table().hasFocus());
 
     // A control disabled while it has the focus takes it back once enabled, as "Find leftovers"

@@ -190,7 +190,7 @@ TEST_F(LeftoversViewTest, AClickOnAGroupsBoxOrTitleTicksItsItems) {
     // Rows: header, /x/a, /x/b, receipt of com.gone, header, receipt of com.empty.
     ASSERT_EQ(view->listView()->model()->rowCount(), 6);
     const QFont font = view->listView()->font();
-    auto state = [&](int row) {
+    auto checkState = [&](int row) {
         return view->listView()->model()->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>();
     };
     const QRect box = ui::LeftoversDelegate::headerBox(rowRect(0), true, font);
@@ -199,7 +199,7 @@ TEST_F(LeftoversViewTest, AClickOnAGroupsBoxOrTitleTicksItsItems) {
     EXPECT_EQ(view->model().checked(), (std::set<std::string>{"/x/a", "/x/b"}));
     EXPECT_EQ(view->summary()->text(), "2 items · Zero KB · 0 receipts");
     click(itemLayout(2).check.center());
-    EXPECT_EQ(state(0), Qt::PartiallyChecked);
+    EXPECT_EQ(checkState(0), Qt::PartiallyChecked);
     // A mixed box ticks everything, as on a Mac; then the title, its label, unticks.
     click(box.center());
     EXPECT_EQ(view->model().checked().size(), 2u);

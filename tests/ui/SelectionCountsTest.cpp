@@ -296,12 +296,22 @@ TEST_F(SelectionCountsTest, TheMarkBarFitsANarrowColumn) {
             }
         }
         EXPECT_EQ(bar.moreButton()->isVisible(), inMenu > 0) << width;
-        if (bar.moreButton()->isVisible()) EXPECT_LE(bar.moreButton()->geometry().right(), width) << width;
-        if (width == 3000) EXPECT_EQ(inMenu, 0);
-        if (width <= 700) EXPECT_GT(inMenu, 0) << width;
-        if (width >= 700) EXPECT_TRUE(bar.trashButton()->isVisible()) << width;
+        if (bar.moreButton()->isVisible()) {
+            EXPECT_LE(bar.moreButton()->geometry().right(), width) << width;
+        }
+        if (width == 3000) {
+            EXPECT_EQ(inMenu, 0);
+        }
+        if (width <= 700) {
+            EXPECT_GT(inMenu, 0) << width;
+        }
+        if (width >= 700) {
+            EXPECT_TRUE(bar.trashButton()->isVisible()) << width;
+        }
         // The trash is the last to go.
-        if (!bar.trashButton()->isVisible()) EXPECT_EQ(inMenu, static_cast<int>(offered.size())) << width;
+        if (!bar.trashButton()->isVisible()) {
+            EXPECT_EQ(inMenu, static_cast<int>(offered.size())) << width;
+        }
     }
     EXPECT_LE(bar.minimumSizeHint().width(), 240);
 

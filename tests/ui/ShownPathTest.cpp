@@ -13,14 +13,17 @@ namespace {
 
 class ShownPathTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::startWidgetsInEnglish(); }
-    QFontMetrics metrics{QApplication::font()};
+    void SetUp() override {
+        test::startWidgetsInEnglish();
+        metrics.emplace(QApplication::font());  // the application's font exists only from here on
+    }
+    std::optional<QFontMetrics> metrics;
 };
 
 TEST_F(ShownPathTest, ALongPathKeepsItsLeadAndItsEnd) {
     const QString lead = QStringLiteral("Presets · ");
     const QString path = QStringLiteral("~/Library/Audio/Presets/Nordwave Instruments/Frost Pad Collection");
-    const int whole = metrics.horizontalAdvance(lead + path);
+    const int whole = metrics->horizontalAdvance(lead + path);
     const struct {
         const char* name;
         int width;
@@ -28,15 +31,15 @@ TEST_F(ShownPathTest, ALongPathKeepsItsLeadAndItsEnd) {
         const char* endsWith;
     } rows[] = {
         {"room for all", whole, true, "Frost Pad Collection"},
-        {"a little short", whole - metrics.horizontalAdvance(QStringLiteral("Library/Audio")), true,
+        {"a little short", whole - metrics->horizontalAdvance(QStringLiteral("Library/Audio")), true,
          "Frost Pad Collection"},
-        {"the lead and a few letters", metrics.horizontalAdvance(lead + QStringLiteral("…/Collection")), true,
+        {"the lead and a few letters", metrics->horizontalAdvance(lead + QStringLiteral("…/Collection")), true,
          "Collection"},
-        {"not even the lead", metrics.horizontalAdvance(QStringLiteral("Pre")), false, "…"},
+        {"not even the lead", metrics->horizontalAdvance(QStringLiteral("Pre")), false, "…"},
     };
     for (const auto& r : rows) {
-        const QString shown = ui::fittedPath(lead, path, metrics, r.width);
-        EXPECT_LE(metrics.horizontalAdvance(shown), r.width) << r.name;
+        const QString shown = ui::fittedPath(lead, path, *metrics, r.width);
+        EXPECT_LE(metrics->horizontalAdvance(shown), r.width) << r.name;
         EXPECT_EQ(shown.startsWith(lead), r.startsWithLead) << r.name << ": " << shown.toStdString();
         EXPECT_TRUE(shown.endsWith(QString::fromUtf8(r.endsWith))) << r.name << ": " << shown.toStdString();
     }
