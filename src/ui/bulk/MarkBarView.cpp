@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <limits>
 
@@ -21,7 +22,19 @@ namespace sorvana::ui {
 
 namespace {
 constexpr int kMargin = 12, kSpacing = 8;
-}
+
+// The style draws a pop-up button's arrow inside its text's width; room for it keeps the last
+// letter clear.
+class MenuButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override {
+        QSize size = QToolButton::sizeHint();
+        size.rwidth() += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+        return size;
+    }
+};
+}  // namespace
 
 MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
     : QWidget(parent),
@@ -34,7 +47,7 @@ MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
       enable_(new QPushButton(this)),
       release_(new QPushButton(this)),
       trash_(destructiveButton({}, true, this)),
-      more_(new QToolButton(this)),
+      more_(new MenuButton(this)),
       menu_(new QMenu(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kMargin, 8, kMargin, 8);

@@ -55,10 +55,9 @@ MultiDetailView::MultiDetailView(Store& store, MultiDetail detail, Reveal reveal
     layout_->addWidget(title_);
     layout_->addWidget(textLabel(qs(detail_.scopeNote()), kBodySize, this, true));
 
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(28);
+    // Side by side, or on two lines in a narrow column.
+    auto* figures = new ButtonFlow(28);
     for (const MultiDetail::Figure& f : detail_.figures()) figures->addWidget(figure(f, this));
-    figures->addStretch(1);
     layout_->addLayout(figures);
 
     // The list scrolls; the divider above and below belong to it.
