@@ -1,18 +1,6 @@
-// libFuzzer target for the Ableton project reader: every input ends as references or an unreadable
-// reason, never a crash, a hang or an out-of-bounds read.
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
-
-#include "projects/Readers.h"
+// libFuzzer target for the Ableton project reader.
+#include "ProjectFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    sorvana::projects::MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
-    // Small limits, so that a bomb is found in a fuzzer's time.
-    sorvana::projects::Limits limits;
-    limits.maxExpandedBytes = 16u << 20;
-    limits.ratioFloorBytes = 1u << 20;
-    limits.maxLineBytes = 64u << 10;
-    (void)sorvana::projects::readAbleton(source, limits);
-    return 0;
+    return sorvana::projects::fuzzProjectReader(data, size, sorvana::projects::readAbleton);
 }
