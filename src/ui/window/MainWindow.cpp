@@ -192,7 +192,13 @@ MainWindow::MainWindow(Store& store, WindowServices services, QWidget* parent)
     for (Question q : kQuestions) showQuestion(q);
 }
 
-MainWindow::~MainWindow() = default;
+// The children go after this body has run, moving the focus as they do: the application must not
+// call back into what is by then only a QWidget.
+MainWindow::~MainWindow() {
+    disconnect(qApp, nullptr, this, nullptr);
+    if (parked_) parked_->removeEventFilter(this);
+    search_->removeEventFilter(this);
+}
 
 QAction* MainWindow::action(CommandId id) const {
     auto it = actions_.find(id);
