@@ -33,8 +33,8 @@ TEST_F(ShownPathTest, ALongPathKeepsItsLeadAndItsEnd) {
         {"room for all", whole, true, "Frost Pad Collection"},
         {"a little short", whole - metrics->horizontalAdvance(QStringLiteral("Library/Audio")), true,
          "Frost Pad Collection"},
-        {"the lead and a few letters", metrics->horizontalAdvance(lead + QStringLiteral("…/Collection")), true,
-         "Collection"},
+        {"the lead and a few letters", metrics->horizontalAdvance(lead + QStringLiteral("…/Collection")),
+         true, "Collection"},
         {"not even the lead", metrics->horizontalAdvance(QStringLiteral("Pre")), false, "…"},
     };
     for (const auto& r : rows) {

@@ -124,10 +124,9 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
                           "--demo und --root schließen einander aus"),
                std::nullopt;
     if ((entry || select || mark || o.sheet || o.search) && !o.screenshot)
-        return error =
-                   tr("--entry, --select, --mark, --sheet e --search valgono solo con --screenshot",
-                      "--entry, --select, --mark, --sheet and --search belong to --screenshot",
-                      "--entry, --select, --mark, --sheet und --search gehören zu --screenshot"),
+        return error = tr("--entry, --select, --mark, --sheet e --search valgono solo con --screenshot",
+                          "--entry, --select, --mark, --sheet and --search belong to --screenshot",
+                          "--entry, --select, --mark, --sheet und --search gehören zu --screenshot"),
                std::nullopt;
     if (size) {
         o.size = parseSize(*size);

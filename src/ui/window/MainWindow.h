@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
