@@ -42,16 +42,6 @@ std::string jsonList(const std::vector<T>& values, Encode encode) {
     return jsonArray(items);
 }
 
-std::string isoDate(const std::optional<TimePoint>& t) {
-    if (!t) return {};
-    std::time_t secs = std::chrono::system_clock::to_time_t(*t);
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
 std::string bundleJson(const PluginBundle& b) {
     JsonObjectWriter w;
     w.field("url", b.url)

@@ -21,16 +21,6 @@ using projects::MatchedProject;
 
 namespace {
 
-std::string isoDate(const std::optional<std::chrono::system_clock::time_point>& t) {
-    if (!t) return {};
-    std::time_t secs = std::chrono::system_clock::to_time_t(*t);
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
 std::string shortDate(const std::optional<std::chrono::system_clock::time_point>& t) {
     const std::string iso = isoDate(t);
     return iso.empty() ? "\u2014" : iso.substr(0, 10);

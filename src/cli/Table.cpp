@@ -1,6 +1,7 @@
 #include "cli/Table.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 #include "platform/Text.h"
@@ -93,6 +94,16 @@ std::string TextTable::render() const {
     out += line(rule);
     for (const auto& r : rows_) out += line(r);
     return out;
+}
+
+std::string isoDate(const std::optional<std::chrono::system_clock::time_point>& t) {
+    if (!t) return {};
+    std::time_t secs = std::chrono::system_clock::to_time_t(*t);
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
 }
 
 }  // namespace sorvana::cli

@@ -1,6 +1,8 @@
 #pragma once
 // Aligned plain-text tables for the human-readable output.
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,5 +35,8 @@ private:
 };
 
 std::size_t displayWidth(const std::string& utf8);
+
+// UTC in ISO 8601 ("2026-12-17T03:15:00Z"); nothing for no date.
+std::string isoDate(const std::optional<std::chrono::system_clock::time_point>& t);
 
 }  // namespace sorvana::cli
