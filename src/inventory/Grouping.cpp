@@ -54,7 +54,7 @@ std::vector<PluginProduct> group(const std::vector<PluginBundle>& bundles) {
     for (const auto& b : bundles) {
         std::string key = productKey(b.name);
         auto [it, inserted] = index.try_emplace(key, products.size());
-        if (inserted) products.push_back(PluginProduct{key, {}, {}, {}});
+        if (inserted) products.push_back(PluginProduct{key, {}, {}, {}, std::nullopt});
         products[it->second].bundles.push_back(b);
     }
     for (auto& p : products) {

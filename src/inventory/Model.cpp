@@ -448,6 +448,7 @@ std::size_t hashValue(const PluginProduct& p) {
     hashCombine(seed, std::hash<std::string>{}(p.name));
     hashCombine(seed, std::hash<std::string>{}(p.vendor));
     for (const auto& b : p.bundles) hashCombine(seed, hashValue(b));
+    hashCombine(seed, std::hash<int>{}(p.projectCount.value_or(-1)));
     return seed;
 }
 

@@ -121,6 +121,8 @@ struct PluginProduct {
     std::string name;
     std::string vendor;
     std::vector<PluginBundle> bundles;
+    // How many of the user's projects use it; none until a project scan could read a project.
+    std::optional<int> projectCount;
 
     bool operator==(const PluginProduct&) const = default;
 

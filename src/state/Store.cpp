@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "fileops/Journal.h"
@@ -16,6 +17,7 @@
 #include "platform/PrivilegedRoute.h"
 #include "platform/Text.h"
 #include "platform/Workspace.h"
+#include "projects/ProjectIndex.h"
 #include "related/Paths.h"
 #include "state/ActionRunner.h"
 #include "state/Background.h"
@@ -59,6 +61,13 @@ StoreServices StoreServices::system() {
     s.folderWatcher = &platform::makeFolderWatcher;
     s.route = platform::systemPrivilegedRoute();
     s.user = SystemAccess::user();
+    s.scanProjects = [](const std::vector<std::string>& folders, const ProjectProgress& progress) {
+        projects::IndexOptions options;
+        options.folders = folders;
+        options.cacheFile = projects::defaultCacheFile();
+        options.progress = progress;
+        return projects::scanProjects(options);
+    };
     return s;
 }
 
@@ -101,6 +110,7 @@ Store::Store(StoreServices services, QObject* parent)
     if (!services_.exists) services_.exists = [](const std::string& p) { return platform::fs::exists(p); };
     if (!services_.journalFile) services_.journalFile = &Journal::defaultFile;
     if (!services_.writeFile) services_.writeFile = &platform::fs::writeFileExclusively;
+    projectFolders_ = services_.projectFolders ? *services_.projectFolders : projects::defaultFolders();
     watch_ =
         std::make_unique<ChangeWatch>(services_.folderWatcher, services_.quietInterval, [this] { rescan(); });
     actions_ = std::make_unique<ActionRunner>(
@@ -180,6 +190,8 @@ void Store::publish(ScanResult result) {
          undoDiffers = false;
     // A failed scan leaves the inventory as it was rather than showing an empty one.
     if (!result.failed) {
+        // The last counts stand until the projects are matched against the new inventory.
+        applyProjectCounts(result.products, projectUsage_);
         productsDiffer = assign(products_, std::move(result.products));
         if (productsDiffer) {
             sortRanks_.reset();
@@ -209,7 +221,78 @@ void Store::publish(ScanResult result) {
     if (!again) emit isScanningChanged();
     if (!result.failed) emit scanDateChanged();
     emit scanFinished();
-    if (again) startScan();
+    if (again)
+        startScan();
+    else if (!result.failed)
+        rescanProjects();
+}
+
+void Store::setProjectFolders(std::vector<std::string> folders) {
+    if (!assign(projectFolders_, std::move(folders))) return;
+    emit projectFoldersChanged();
+    rescanProjects();
+}
+
+void Store::rescanProjects() {
+    if (!services_.scanProjects) return;
+    if (isScanningProjects_) {
+        projectRescanPending_ = true;
+        return;
+    }
+    isScanningProjects_ = true;
+    emit isScanningProjectsChanged();
+    startProjectScan();
+}
+
+void Store::startProjectScan() {
+    setProjectProgress({0, 0});
+    // Workers report after every file; one queued call at a time carries the latest figures.
+    struct Progress {
+        std::atomic<std::size_t> done{0}, total{0};
+        std::atomic<bool> posted{false};
+    };
+    auto progress = std::make_shared<Progress>();
+    QPointer<Store> guard(this);
+    StoreServices::ProjectProgress report = [progress, guard](std::size_t done, std::size_t total) {
+        progress->done = done;
+        progress->total = total;
+        if (progress->posted.exchange(true)) return;
+        onMainThread(guard, [progress](Store& s) {
+            progress->posted = false;
+            if (s.isScanningProjects_) s.setProjectProgress({progress->done.load(), progress->total.load()});
+        });
+    };
+    runInBackground(
+        this,
+        [scan = services_.scanProjects, folders = projectFolders_, products = products_, report] {
+            try {
+                return makeProjectUsage(scan(folders, report).projects, products);
+            } catch (...) {
+                platform::log::caught(platform::log::Area::state, "the project scan failed");
+                return ProjectUsage{};
+            }
+        },
+        [this](ProjectUsage usage) { publishProjects(std::move(usage)); });
+}
+
+void Store::publishProjects(ProjectUsage usage) {
+    const bool again = std::exchange(projectRescanPending_, false);
+    projectUsage_ = std::move(usage);
+    const bool countsDiffer = applyProjectCounts(products_, projectUsage_);
+    if (countsDiffer) sortRanks_.reset();
+    isScanningProjects_ = again;
+    if (countsDiffer) emit productsChanged();
+    emit projectUsageChanged();
+    if (!again) {
+        setProjectProgress({0, 0});
+        emit isScanningProjectsChanged();
+    }
+    emit projectScanFinished();
+    if (again) startProjectScan();
+}
+
+void Store::setProjectProgress(std::pair<std::size_t, std::size_t> progress) {
+    if (assign(projectProgress_, progress)) emit projectProgressChanged();
 }
 
 void Store::setLanguage(AppLanguage language) {

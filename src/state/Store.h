@@ -18,6 +18,7 @@
 #include "l10n/L10n.h"
 #include "related/Linker.h"
 #include "state/CsvExport.h"
+#include "state/ProjectUsage.h"
 #include "state/Sidebar.h"
 
 namespace sorvana::platform {
@@ -61,6 +62,14 @@ struct StoreServices {
     // installer or a Finder copy changes them many times in a row.
     static constexpr std::chrono::milliseconds kQuietInterval{500};
     std::chrono::milliseconds quietInterval = kQuietInterval;
+    // Reads the project files below the folders, calling `progress` from any thread; none: projects
+    // are never read (system() gives the cached project index of the configured home).
+    using ProjectProgress = std::function<void(std::size_t done, std::size_t total)>;
+    std::function<projects::IndexResult(const std::vector<std::string>& folders,
+                                        const ProjectProgress& progress)>
+        scanProjects;
+    // Where projects are looked for until the user says otherwise; none: ~/Music and ~/Documents.
+    std::optional<std::vector<std::string>> projectFolders;
     static StoreServices system();
 };
 
@@ -89,6 +98,10 @@ public:
 
     void refreshDAWs();
     void rescan();
+    // Reads the projects again (every plug-in scan ends with this); a request during a project scan
+    // makes one more when it ends.
+    void rescanProjects();
+    void setProjectFolders(std::vector<std::string> folders);
     void setLanguage(AppLanguage language);
 
     // Actions: called on the main thread, they return at once; the work runs in the background,
@@ -148,6 +161,14 @@ public:
     bool canUndo() const { return canUndo_; }
     // The batch undo would put back, as of the last scan; read for the Undo command's title.
     const std::optional<JournalBatch>& undoable() const { return undoable_; }
+    // What the last project scan found, matched against the products of its time. Every product's
+    // projectCount follows it.
+    const ProjectUsage& projectUsage() const { return projectUsage_; }
+    bool isScanningProjects() const { return isScanningProjects_; }
+    // Projects read and found by the running project scan; {0, 0} before it counted them.
+    std::pair<std::size_t, std::size_t> projectProgress() const { return projectProgress_; }
+    const std::vector<std::string>& projectFolders() const { return projectFolders_; }
+    bool readsProjects() const { return static_cast<bool>(services_.scanProjects); }
 
     void setMarked(std::set<std::string> ids);
     void setReport(std::optional<OpReport> report);  // nothing: the report view was closed
@@ -166,11 +187,20 @@ signals:
     void canUndoChanged();
     // After a scan's results are all published, or after a scan that failed and changed nothing.
     void scanFinished();
+    void projectUsageChanged();
+    void isScanningProjectsChanged();
+    void projectProgressChanged();
+    void projectFoldersChanged();
+    // After a project scan's results are published, the product counts included.
+    void projectScanFinished();
 
 private:
     struct ScanResult;
     void startScan();
     void publish(ScanResult result);
+    void startProjectScan();
+    void publishProjects(ProjectUsage usage);
+    void setProjectProgress(std::pair<std::size_t, std::size_t> progress);
     void trashWith(std::vector<PluginProduct> products, FileActions::ProductBundleFilter filter,
                    bool includeLinked, bool forgetReceipts,
                    std::optional<std::map<std::string, LinkResult>> shown);
@@ -188,6 +218,11 @@ private:
     std::optional<OpReport> report_;
     bool canUndo_ = false;
     std::optional<JournalBatch> undoable_;
+    ProjectUsage projectUsage_;
+    bool isScanningProjects_ = false;
+    bool projectRescanPending_ = false;
+    std::pair<std::size_t, std::size_t> projectProgress_{0, 0};
+    std::vector<std::string> projectFolders_;
     std::vector<std::unique_ptr<platform::WorkspaceSubscription>> observers_;
     mutable std::unique_ptr<SortRanks> sortRanks_;  // of products_; dropped when they change
     // A copy of products_ the linker's workers read, made on first use after each scan: with

@@ -30,8 +30,9 @@ protected:
          "Synth",
          "Acme",
          {bundle("/L/VST3/Synth.vst3", PluginFormat::vst3),
-          bundle("/L/Components/Synth.component", PluginFormat::au)}},
-        {"echo", "Echo", "Acme", {bundle("/L/CLAP/Echo.clap", PluginFormat::clap)}},
+          bundle("/L/Components/Synth.component", PluginFormat::au)},
+         std::nullopt},
+        {"echo", "Echo", "Acme", {bundle("/L/CLAP/Echo.clap", PluginFormat::clap)}, std::nullopt},
     };
     std::set<std::string> asked;
     std::function<LinkResult(const PluginProduct&)> links = [this](const PluginProduct& p) {

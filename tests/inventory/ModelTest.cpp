@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "inventory/Model.h"
 #include "l10n/L10n.h"
-
-#include <gtest/gtest.h>
 
 namespace sorvana {
 namespace {
@@ -68,15 +68,25 @@ TEST_F(ModelTest, RelativePathKeepsMakerFolder) {
 }
 
 TEST_F(ModelTest, ProductArchitectureAndProblems) {
-    PluginProduct p{"x", "X", "Maker", {bundle(PluginFormat::vst3, {"arm64", "x86_64"}), bundle(PluginFormat::au, {"x86_64"})}};
+    PluginProduct p{"x",
+                    "X",
+                    "Maker",
+                    {bundle(PluginFormat::vst3, {"arm64", "x86_64"}), bundle(PluginFormat::au, {"x86_64"})},
+                    std::nullopt};
     EXPECT_TRUE(p.isIntelOnly());
     EXPECT_EQ(p.archLabel(), "Intel only");
 
-    PluginProduct unknown{"u", "U", "M", {bundle(PluginFormat::vst3), bundle(PluginFormat::au)}};
+    PluginProduct unknown{
+        "u", "U", "M", {bundle(PluginFormat::vst3), bundle(PluginFormat::au)}, std::nullopt};
     EXPECT_FALSE(unknown.isIntelOnly());
     EXPECT_EQ(unknown.archLabel(), "\u2014");
 
-    PluginProduct silicon{"s", "S", "M", {bundle(PluginFormat::vst3, {"arm64"}), bundle(PluginFormat::au, {"arm64", "x86_64"})}};
+    PluginProduct silicon{
+        "s",
+        "S",
+        "M",
+        {bundle(PluginFormat::vst3, {"arm64"}), bundle(PluginFormat::au, {"arm64", "x86_64"})},
+        std::nullopt};
     EXPECT_EQ(silicon.archLabel(), "Apple Silicon");
 }
 
@@ -92,7 +102,9 @@ TEST_F(ModelTest, RedundantVST2NeedsAnEnabledModernFormat) {
         {"vst2 and au only", {bundle(PluginFormat::vst2), bundle(PluginFormat::au)}, false},
         {"disabled vst2 and vst3", {bundle(PluginFormat::vst2, {}, true), bundle(PluginFormat::vst3)}, false},
     };
-    for (const Row& r : rows) EXPECT_EQ((PluginProduct{"p", "P", "M", r.bundles}.hasRedundantVST2()), r.redundant) << r.name;
+    for (const Row& r : rows)
+        EXPECT_EQ((PluginProduct{"p", "P", "M", r.bundles, std::nullopt}.hasRedundantVST2()), r.redundant)
+            << r.name;
 }
 
 TEST_F(ModelTest, ProductDerivedValues) {
@@ -105,7 +117,7 @@ TEST_F(ModelTest, ProductDerivedValues) {
     au.size = 50;
     PluginBundle vst2 = bundle(PluginFormat::vst2);
     vst2.isDamaged = true;
-    PluginProduct p{"p", "P", "M", {vst2, au, vst3}};
+    PluginProduct p{"p", "P", "M", {vst2, au, vst3}, std::nullopt};
     EXPECT_EQ(p.version(), "2.1");
     EXPECT_EQ(p.kind(), PluginKind::effect);
     EXPECT_EQ(p.totalSize(), 150);
@@ -118,7 +130,7 @@ TEST_F(ModelTest, ProductDerivedValues) {
     EXPECT_FALSE(p.isFormatDisabled(PluginFormat::aax));
     EXPECT_EQ(p.signature(), "p|" + vst2.url + "|" + au.url + "|" + vst3.url);
 
-    PluginProduct empty{"e", "E", "M", {}};
+    PluginProduct empty{"e", "E", "M", {}, std::nullopt};
     EXPECT_EQ(empty.version(), "\u2014");
     EXPECT_EQ(empty.kind(), PluginKind::unknown);
     EXPECT_FALSE(empty.allDisabled());
@@ -141,11 +153,13 @@ TEST_F(ModelTest, FormatLookups) {
 TEST_F(ModelTest, RootTableOrder) {
     auto roots = PluginRoots::make("", "/Users/ann");
     ASSERT_EQ(roots.size(), 9u);
-    EXPECT_EQ(roots[0], (PluginRoot{PluginFormat::au, PluginScope::system, "/Library/Audio/Plug-Ins/Components",
-                                    "/Library/Audio/Plug-Ins Disabled/Components"}));
+    EXPECT_EQ(roots[0],
+              (PluginRoot{PluginFormat::au, PluginScope::system, "/Library/Audio/Plug-Ins/Components",
+                          "/Library/Audio/Plug-Ins Disabled/Components"}));
     EXPECT_EQ(roots[2].active, "/Library/Audio/Plug-Ins/VST3");
-    EXPECT_EQ(roots[7], (PluginRoot{PluginFormat::clap, PluginScope::user, "/Users/ann/Library/Audio/Plug-Ins/CLAP",
-                                    "/Users/ann/Library/Audio/Plug-Ins Disabled/CLAP"}));
+    EXPECT_EQ(roots[7],
+              (PluginRoot{PluginFormat::clap, PluginScope::user, "/Users/ann/Library/Audio/Plug-Ins/CLAP",
+                          "/Users/ann/Library/Audio/Plug-Ins Disabled/CLAP"}));
     EXPECT_EQ(roots[8], (PluginRoot{PluginFormat::aax, PluginScope::system,
                                     "/Library/Application Support/Avid/Audio/Plug-Ins",
                                     "/Library/Application Support/Avid/Audio/Plug-Ins (Unused)"}));
