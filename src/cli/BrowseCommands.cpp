@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "cli/ProjectsCommands.h"
 #include "cli/Table.h"
 #include "inventory/Scanner.h"
 #include "l10n/L10n.h"
@@ -115,7 +116,11 @@ std::vector<PluginProduct> productRows(const std::vector<PluginProduct>& product
 }
 
 int sidebarCommand(const Invocation& inv, std::ostream& out, std::ostream&) {
-    const std::vector<SidebarSection> sections = Sidebar::sections(Scanner::group(Scanner::scanAll()));
+    std::vector<PluginProduct> products = Scanner::group(Scanner::scanAll());
+    const ProjectUsage usage = readProjectUsage(inv, products);
+    // The project entries once the folders hold a project: here nobody waits for a scan to end.
+    const std::vector<SidebarSection> sections = Sidebar::sections(
+        products, usage.projects.empty() ? std::nullopt : std::optional<int>(int(usage.missing.size())));
     if (inv.json) {
         std::vector<std::string> items;
         for (const SidebarSection& s : sections) items.push_back(sectionJson(s));

@@ -16,6 +16,7 @@
 #include "platform/Text.h"
 #include "platform/Workspace.h"
 #include "related/Linker.h"
+#include "state/EntryText.h"
 #include "state/Store.h"
 
 namespace sorvana::cli {
@@ -155,21 +156,27 @@ std::string problems(const PluginProduct& p) {
     return joined;
 }
 
+// The unused entry shows products by their project counts.
+bool entryNeedsProjects(const std::string& entry) {
+    std::string error;
+    const std::optional<SidebarItem> item = EntryText::parse(entry, error);
+    return item && item->which() == SidebarItem::Case::unusedByProjects;
+}
+
 int products(const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
     std::string error;
+    std::vector<PluginProduct> all = Scanner::group(Scanner::scanAll());
+    // Matched against every installed product, whichever rows are shown.
+    if (inv.json || entryNeedsProjects(inv.entry.value_or(""))) readProjectUsage(inv, all);
     const std::vector<PluginProduct> list =
-        productRows(Scanner::group(Scanner::scanAll()), inv.entry.value_or(""), inv.search.value_or(""),
-                    inv.sort.value_or(""), error);
+        productRows(all, inv.entry.value_or(""), inv.search.value_or(""), inv.sort.value_or(""), error);
     if (!error.empty()) {
         err << "sorvana-cli: " << terminalText(error) << "\n";
         return 2;
     }
     if (inv.json) {
-        // Matched against every installed product, whichever rows are shown.
-        const auto counts = projectCounts(inv, Scanner::group(Scanner::scanAll()));
         streamJsonList(out, list, [&](const PluginProduct& p) {
-            auto it = counts.find(p.id);
-            return productJson(p, it == counts.end() ? 0 : it->second);
+            return productJson(p, static_cast<std::size_t>(p.projectCount.value_or(0)));
         });
         return 0;
     }
@@ -269,7 +276,7 @@ constexpr Command kCommands[] = {
      [](const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
          return missingCommand(inv, out, err);
      }},
-    {"sidebar", nullptr, false, kJsonOption, &sidebar},
+    {"sidebar", nullptr, false, kJsonOption | kFolderOption, &sidebar},
     {"leftovers", nullptr, false, kJsonOption | kSizesOption, &leftovers},
     {"csv", "FILE", false, 0, &csv},
     {"daws", nullptr, false, kJsonOption, &daws},

@@ -266,6 +266,15 @@ int missingCommand(const Invocation& inv, std::ostream& out, std::ostream&) {
     return 0;
 }
 
+ProjectUsage readProjectUsage(const Invocation& inv, std::vector<PluginProduct>& products) {
+    projects::IndexOptions options;
+    options.folders = inv.folders.empty() ? projects::defaultFolders() : inv.folders;
+    options.cacheFile = projects::defaultCacheFile();
+    ProjectUsage usage = makeProjectUsage(projects::scanProjects(options).projects, products);
+    applyProjectCounts(products, usage);
+    return usage;
+}
+
 std::map<std::string, std::size_t> projectCounts(const Invocation& inv,
                                                  const std::vector<PluginProduct>& products) {
     const Scan s = scan(inv, products);

@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "platform/FolderWatcher.h"
-#include "related/Paths.h"
 
 namespace sorvana {
 
-ChangeWatch::ChangeWatch(MakeWatcher make, std::chrono::milliseconds quietInterval,
+ChangeWatch::ChangeWatch(MakeWatcher make, Folders folders, std::chrono::milliseconds quietInterval,
                          std::function<void()> rescan, QObject* parent)
     : QObject(parent),
       make_(std::move(make)),
+      folders_(std::move(folders)),
       quietInterval_(quietInterval),
       rescan_(std::move(rescan)),
       quietTimer_(new QTimer(this)) {
@@ -26,11 +26,11 @@ void ChangeWatch::start() {
     if (!make_ || watcher_) return;
     // The watcher calls back on this thread, from its event loop, and never after it is gone.
     watcher_ = make_([this] { changed(); });
-    if (watcher_) watcher_->watch(Paths::pluginRootPaths());
+    if (watcher_) watcher_->watch(folders_());
 }
 
 void ChangeWatch::rewatch() {
-    if (watcher_) watcher_->watch(Paths::pluginRootPaths());
+    if (watcher_) watcher_->watch(folders_());
 }
 
 void ChangeWatch::pause() {

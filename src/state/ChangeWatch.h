@@ -1,11 +1,14 @@
 #pragma once
-// Follows the plug-in folders for changes made by other programs (an installer, a Finder copy) and
-// asks for one rescan once they have been quiet for a while. Lives on the main thread, inside the
-// Store; while an action runs it is paused, as the action rescans for its own moves.
+// Follows a set of folders (the plug-in folders, the project folders) for changes made by other
+// programs (an installer, a Finder copy, a DAW saving) and asks for one rescan once they have been
+// quiet for a while. Lives on the main thread, inside the Store; while an action runs the plug-in
+// watch is paused, as the action rescans for its own moves.
 #include <QObject>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QTimer;
 
@@ -21,12 +24,15 @@ public:
     using MakeWatcher =
         std::function<std::unique_ptr<platform::FolderWatcher>(std::function<void()> changed)>;
 
-    // Without `make` nothing is watched and nothing is ever asked for.
-    ChangeWatch(MakeWatcher make, std::chrono::milliseconds quietInterval, std::function<void()> rescan,
-                QObject* parent = nullptr);
+    using Folders = std::function<std::vector<std::string>()>;
+
+    // Without `make` nothing is watched and nothing is ever asked for. `folders` is asked again at
+    // every start and rewatch.
+    ChangeWatch(MakeWatcher make, Folders folders, std::chrono::milliseconds quietInterval,
+                std::function<void()> rescan, QObject* parent = nullptr);
     ~ChangeWatch() override;
 
-    // Arms the watcher on the plug-in folders, once; before the first scan, so that nothing
+    // Arms the watcher on the folders, once; before the first scan, so that nothing
     // changed between the two goes unseen.
     void start();
     // After every scan: folders made or removed since the last look are watched, or waited for.
@@ -44,6 +50,7 @@ private:
     void quiet();
 
     MakeWatcher make_;
+    Folders folders_;
     std::chrono::milliseconds quietInterval_;
     std::function<void()> rescan_;
     std::unique_ptr<platform::FolderWatcher> watcher_;

@@ -78,6 +78,8 @@ std::optional<SidebarItem> parse(std::string_view text, std::string& error, Echo
             case Case::armUnsigned:
             case Case::mixedVersions:
             case Case::leftovers:
+            case Case::unusedByProjects:
+            case Case::missingPlugins:
                 break;
         }
     }
@@ -110,6 +112,8 @@ std::string of(const SidebarItem& item) {
         case Case::armUnsigned:
         case Case::mixedVersions:
         case Case::leftovers:
+        case Case::unusedByProjects:
+        case Case::missingPlugins:
             break;
     }
     return spelling;

@@ -148,7 +148,13 @@ std::vector<VendorEntry> vendors(const std::vector<PluginProduct>& products) {
     return sorted;
 }
 
-std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products) {
+bool projectsWereRead(const std::vector<PluginProduct>& products) {
+    return std::any_of(products.begin(), products.end(),
+                       [](const PluginProduct& p) { return p.projectCount.has_value(); });
+}
+
+std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products,
+                                     std::optional<int> missingPlugins) {
     using Case = SidebarItem::Case;
     // One pass over the inventory for every count: the sidebar is drawn again after each change.
     // Entries with a payload are counted per kind and per format here, per maker by vendors().
@@ -175,6 +181,7 @@ std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products)
 
     std::vector<SidebarSection> out = {
         {"collection", tr("Raccolta", "Collection", "Sammlung"), {}},
+        {"projects", tr("Progetti", "Projects", "Projekte"), {}},
         {"type", tr(phrase::type), {}},
         {"format", tr(phrase::format), {}},
         {"makers", tr("Produttori", "Makers", "Hersteller"), {}},
@@ -209,8 +216,18 @@ std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products)
                 rows.push_back(rowOf(SidebarItem::withoutPayload(row.which),
                                      row.shows ? std::optional<int>(perCase[row.which]) : std::nullopt));
                 break;
+            // "Used by no project" means something only once a project was read.
+            case Case::unusedByProjects:
+                if (missingPlugins && projectsWereRead(products))
+                    rows.push_back(rowOf(SidebarItem::unusedByProjects(), perCase[row.which]));
+                break;
+            case Case::missingPlugins:
+                if (missingPlugins) rows.push_back(rowOf(SidebarItem::missingPlugins(), *missingPlugins));
+                break;
         }
     }
+    // Without projects read the projects section has nothing to say.
+    std::erase_if(out, [](const SidebarSection& s) { return s.id == "projects" && s.rows.empty(); });
     return out;
 }
 

@@ -32,7 +32,9 @@ public:
         quarantined,
         armUnsigned,
         mixedVersions,
-        leftovers
+        leftovers,
+        unusedByProjects,
+        missingPlugins
     };
 
     SidebarItem() = default;  // all
@@ -48,6 +50,8 @@ public:
     static SidebarItem armUnsigned() { return SidebarItem(Case::armUnsigned); }
     static SidebarItem mixedVersions() { return SidebarItem(Case::mixedVersions); }
     static SidebarItem leftovers() { return SidebarItem(Case::leftovers); }
+    static SidebarItem unusedByProjects() { return SidebarItem(Case::unusedByProjects); }
+    static SidebarItem missingPlugins() { return SidebarItem(Case::missingPlugins); }
     // Any case, with the payload of kind, format and vendor at its default.
     static SidebarItem withoutPayload(Case c) { return SidebarItem(c); }
 
@@ -89,7 +93,7 @@ struct SidebarRow {
 };
 
 struct SidebarSection {
-    std::string id;  // "collection", "type", "format", "makers"
+    std::string id;  // "collection", "projects", "type", "format", "makers"
     std::string title;
     std::vector<SidebarRow> rows;
     bool operator==(const SidebarSection&) const = default;
@@ -102,8 +106,14 @@ bool matches(const PluginProduct& product, const SidebarItem& item);
 int count(const std::vector<PluginProduct>& products, const SidebarItem& item);
 // One entry per distinct maker name with its number of products, by name without regard to case.
 std::vector<VendorEntry> vendors(const std::vector<PluginProduct>& products);
-// The four sections in their order, each row with its count, in the current language.
-std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products);
+// The sections in their order, each row with its count, in the current language. The projects
+// section is there only while projects are read (`missingPlugins`: how many plug-ins they need
+// that are not installed); its unused entry only once a project was read, which gave the products
+// their counts.
+std::vector<SidebarSection> sections(const std::vector<PluginProduct>& products,
+                                     std::optional<int> missingPlugins = std::nullopt);
+// Whether any product carries a project count: at least one project was read.
+bool projectsWereRead(const std::vector<PluginProduct>& products);
 
 // The search text without white space (spaces, tabs, other space separators) at either end;
 // line breaks are kept.

@@ -83,6 +83,18 @@ std::string mixedVersionsHelp() {
         "eine ältere als erwartet. Installiere die neueste Version des Herstellers für alle Formate.");
 }
 
+std::string unusedHelp() {
+    return tr(
+        "Nessuno dei progetti letti usa questo plugin. Prima di disattivarlo o spostarlo nel Cestino "
+        "pensa ai progetti che stanno in altre cartelle o su altri dischi: aggiungi le loro cartelle "
+        "nelle Impostazioni.",
+        "None of the projects read uses this plugin. Before you disable it or move it to the Trash, "
+        "think of projects kept in other folders or on other disks: add their folders in Settings.",
+        "Keines der gelesenen Projekte verwendet dieses Plug-in. Bevor du es deaktivierst oder in den "
+        "Papierkorb legst, denk an Projekte in anderen Ordnern oder auf anderen Festplatten: Füge ihre "
+        "Ordner in den Einstellungen hinzu.");
+}
+
 constexpr SidebarEntryRow kRows[] = {
     {Case::all, "collection", "all", "", "square.grid.2x2",
      [](Item) { return tr("Tutti i plugin", "All plugins", "Alle Plug-ins"); }, nullptr,
@@ -144,6 +156,12 @@ constexpr SidebarEntryRow kRows[] = {
      [](Product p, Item) { return p.hasMixedVersions(); }, nullptr, false, &mixedVersionsHelp},
     {Case::leftovers, "collection", "leftovers", "", "leaf",
      [](Item) { return tr(phrase::leftoversAndOrphans); }, nullptr, nullptr, nullptr, false, nullptr},
+    {Case::unusedByProjects, "projects", "unused", "", "moon.zzz",
+     [](Item) { return tr("Non usati nei progetti", "Unused by projects", "Von keinem Projekt verwendet"); },
+     nullptr, [](Product p, Item) { return p.projectCount == 0; }, nullptr, false, &unusedHelp},
+    {Case::missingPlugins, "projects", "missing", "", "square.dashed",
+     [](Item) { return tr("Plugin mancanti", "Missing plugins", "Fehlende Plug-ins"); }, nullptr, nullptr,
+     nullptr, false, nullptr},
     {Case::kind, "type", "kind", "KIND", "", [](Item i) { return PluginKinds::title(i.pluginKind()); },
      nullptr, [](Product p, Item i) { return p.kind() == i.pluginKind(); }, nullptr, false, nullptr},
     {Case::format, "format", "format", "FORMAT", "puzzlepiece.extension",
@@ -182,6 +200,8 @@ constexpr std::size_t kCaseCount = [] {
             case Case::armUnsigned:
             case Case::mixedVersions:
             case Case::leftovers:
+            case Case::unusedByProjects:
+            case Case::missingPlugins:
                 ++n;
                 continue;
         }

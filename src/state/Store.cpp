@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderWatcher.h"
 #include "platform/Log.h"
+#include "platform/PathText.h"
 #include "platform/PrivilegedRoute.h"
 #include "platform/Text.h"
 #include "platform/Workspace.h"
@@ -111,8 +112,13 @@ Store::Store(StoreServices services, QObject* parent)
     if (!services_.journalFile) services_.journalFile = &Journal::defaultFile;
     if (!services_.writeFile) services_.writeFile = &platform::fs::writeFileExclusively;
     projectFolders_ = services_.projectFolders ? *services_.projectFolders : projects::defaultFolders();
-    watch_ =
-        std::make_unique<ChangeWatch>(services_.folderWatcher, services_.quietInterval, [this] { rescan(); });
+    watch_ = std::make_unique<ChangeWatch>(services_.folderWatcher, &Paths::pluginRootPaths,
+                                           services_.quietInterval, [this] { rescan(); });
+    // Only while projects are read: a saved song is no reason to read anything otherwise.
+    if (services_.scanProjects)
+        projectWatch_ = std::make_unique<ChangeWatch>(
+            services_.folderWatcher, [this] { return projectWatchFolders(); }, services_.quietInterval,
+            [this] { rescanProjects(); });
     actions_ = std::make_unique<ActionRunner>(
         *watch_, ActionRunner::Ending{[this] { setMarked({}); },
                                       [this](OpReport report) { setReport(std::move(report)); },
@@ -131,6 +137,7 @@ void Store::start() {
             [guard] { onMainThread(guard, [](Store& s) { s.refreshDAWs(); }); }));
     }
     watch_->start();
+    if (projectWatch_) projectWatch_->start();
     rescan();
 }
 
@@ -227,8 +234,21 @@ void Store::publish(ScanResult result) {
         rescanProjects();
 }
 
+std::vector<std::string> Store::projectWatchFolders() const {
+    // The watcher sees a folder and the folders directly inside it: the folders that hold the
+    // projects found are watched too, or a song saved three levels down would go unseen.
+    std::vector<std::string> folders = projectFolders_;
+    std::set<std::string> seen(folders.begin(), folders.end());
+    for (const projects::MatchedProject& p : projectUsage_.projects) {
+        std::string parent(platform::path::parent(p.file.path));
+        if (!parent.empty() && seen.insert(parent).second) folders.push_back(std::move(parent));
+    }
+    return folders;
+}
+
 void Store::setProjectFolders(std::vector<std::string> folders) {
     if (!assign(projectFolders_, std::move(folders))) return;
+    if (projectWatch_) projectWatch_->rewatch();
     emit projectFoldersChanged();
     rescanProjects();
 }
@@ -278,6 +298,7 @@ void Store::startProjectScan() {
 void Store::publishProjects(ProjectUsage usage) {
     const bool again = std::exchange(projectRescanPending_, false);
     projectUsage_ = std::move(usage);
+    if (projectWatch_) projectWatch_->rewatch();
     const bool countsDiffer = applyProjectCounts(products_, projectUsage_);
     if (countsDiffer) sortRanks_.reset();
     isScanningProjects_ = again;

@@ -55,8 +55,9 @@ struct StoreServices {
     std::function<bool(const std::string&)> exists;  // counts links; default: the file services
     std::function<std::string()> journalFile;        // default: Journal::defaultFile
     CsvExport::WriteFile writeFile;                  // default: writeFileExclusively, which never replaces
-    // Watches the plug-in folders from start() on, calling back on the main thread; none: changes
-    // made by other programs wait for a rescan (the default; system() gives the platform's).
+    // Watches the plug-in folders, and the project folders while projects are read, from start()
+    // on, calling back on the main thread; none: changes made by other programs wait for a rescan
+    // (the default; system() gives the platform's). One watcher is made for each.
     std::function<std::unique_ptr<platform::FolderWatcher>(std::function<void()> changed)> folderWatcher;
     // How long the plug-in folders must stay quiet after a change before it is rescanned for: an
     // installer or a Finder copy changes them many times in a row.
@@ -201,6 +202,7 @@ private:
     void startProjectScan();
     void publishProjects(ProjectUsage usage);
     void setProjectProgress(std::pair<std::size_t, std::size_t> progress);
+    std::vector<std::string> projectWatchFolders() const;
     void trashWith(std::vector<PluginProduct> products, FileActions::ProductBundleFilter filter,
                    bool includeLinked, bool forgetReceipts,
                    std::optional<std::map<std::string, LinkResult>> shown);
@@ -230,6 +232,7 @@ private:
     mutable std::shared_ptr<const std::vector<PluginProduct>> linkInventory_;
     // The runner pauses the watch while it works: made after it, it goes before it.
     std::unique_ptr<ChangeWatch> watch_;
+    std::unique_ptr<ChangeWatch> projectWatch_;  // none while projects are never read
     std::unique_ptr<ActionRunner> actions_;
 };
 

@@ -3,8 +3,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 #include "demo/ProjectWriter.h"
+#include "demo/TreeBuilder.h"
 #include "support/CliRun.h"
 
 namespace sorvana {
@@ -146,6 +148,67 @@ TEST_F(ProjectsCommandsTest, ProductsCountTheirProjects) {
         if (p.toObject()["id"].toString() == "bigsynth") {
             EXPECT_EQ(p.toObject()["projectCount"].toInt(), 1);
         }
+}
+
+// The demo's projects leave many demo products unused; the entry lists exactly those, and nothing
+// where no project could be read.
+TEST(ProjectsCommandsDemoTest, UnusedEntryListsTheProductsNoProjectUses) {
+    test::TempRoot tmp;
+    demo::TreeBuilder builder(tmp.root(), "tester");
+    demo::buildDemoInventory(builder);
+    const std::vector<std::string> base = {"--root", tmp.root(), "--home", tmp.home()};
+    auto run = [&](std::vector<std::string> command) {
+        std::vector<std::string> a = base;
+        a.insert(a.end(), command.begin(), command.end());
+        return runCli(a);
+    };
+    const auto all = run({"products", "--json"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::vector<QString> unusedIds;
+    int used = 0;
+    for (const auto& p : strictJson(all.out).array()) {
+        if (p.toObject()["projectCount"].toInt() == 0)
+            unusedIds.push_back(p.toObject()["id"].toString());
+        else
+            ++used;
+    }
+    ASSERT_FALSE(unusedIds.empty());
+    ASSERT_GT(used, 0);
+
+    const auto unused = run({"products", "--entry", "unused", "--json", "--sort", "name"});
+    ASSERT_EQ(unused.status, 0) << unused.err;
+    std::vector<QString> listed;
+    for (const auto& p : strictJson(unused.out).array()) {
+        EXPECT_EQ(p.toObject()["projectCount"].toInt(-1), 0);
+        listed.push_back(p.toObject()["id"].toString());
+    }
+    std::sort(listed.begin(), listed.end());
+    std::sort(unusedIds.begin(), unusedIds.end());
+    EXPECT_EQ(listed, unusedIds);
+    const auto table = run({"products", "--entry", "unused"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::string n = std::to_string(unusedIds.size());
+    EXPECT_NE(table.out.find(unusedIds.size() == 1 ? n + " product\n" : n + " products\n"), std::string::npos)
+        << table.out;
+
+    // A folder without projects: no count means anything, so no product is listed as unused.
+    const auto none = run({"products", "--entry", "unused", "--json", "--folder", tmp.user("Library")});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_TRUE(strictJson(none.out).array().isEmpty());
+
+    // The sidebar lists the project entries with their counts: one plug-in is missing.
+    const auto sidebar = run({"sidebar", "--json"});
+    ASSERT_EQ(sidebar.status, 0) << sidebar.err;
+    const QJsonArray sections = strictJson(sidebar.out).array();
+    ASSERT_GE(sections.size(), 2);
+    const QJsonObject projectsSection = sections[1].toObject();
+    EXPECT_EQ(projectsSection["section"].toString(), "projects");
+    const QJsonArray entries = projectsSection["entries"].toArray();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].toObject()["entry"].toString(), "unused");
+    EXPECT_EQ(entries[0].toObject()["count"].toInt(), int(unusedIds.size()));
+    EXPECT_EQ(entries[1].toObject()["entry"].toString(), "missing");
+    EXPECT_EQ(entries[1].toObject()["count"].toInt(), 1);
 }
 
 }  // namespace

@@ -36,6 +36,14 @@ std::vector<PluginProduct> inventory() {
     };
 }
 
+// The same, read against projects: two products no project uses.
+constexpr int kMissingPlugins = 3;
+std::vector<PluginProduct> inventoryWithProjects() {
+    std::vector<PluginProduct> products = inventory();
+    for (std::size_t i = 0; i < products.size(); ++i) products[i].projectCount = i % 4 == 1 ? 0 : int(i + 1);
+    return products;
+}
+
 // The entries a row stands for: itself, or one per payload.
 std::vector<SidebarItem> itemsOf(const SidebarEntryRow& row) {
     switch (row.which) {
@@ -63,8 +71,8 @@ protected:
 };
 
 TEST_F(SidebarEntriesTest, EveryRowReachesEveryConsumer) {
-    const std::vector<PluginProduct> products = inventory();
-    const std::vector<SidebarSection> sections = Sidebar::sections(products);
+    const std::vector<PluginProduct> products = inventoryWithProjects();
+    const std::vector<SidebarSection> sections = Sidebar::sections(products, kMissingPlugins);
     const std::string everyFormat = SidebarItem::all().scopeNote();
     std::string help;
     EntryText::parse("nonsense", help);
@@ -103,7 +111,12 @@ TEST_F(SidebarEntriesTest, EveryRowReachesEveryConsumer) {
                                                          [&](const SidebarRow& r) { return r.item == item; });
             ++sidebarRows;
             EXPECT_EQ(sidebarRow.title, title);
-            EXPECT_EQ(sidebarRow.count, row.shows ? std::optional<int>(int(shown.size())) : std::nullopt);
+            // The missing plug-ins are no products: their count is the number handed in.
+            const std::optional<int> count = row.which == SidebarItem::Case::missingPlugins
+                                                 ? std::optional<int>(kMissingPlugins)
+                                             : row.shows ? std::optional<int>(int(shown.size()))
+                                                         : std::nullopt;
+            EXPECT_EQ(sidebarRow.count, count);
 
             // The table and the count show the same products.
             EXPECT_EQ(namesOf(Sidebar::rows(products, item, "", {})), shown);
@@ -196,8 +209,9 @@ bool speaksInFirstPerson(const std::string& text, const std::string& language) {
 // that flag nothing have no help, so a tooltip never repeats a plain title.
 TEST_F(SidebarEntriesTest, EveryFlagExplainsItselfInEveryLanguage) {
     using Case = SidebarItem::Case;
-    const std::set<Case> flags = {Case::damaged,       Case::armUnsigned,   Case::intelOnly,
-                                  Case::vst2Redundant, Case::mixedVersions, Case::quarantined};
+    const std::set<Case> flags = {Case::damaged,         Case::armUnsigned,   Case::intelOnly,
+                                  Case::vst2Redundant,   Case::mixedVersions, Case::quarantined,
+                                  Case::unusedByProjects};
     for (const SidebarEntryRow& row : SidebarEntries::rows()) {
         SCOPED_TRACE(std::string(row.spelling));
         EXPECT_EQ(row.help != nullptr, flags.count(row.which) == 1);

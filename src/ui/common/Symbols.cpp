@@ -143,6 +143,34 @@ void drawLayers(QPainter& p, const QColor& c) {
     layer(1.8, true);
 }
 
+// A crescent with two small z's: nothing uses it.
+void drawMoonZzz(QPainter& p, const QColor& c) {
+    QPainterPath moon;
+    moon.addEllipse(QPointF(7, 9), 5.5, 5.5);
+    QPainterPath bite;
+    bite.addEllipse(QPointF(10.2, 6.4), 4.6, 4.6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPath(moon.subtracted(bite));
+    p.setPen(line(c, 1.1));
+    p.setBrush(Qt::NoBrush);
+    auto zed = [&](qreal x, qreal y, qreal s) {
+        p.drawPolyline(
+            QPolygonF({QPointF(x, y), QPointF(x + s, y), QPointF(x, y + s), QPointF(x + s, y + s)}));
+    };
+    zed(10.5, 1.5, 3.5);
+    zed(13, 6.5, 2.2);
+}
+
+// A dashed square: a place where a plug-in should be.
+void drawDashedSquare(QPainter& p, const QColor& c) {
+    QPen pen = line(c, 1.3);
+    pen.setDashPattern({2.2, 1.6});
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2.5, 2.5);
+}
+
 void drawDashedQuestion(QPainter& p, const QColor& c) {
     QPen pen = line(c, 1.2);
     pen.setDashPattern({2.0, 1.6});
@@ -236,6 +264,8 @@ const Symbol kSymbols[] = {
     {"slider.horizontal.3", "", &drawSliders},
     {"music.note.list", "audio-x-generic-symbolic,folder-music-symbolic", nullptr},
     {"questionmark.square.dashed", "", &drawDashedQuestion},
+    {"moon.zzz", "", &drawMoonZzz},
+    {"square.dashed", "", &drawDashedSquare},
     {"puzzlepiece.extension", "application-x-addon-symbolic,application-x-addon", nullptr},
     {"building.2", "", &drawBuildings},
     {"square.stack.3d.up", "", &drawLayers},

@@ -57,6 +57,7 @@ std::vector<PluginProduct> WindowState::selectedProducts() const {
 
 WindowState::Content WindowState::content() const {
     if (entryOrAll().which() == SidebarItem::Case::leftovers) return Content::leftovers;
+    if (entryOrAll().which() == SidebarItem::Case::missingPlugins) return Content::missingPlugins;
     if (store_.products().empty() && store_.isScanning()) return Content::scanning;
     return Content::table;
 }

@@ -38,7 +38,7 @@ public:
     // The selected products in the Store's order, also those the search or the entry hides.
     std::vector<PluginProduct> selectedProducts() const;
 
-    enum class Content { leftovers, scanning, table };
+    enum class Content { leftovers, missingPlugins, scanning, table };
     Content content() const;
     bool showsUnlockBanner() const;
 

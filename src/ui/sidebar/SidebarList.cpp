@@ -8,9 +8,10 @@ std::string symbolOf(const SidebarItem& item) {
     return SidebarEntries::symbol(item);
 }
 
-std::vector<SidebarListSection> sidebarList(const std::vector<PluginProduct>& products) {
+std::vector<SidebarListSection> sidebarList(const std::vector<PluginProduct>& products,
+                                            std::optional<int> missingPlugins) {
     std::vector<SidebarListSection> list;
-    for (SidebarSection& section : Sidebar::sections(products)) {
+    for (SidebarSection& section : Sidebar::sections(products, missingPlugins)) {
         SidebarListSection s{std::move(section.title), {}};
         for (SidebarRow& row : section.rows) {
             const std::string badge =

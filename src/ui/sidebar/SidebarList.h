@@ -22,7 +22,9 @@ struct SidebarListSection {
     std::vector<SidebarListRow> rows;
 };
 
-std::vector<SidebarListSection> sidebarList(const std::vector<PluginProduct>& products);
+// `missingPlugins`: none while projects are never read (see Sidebar::sections).
+std::vector<SidebarListSection> sidebarList(const std::vector<PluginProduct>& products,
+                                            std::optional<int> missingPlugins = std::nullopt);
 std::string symbolOf(const SidebarItem& item);
 
 // Where the entry is in the list: section and row; none for an entry that is not there (a maker

@@ -32,12 +32,16 @@ SidebarView::SidebarView(WindowState& state, QWidget* parent)
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SidebarView::picked);
     connect(&state_, &WindowState::entryChanged, this, &SidebarView::showEntry);
     connect(&state_.store(), &Store::productsChanged, this, &SidebarView::refresh);
+    connect(&state_.store(), &Store::projectUsageChanged, this, &SidebarView::refresh);
     refresh();
 }
 
 void SidebarView::refresh() {
     showing_ = true;
-    model_->setList(sidebarList(state_.store().products()));
+    const Store& store = state_.store();
+    const std::optional<int> missing =
+        store.readsProjects() ? std::optional<int>(int(store.projectUsage().missing.size())) : std::nullopt;
+    model_->setList(sidebarList(store.products(), missing));
     expandAll();
     showing_ = false;
     showEntry();

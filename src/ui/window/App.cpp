@@ -32,6 +32,7 @@
 #include "ui/detail/ProductDetail.h"
 #include "ui/detail/ProductDetailModel.h"
 #include "ui/leftovers/LeftoversView.h"
+#include "ui/settings/SettingsWindow.h"
 #include "ui/window/AppOptions.h"
 #include "ui/window/ContentColumn.h"
 #include "ui/window/DetailColumn.h"
@@ -96,7 +97,8 @@ QImage picture(MainWindow& window) {
 
 void writePicture(QPointer<MainWindow> guard, const std::string& file) {
     if (!guard) return;
-    const QImage image = picture(*guard);
+    // With the Settings window open, it alone is pictured.
+    const QImage image = guard->settings() ? guard->settings()->grab().toImage() : picture(*guard);
     QImageWriter writer(qs(file), "png");
     const bool written = writer.write(image);
     if (!written) std::cerr << "sorvana: cannot write " << file << ": " << utf8(writer.errorString()) << "\n";
@@ -130,18 +132,21 @@ bool detailBusy(const MainWindow& window) {
                                   [](const LinkedItem& item) { return item.size < 0; }));
 }
 
-// After the first scan: the asked entry, selection and ticks (for the leftovers, their scan), the
-// sheet when asked, then the window as a PNG, then quit.
+// After the first scan and the project scan that ends it: the asked entry, selection and ticks
+// (for the leftovers, their scan), the sheet or the Settings window when asked, then the window as a
+// PNG, then quit.
 void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& options) {
     QPointer<MainWindow> guard(&window);
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&store, &Store::scanFinished, &window, [guard, options, connection] {
+    const auto scanned = store.readsProjects() ? &Store::projectScanFinished : &Store::scanFinished;
+    *connection = QObject::connect(&store, scanned, &window, [guard, options, connection] {
         QObject::disconnect(*connection);
         if (!guard) return;
         if (options.entry) guard->state().setEntry(*options.entry);
         if (!options.select.empty()) guard->state().setSelection(options.select);
         if (!options.mark.empty()) guard->state().store().setMarked(options.mark);
         if (options.search) guard->searchField()->setText(QString::fromStdString(*options.search));
+        if (options.settings) guard->showSettings();
         auto shoot = [guard, file = *options.screenshot, sheet = options.sheet] {
             // Let the layout settle and the views paint once before the picture is taken.
             QTimer::singleShot(150, guard, [guard, file, sheet] {
@@ -226,11 +231,13 @@ int runApp(int argc, char** argv) {
     setUpSymbols();
     useMacLikeStyle(app);
     useSystemFont(app);
-    Store store(StoreServices::system());
     WindowServices services;
     // A screenshot shows the window as it first opens, and leaves the user's window as it was.
     services.preferences =
         options->screenshot ? platform::memoryPreferences() : platform::applicationPreferences();
+    StoreServices storeServices = StoreServices::system();
+    storeServices.projectFolders = storedProjectFolders(*services.preferences);
+    Store store(std::move(storeServices));
     MainWindow window(store, std::move(services));
     if (options->screenshot) screenshotWhenScanned(store, window, *options);
     window.show();

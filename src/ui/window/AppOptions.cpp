@@ -10,7 +10,7 @@ namespace sorvana::ui {
 const char* const kAppUsage =
     "usage: sorvana [--root DIR] [--home DIR] [--lang it|en|de] [--demo] [--size WxH]\n"
     "               [--screenshot FILE [--entry ENTRY] [--select ID[,ID...]] [--mark ID[,ID...]]\n"
-    "                [--sheet] [--search TEXT]]\n"
+    "                [--sheet] [--search TEXT] [--settings]]\n"
     "\n"
     "  --root DIR         folder that stands for the Mac's / (default: $SORVANA_ROOT, else /)\n"
     "  --home DIR         the user's home folder (default: $HOME)\n"
@@ -23,7 +23,8 @@ const char* const kAppUsage =
     "  --mark IDS         the products ticked, comma-separated ids\n"
     "  --sheet            open the confirmation of trashing the selected products (or else the\n"
     "                     ticked ones) and show it over the window\n"
-    "  --search TEXT      type TEXT into the search field\n";
+    "  --search TEXT      type TEXT into the search field\n"
+    "  --settings         render the Settings window instead of the main window\n";
 
 namespace {
 
@@ -80,8 +81,11 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
         {"--size", &size}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--demo" || a == "--help" || a == "-h" || a == "--sheet") {
-            bool& flag = a == "--demo" ? o.demo : a == "--sheet" ? o.sheet : o.help;
+        if (a == "--demo" || a == "--help" || a == "-h" || a == "--sheet" || a == "--settings") {
+            bool& flag = a == "--demo"       ? o.demo
+                         : a == "--sheet"    ? o.sheet
+                         : a == "--settings" ? o.settings
+                                             : o.help;
             if (flag) return error = givenTwice(a), std::nullopt;
             flag = true;
             continue;
@@ -123,10 +127,11 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
         return error = tr("--demo e --root si escludono a vicenda", "--demo and --root exclude each other",
                           "--demo und --root schließen einander aus"),
                std::nullopt;
-    if ((entry || select || mark || o.sheet || o.search) && !o.screenshot)
-        return error = tr("--entry, --select, --mark, --sheet e --search valgono solo con --screenshot",
-                          "--entry, --select, --mark, --sheet and --search belong to --screenshot",
-                          "--entry, --select, --mark, --sheet und --search gehören zu --screenshot"),
+    if ((entry || select || mark || o.sheet || o.search || o.settings) && !o.screenshot)
+        return error = tr(
+                   "--entry, --select, --mark, --sheet, --search e --settings valgono solo con --screenshot",
+                   "--entry, --select, --mark, --sheet, --search and --settings belong to --screenshot",
+                   "--entry, --select, --mark, --sheet, --search und --settings gehören zu --screenshot"),
                std::nullopt;
     if (size) {
         o.size = parseSize(*size);

@@ -1,6 +1,7 @@
 #pragma once
 // The application's command line: the same --root, --home, --lang and --demo as sorvana-cli, and
-// the screenshot mode that renders the window after the first scan into a PNG and quits.
+// the screenshot mode that renders the window after the first scan (and the project scan after it)
+// into a PNG and quits.
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@ struct AppOptions {
     std::set<std::string> mark;               // the products ticked
     bool sheet = false;                       // the bulk trash confirmation open over the window
     std::optional<std::string> search;        // typed into the search field
+    bool settings = false;                    // the Settings window is pictured, not the window
     std::optional<std::pair<int, int>> size;  // the window's width and height in points
 };
 

@@ -26,6 +26,8 @@ std::vector<Command> fileCommands() {
          ""},
         {CommandId::openPluginFolder,
          tr("Apri la cartella dei plugin", "Open the plugin folder", "Plug-in-Ordner öffnen"), ""},
+        // Above Quit, as elsewhere; on a Mac the application menu takes it (the preferences role).
+        {CommandId::settings, tr("Impostazioni…", "Settings…", "Einstellungen…"), "Ctrl+,", true},
     };
 }
 
@@ -113,6 +115,7 @@ bool isEnabled(CommandId id, const Store& store) {
             return free && !store.systemUnlocked();
         case CommandId::revoke:
             return free && store.systemUnlocked();
+        case CommandId::settings:
         case CommandId::openPluginFolder:
         case CommandId::find:
         case CommandId::minimize:

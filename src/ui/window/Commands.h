@@ -15,6 +15,7 @@ class Store;
 namespace sorvana::ui {
 
 enum class CommandId {
+    settings,
     rescan,
     exportCSV,
     resetAUCache,

@@ -16,6 +16,7 @@
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowState.h"
 #include "ui/leftovers/LeftoversView.h"
+#include "ui/missing/MissingView.h"
 #include "ui/table/ProductTableView.h"
 #include "ui/window/Commands.h"
 #include "ui/window/EmptyTable.h"
@@ -47,6 +48,7 @@ ContentColumn::ContentColumn(WindowState& state, LeftoversModel& leftovers, QWid
       state_(state),
       pages_(new QStackedLayout(this)),
       leftovers_(new LeftoversView(state, leftovers, this)),
+      missing_(new MissingView(state, this)),
       scanning_(scanningPage(this)),
       tablePage_(new QWidget(this)),
       banner_(new UnlockBanner(tablePage_)),
@@ -65,6 +67,7 @@ ContentColumn::ContentColumn(WindowState& state, LeftoversModel& leftovers, QWid
     column->addWidget(divider(tablePage_));
     column->addWidget(markBar_);
     pages_->addWidget(leftovers_);
+    pages_->addWidget(missing_);
     pages_->addWidget(scanning_);
     pages_->addWidget(tablePage_);
 
@@ -85,6 +88,9 @@ void ContentColumn::update() {
     switch (state_.content()) {
         case WindowState::Content::leftovers:
             pages_->setCurrentWidget(leftovers_);
+            break;
+        case WindowState::Content::missingPlugins:
+            pages_->setCurrentWidget(missing_);
             break;
         case WindowState::Content::scanning:
             pages_->setCurrentWidget(scanning_);

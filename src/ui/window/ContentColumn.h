@@ -1,7 +1,7 @@
 #pragma once
-// The middle column: the leftovers, the scanning state before the first products arrive, or the
-// unlock banner over the product table with the mark bar under it; a sentence in the table's place
-// while it has no row. Made anew on a change of language.
+// The middle column: the leftovers, the missing plug-ins, the scanning state before the first products
+// arrive, or the unlock banner over the product table with the mark bar under it; a sentence in the table's
+// place while it has no row. Made anew on a change of language.
 #include <QWidget>
 
 class QStackedLayout;
@@ -11,6 +11,7 @@ namespace sorvana::ui {
 class LeftoversModel;
 class LeftoversView;
 class MarkBarView;
+class MissingView;
 class Placeholder;
 class ProductTableView;
 class UnlockBanner;
@@ -26,6 +27,7 @@ public:
     UnlockBanner* banner() const { return banner_; }
     MarkBarView* markBar() const { return markBar_; }
     LeftoversView* leftovers() const { return leftovers_; }
+    MissingView* missingPlugins() const { return missing_; }
     QWidget* currentPage() const;
     // What stands in the table's place while it has no row; null while it has rows.
     Placeholder* emptyTable() const { return empty_; }
@@ -37,6 +39,7 @@ private:
     WindowState& state_;
     QStackedLayout* pages_;
     LeftoversView* leftovers_;
+    MissingView* missing_;
     QWidget* scanning_;
     QWidget* tablePage_;
     UnlockBanner* banner_;

@@ -45,6 +45,27 @@ DetailContent detailContent(const WindowState& state) {
             "passendes Plug-in. Nichts ist vorausgewählt: Prüfe, bevor du löschst.");
         return d;
     }
+    if (state.entryOrAll().which() == SidebarItem::Case::missingPlugins) {
+        d.which = DetailContent::Case::missingPlugins;
+        d.symbol = "square.dashed";
+        d.title = SidebarEntries::title(SidebarItem::missingPlugins());
+        d.text =
+            tr("Sorvana legge i progetti di Ableton Live, REAPER, Cubase e DAWproject nelle cartelle dei "
+               "progetti, senza mai modificarli, e riconosce ogni plugin che usano dalla sua identità. Qui "
+               "sono elencati quelli che nessun plugin installato fornisce: reinstallali prima di aprire "
+               "quei progetti. Gli effetti propri del DAW non contano. Le cartelle si scelgono nelle "
+               "Impostazioni.",
+               "Sorvana reads the Ableton Live, REAPER, Cubase and DAWproject projects in your project "
+               "folders, never changing them, and recognises each plugin they use by its identity. Listed "
+               "here are those that no installed plugin provides: reinstall them before you open those "
+               "projects. The DAW's own effects do not count. The folders are chosen in Settings.",
+               "Sorvana liest die Projekte von Ableton Live, REAPER, Cubase und DAWproject in deinen "
+               "Projektordnern, ohne sie je zu ändern, und erkennt jedes Plug-in, das sie verwenden, an "
+               "seiner Identität. Hier stehen die, die kein installiertes Plug-in bereitstellt: Installiere "
+               "sie neu, bevor du diese Projekte öffnest. Die eigenen Effekte der DAW zählen nicht. Die "
+               "Ordner wählst du in den Einstellungen.");
+        return d;
+    }
     d.products = shownSelection(state);
     if (d.products.size() == 1) {
         // The column shows the product's own detail; these name it.

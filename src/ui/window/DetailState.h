@@ -1,5 +1,6 @@
 #pragma once
-// What the detail column shows, by the first case that matches: the leftovers explanation, one
+// What the detail column shows, by the first case that matches: the leftovers explanation, the
+// missing plug-ins explanation, one
 // product, several selected products, the ticked products, or the hint to select one. Only rows the
 // table shows count as selected, and the hint counts the rows shown.
 #include <string>
@@ -12,7 +13,7 @@ namespace sorvana::ui {
 class WindowState;
 
 struct DetailContent {
-    enum class Case { leftovers, product, selected, marked, hint };
+    enum class Case { leftovers, missingPlugins, product, selected, marked, hint };
     Case which = Case::hint;
     std::string symbol;
     std::string title;

@@ -43,10 +43,15 @@ std::string nothingLeft(const SidebarItem& item) {
         case Case::mixedVersions:
             return tr("Non restano plugin con versioni diverse.", "No plugins with mixed versions left.",
                       "Keine Plug-ins mit unterschiedlichen Versionen mehr.");
+        case Case::unusedByProjects:
+            return tr("Ogni plugin è usato in almeno un progetto.",
+                      "Every plugin is used by at least one project.",
+                      "Jedes Plug-in wird von mindestens einem Projekt verwendet.");
         case Case::kind:
         case Case::format:
         case Case::vendor:
         case Case::leftovers:
+        case Case::missingPlugins:
             break;
     }
     return fill(

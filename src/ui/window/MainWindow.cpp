@@ -42,6 +42,8 @@
 #include "ui/common/WindowState.h"
 #include "ui/detail/ProductDetail.h"
 #include "ui/leftovers/LeftoversModel.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/sidebar/ProjectProgressLine.h"
 #include "ui/sidebar/SidebarView.h"
 #include "ui/table/ProductTableView.h"
 #include "ui/window/ContentColumn.h"
@@ -97,6 +99,13 @@ WindowServices withDefaults(WindowServices services, QWidget* window) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(qs(folder)));
         };
     if (!services.reveal) services.reveal = &revealInFileManager;
+    if (!services.chooseFolder)
+        services.chooseFolder = [window]() -> std::optional<std::string> {
+            const QString chosen =
+                QFileDialog::getExistingDirectory(window, {}, qs(platform::homeDirectory()));
+            if (chosen.isEmpty()) return std::nullopt;
+            return utf8(chosen);
+        };
     if (!services.chooseFile)
         services.chooseFile = [window](const std::string& proposed) -> std::optional<std::string> {
             QString start = QDir(qs(platform::homeDirectory())).filePath(qs(proposed));
@@ -219,6 +228,18 @@ QDialog* MainWindow::guide() const {
     return guide_.data();
 }
 
+SettingsWindow* MainWindow::settings() const {
+    return settings_.data();
+}
+
+void MainWindow::showSettings() {
+    if (!settings_)
+        settings_ = new SettingsWindow(store_, services_.preferences, services_.chooseFolder, this);
+    settings_->show();
+    settings_->raise();
+    settings_->activateWindow();
+}
+
 QMessageBox* MainWindow::confirmation(Question question) const {
     auto it = questions_.find(question);
     return it == questions_.end() ? nullptr : it->second;
@@ -233,6 +254,7 @@ void MainWindow::buildMenus() {
         connect(a, &QAction::triggered, this, [this, id = c.id] { trigger(id); });
         actions_[c.id] = a;
     }
+    actions_[CommandId::settings]->setMenuRole(QAction::PreferencesRole);
     fileMenu_->addSeparator();
     quit_ = fileMenu_->addAction(QString(), QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
     quit_->setMenuRole(QAction::QuitRole);
@@ -326,11 +348,18 @@ void MainWindow::buildColumns() {
     outer_ = new QSplitter(Qt::Horizontal, this);
     outer_->setChildrenCollapsible(false);
     outer_->setHandleWidth(kHandleWidth);
-    sidebar_ = new SidebarView(*state_, outer_);
+    // The sidebar with the project scan's progress at its foot.
+    auto* sidebarColumn = new QWidget(outer_);
+    auto* sidebarLayout = new QVBoxLayout(sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    sidebarLayout->setSpacing(0);
+    sidebar_ = new SidebarView(*state_, sidebarColumn);
+    sidebarLayout->addWidget(sidebar_, 1);
+    sidebarLayout->addWidget(new ProjectProgressLine(store_, sidebarColumn));
     panes_ = new QSplitter(Qt::Horizontal, outer_);
     panes_->setChildrenCollapsible(false);
     panes_->setHandleWidth(kHandleWidth);
-    outer_->addWidget(sidebar_);
+    outer_->addWidget(sidebarColumn);
     outer_->addWidget(panes_);
     outer_->setStretchFactor(0, 0);
     outer_->setStretchFactor(1, 1);
@@ -353,6 +382,7 @@ void MainWindow::retranslate() {
     for (RowAction id : kRowActions) rowActions_[id]->setText(qs(rowActionText(id)));
     windowMenu_->setTitle(qs(windowMenuTitle()));
     if (guide_) guide_->close();
+    if (settings_) settings_->close();
     fileMenu_->setTitle(qs(sorvana::tr("Archivio", "File", "Ablage")));
     editMenu_->setTitle(qs(editMenuTitle()));
     quit_->setText(qs(sorvana::tr("Esci da Sorvana", "Quit Sorvana", "Sorvana beenden")));
@@ -414,7 +444,8 @@ void MainWindow::fitSidebar() {
 void MainWindow::fitDetail(bool force) {
     if (!detail_ || !content_) return;
     const DetailContent::Case which = detailContent(*state_).which;
-    const bool narrow = which == DetailContent::Case::hint || which == DetailContent::Case::leftovers;
+    const bool narrow = which == DetailContent::Case::hint || which == DetailContent::Case::leftovers ||
+                        which == DetailContent::Case::missingPlugins;
     if (narrow == detailNarrow_ && !force) return;
     // As narrow as the placeholder's text allows.
     const int narrowWidth = std::max(kPlaceholderWidth, detail_->minimumSizeHint().width());
@@ -451,6 +482,9 @@ void MainWindow::trigger(CommandId id) {
     // A shortcut may fire while its entry is disabled on some platforms: the rule decides here too.
     if (!ui::isEnabled(id, store_)) return;
     switch (id) {
+        case CommandId::settings:
+            showSettings();
+            break;
         case CommandId::rescan:
             store_.rescan();
             break;

@@ -41,6 +41,7 @@ class ContentColumn;
 class DetailColumn;
 class LeftoversModel;
 class ReportSheet;
+class SettingsWindow;
 class SidebarView;
 class WindowState;
 class WorkingOverlay;
@@ -50,8 +51,11 @@ struct WindowServices {
     std::function<void(const std::string& folder)> openFolder;  // default: the platform's file browser
     CsvExport::ChooseFile chooseFile;                           // default: the save dialog
     std::function<void(const std::string& path)> reveal;        // default: the file manager shows it
-    // Where the window keeps its size, place, split and entry across launches; default: nowhere.
+    // Where the window keeps its size, place, split and entry across launches, and the project
+    // folders; default: nowhere.
     std::shared_ptr<platform::Preferences> preferences;
+    // The folder to add to the project folders; none: cancelled. Default: the folder dialog.
+    std::function<std::optional<std::string>()> chooseFolder;
 };
 
 class MainWindow : public QMainWindow {
@@ -73,6 +77,9 @@ public:
     QMenu* rowMenu() const { return rowMenu_; }
     QAction* rowAction(RowAction id) const;
     QDialog* guide() const;
+    // The Settings window while it is open; showSettings opens it, or raises the open one.
+    SettingsWindow* settings() const;
+    void showSettings();
     QSplitter* sidebarSplit() const { return outer_; }
     QSplitter* detailSplit() const { return panes_; }
     // Keeps the window's size, place, split and entry in the preferences.
@@ -158,6 +165,7 @@ private:
     QPointer<QWidget> parked_;
     QPointer<QWidget> parkedAt_;
     QPointer<QDialog> guide_;
+    QPointer<SettingsWindow> settings_;
     SidebarView* sidebar_ = nullptr;
     ContentColumn* content_ = nullptr;
     DetailColumn* detail_ = nullptr;
