@@ -7,6 +7,8 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <set>
+#include <utility>
 
 #include "l10n/L10n.h"
 #include "state/SidebarEntries.h"
@@ -44,32 +46,35 @@ std::optional<EmptyState> emptyState(const Store& store) {
     const ProjectUsage& usage = store.projectUsage();
     if (!usage.missing.empty()) return std::nullopt;
     if (!usage.anyRead && store.isScanningProjects())
-        return EmptyState{
-            "doc.text",
-            tr("Nessun progetto ancora letto", "No project was read yet", "Noch kein Projekt gelesen"),
-            tr("Sorvana sta leggendo i progetti nelle cartelle dei progetti.",
-               "Sorvana is reading the projects in your project folders.",
-               "Sorvana liest die Projekte in deinen Projektordnern.")};
+        return EmptyState{"doc.text",
+                          sorvana::tr("Nessun progetto ancora letto", "No project was read yet",
+                                      "Noch kein Projekt gelesen"),
+                          sorvana::tr("Sorvana sta leggendo i progetti nelle cartelle dei progetti.",
+                                      "Sorvana is reading the projects in your project folders.",
+                                      "Sorvana liest die Projekte in deinen Projektordnern.")};
     if (!usage.anyRead)
         return EmptyState{
             "doc.text",
-            tr("Nessun progetto ancora letto", "No project was read yet", "Noch kein Projekt gelesen"),
+            sorvana::tr("Nessun progetto ancora letto", "No project was read yet",
+                        "Noch kein Projekt gelesen"),
             usage.projects.empty()
-                ? tr("Nelle cartelle dei progetti non c'è nessun progetto di Ableton Live, REAPER, Cubase o "
-                     "DAWproject. Aggiungi nelle Impostazioni le cartelle in cui tieni i tuoi progetti.",
-                     "The project folders hold no Ableton Live, REAPER, Cubase or DAWproject project. Add "
-                     "the "
-                     "folders that hold your projects in Settings.",
-                     "In den Projektordnern liegt kein Projekt von Ableton Live, REAPER, Cubase oder "
-                     "DAWproject. Füge in den Einstellungen die Ordner hinzu, in denen deine Projekte "
-                     "liegen.")
-                : tr("Nessuno dei progetti trovati si è potuto leggere: le Impostazioni dicono perché.",
-                     "None of the projects found could be read: Settings tells why.",
-                     "Keines der gefundenen Projekte ließ sich lesen: Die Einstellungen sagen, warum.")};
+                ? sorvana::tr(
+                      "Nelle cartelle dei progetti non c'è nessun progetto di Ableton Live, REAPER, Cubase o "
+                      "DAWproject. Aggiungi nelle Impostazioni le cartelle in cui tieni i tuoi progetti.",
+                      "The project folders hold no Ableton Live, REAPER, Cubase or DAWproject project. Add "
+                      "the "
+                      "folders that hold your projects in Settings.",
+                      "In den Projektordnern liegt kein Projekt von Ableton Live, REAPER, Cubase oder "
+                      "DAWproject. Füge in den Einstellungen die Ordner hinzu, in denen deine Projekte "
+                      "liegen.")
+                : sorvana::tr(
+                      "Nessuno dei progetti trovati si è potuto leggere: le Impostazioni dicono perché.",
+                      "None of the projects found could be read: Settings tells why.",
+                      "Keines der gefundenen Projekte ließ sich lesen: Die Einstellungen sagen, warum.")};
     return EmptyState{"checkmark.circle.fill",
-                      tr("Ogni plugin usato dai tuoi progetti è installato.",
-                         "Every plugin your projects use is installed.",
-                         "Jedes Plug-in, das deine Projekte verwenden, ist installiert."),
+                      sorvana::tr("Ogni plugin usato dai tuoi progetti è installato.",
+                                  "Every plugin your projects use is installed.",
+                                  "Jedes Plug-in, das deine Projekte verwenden, ist installiert."),
                       projectsRead(usage)};
 }
 
@@ -87,7 +92,8 @@ MissingView::MissingView(WindowState& state, QWidget* parent)
       pages_(new QStackedWidget(this)),
       tree_(new QTreeWidget(pages_)),
       summary_(nullptr),
-      reveal_(new QPushButton(qs(tr("Mostra nel Finder", "Show in Finder", "Im Finder zeigen")), this)) {
+      reveal_(
+          new QPushButton(qs(sorvana::tr("Mostra nel Finder", "Show in Finder", "Im Finder zeigen")), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -98,7 +104,7 @@ MissingView::MissingView(WindowState& state, QWidget* parent)
     header->addWidget(textLabel(qs(SidebarEntries::title(SidebarItem::missingPlugins())), kBodySize, this,
                                 false, QFont::DemiBold));
     header->addWidget(secondary(
-        qs(tr(
+        qs(sorvana::tr(
             "Plugin che i tuoi progetti usano ma che nessun bundle installato fornisce, con i progetti che "
             "ne hanno bisogno.",
             "Plugins your projects use that no installed bundle provides, with the projects that need them.",
@@ -110,8 +116,9 @@ MissingView::MissingView(WindowState& state, QWidget* parent)
     column->addWidget(divider(this));
 
     tree_->setColumnCount(3);
-    tree_->setHeaderLabels({qs(tr("Plugin e progetti", "Plugin and projects", "Plug-in und Projekte")),
-                            qs(tr("DAW", "DAW", "DAW")), qs(tr("Salvato", "Saved", "Gespeichert"))});
+    tree_->setHeaderLabels(
+        {qs(sorvana::tr("Plugin e progetti", "Plugin and projects", "Plug-in und Projekte")),
+         qs(sorvana::tr("DAW", "DAW", "DAW")), qs(sorvana::tr("Salvato", "Saved", "Gespeichert"))});
     tree_->setFrameShape(QFrame::NoFrame);
     tree_->setUniformRowHeights(false);
     tree_->setAlternatingRowColors(false);
@@ -214,7 +221,7 @@ void MissingView::update() {
         return;
     }
     summary_->setText(
-        qs(fill(tr("{1} in {2} su {3}.", "{1} in {2} of {3}.", "{1} in {2} von {3}."),
+        qs(fill(sorvana::tr("{1} in {2} su {3}.", "{1} in {2} of {3}.", "{1} in {2} von {3}."),
                 {trPlural(static_cast<long long>(rows.size()), {"{n} plugin mancante", "{n} plugin mancanti"},
                           {"{n} missing plugin", "{n} missing plugins"},
                           {"{n} fehlendes Plug-in", "{n} fehlende Plug-ins"}),

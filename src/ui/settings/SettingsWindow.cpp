@@ -42,30 +42,32 @@ SettingsWindow::SettingsWindow(Store& store, std::shared_ptr<platform::Preferenc
       preferences_(std::move(preferences)),
       chooseFolder_(std::move(chooseFolder)),
       folders_(new QListWidget(this)),
-      add_(new QPushButton(qs(tr("Aggiungi…", "Add…", "Hinzufügen…")), this)),
-      remove_(new QPushButton(qs(tr("Rimuovi", "Remove", "Entfernen")), this)),
+      add_(new QPushButton(qs(sorvana::tr("Aggiungi…", "Add…", "Hinzufügen…")), this)),
+      remove_(new QPushButton(qs(sorvana::tr("Rimuovi", "Remove", "Entfernen")), this)),
       defaults_(new QPushButton(
-          qs(tr("Usa le cartelle predefinite", "Use Default Folders", "Standardordner verwenden")), this)),
+          qs(sorvana::tr("Usa le cartelle predefinite", "Use Default Folders", "Standardordner verwenden")),
+          this)),
       summary_(textLabel({}, kSmallSize, this, true)),
       unreadableTitle_(textLabel({}, kSmallSize, this, false, QFont::DemiBold)),
       unreadable_(new QTreeWidget(this)) {
-    setWindowTitle(qs(tr("Impostazioni", "Settings", "Einstellungen")));
+    setWindowTitle(qs(sorvana::tr("Impostazioni", "Settings", "Einstellungen")));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(8);
 
-    column->addWidget(textLabel(qs(tr("Cartelle dei progetti", "Project folders", "Projektordner")),
+    column->addWidget(textLabel(qs(sorvana::tr("Cartelle dei progetti", "Project folders", "Projektordner")),
                                 kBodySize, this, false, QFont::DemiBold));
     auto* intro = textLabel(
-        qs(tr("Sorvana legge i progetti di Ableton Live, REAPER, Cubase e DAWproject in queste cartelle e "
-              "nelle loro sottocartelle, senza mai modificarli, per sapere quali plugin usano.",
-              "Sorvana reads the Ableton Live, REAPER, Cubase and DAWproject projects in these folders and "
-              "their subfolders, never changing them, to learn which plugins they use.",
-              "Sorvana liest die Projekte von Ableton Live, REAPER, Cubase und DAWproject in diesen Ordnern "
-              "und ihren Unterordnern, ohne sie je zu ändern, um zu erfahren, welche Plug-ins sie "
-              "verwenden.")),
+        qs(sorvana::tr(
+            "Sorvana legge i progetti di Ableton Live, REAPER, Cubase e DAWproject in queste cartelle e "
+            "nelle loro sottocartelle, senza mai modificarli, per sapere quali plugin usano.",
+            "Sorvana reads the Ableton Live, REAPER, Cubase and DAWproject projects in these folders and "
+            "their subfolders, never changing them, to learn which plugins they use.",
+            "Sorvana liest die Projekte von Ableton Live, REAPER, Cubase und DAWproject in diesen Ordnern "
+            "und ihren Unterordnern, ohne sie je zu ändern, um zu erfahren, welche Plug-ins sie "
+            "verwenden.")),
         kSmallSize, this, true);
     intro->setWordWrap(true);
     column->addWidget(intro);
@@ -87,7 +89,7 @@ SettingsWindow::SettingsWindow(Store& store, std::shared_ptr<platform::Preferenc
     column->addWidget(unreadableTitle_);
     unreadable_->setColumnCount(2);
     unreadable_->setHeaderLabels(
-        {qs(tr("Progetto", "Project", "Projekt")), qs(tr("Motivo", "Reason", "Grund"))});
+        {qs(sorvana::tr("Progetto", "Project", "Projekt")), qs(sorvana::tr("Motivo", "Reason", "Grund"))});
     unreadable_->setRootIsDecorated(false);
     unreadable_->setSelectionMode(QAbstractItemView::NoSelection);
     unreadable_->setWordWrap(true);
@@ -145,8 +147,8 @@ void SettingsWindow::showScan() {
     }
     const bool any = unreadable_->topLevelItemCount() > 0;
     unreadableTitle_->setText(
-        qs(tr("Progetti che non si sono potuti leggere", "Projects that could not be read",
-              "Projekte, die nicht gelesen werden konnten")));
+        qs(sorvana::tr("Progetti che non si sono potuti leggere", "Projects that could not be read",
+                       "Projekte, die nicht gelesen werden konnten")));
     unreadableTitle_->setVisible(any);
     unreadable_->setVisible(any);
 }
