@@ -13,6 +13,7 @@
 #include "ui/common/Placeholder.h"
 #include "ui/common/ProjectTexts.h"
 #include "ui/common/ShownPath.h"
+#include "ui/common/Text.h"
 #include "ui/missing/MissingList.h"
 #include "ui/missing/MissingView.h"
 #include "ui/settings/SettingsWindow.h"
