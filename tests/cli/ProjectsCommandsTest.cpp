@@ -185,7 +185,7 @@ TEST(ProjectsCommandsDemoTest, UnusedEntryListsTheProductsNoProjectUses) {
     std::sort(listed.begin(), listed.end());
     std::sort(unusedIds.begin(), unusedIds.end());
     EXPECT_EQ(listed, unusedIds);
-    const auto table = run({"products", "--entry", "unused"});
+    const auto table = run({"--lang", "en", "products", "--entry", "unused"});
     ASSERT_EQ(table.status, 0) << table.err;
     const std::string n = std::to_string(unusedIds.size());
     EXPECT_NE(table.out.find(unusedIds.size() == 1 ? n + " product\n" : n + " products\n"), std::string::npos)

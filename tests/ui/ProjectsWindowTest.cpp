@@ -215,7 +215,8 @@ TEST_F(ProjectsWindowTest, MissingPluginsViewListsEachPluginWithItsProjects) {
     EXPECT_EQ(view->placeholder(), nullptr);
     ASSERT_EQ(view->tree()->topLevelItemCount(), 2);
     QTreeWidgetItem* tape = view->tree()->topLevelItem(1);
-    EXPECT_EQ(tape->text(0), QStringLiteral("Vapor Tape"));
+    EXPECT_EQ(tape->text(0), QStringLiteral("Vapor Tape \u2014 Ghostline · VST3, AU · 2 projects"));
+    EXPECT_EQ(tape->toolTip(0), QStringLiteral("VST3 56A9F0E2C31B4D7A9E0F112233445566\nAU aufx Vapr Ghst"));
     ASSERT_EQ(tape->childCount(), 2);
     EXPECT_FALSE(view->revealButton()->isEnabled());
     view->tree()->setCurrentItem(tape->child(1));

@@ -189,19 +189,19 @@ void MissingView::update() {
     const QColor faint = secondaryText(palette());
     for (const MissingRow& row : rows) {
         auto* top = new QTreeWidgetItem(tree_);
-        top->setText(0, qs(row.name));
+        // One line across the columns: the plug-in, who makes it, how the projects name it.
+        const std::string count =
+            trPlural(static_cast<long long>(row.projects.size()), {"{n} progetto", "{n} progetti"},
+                     {"{n} project", "{n} projects"}, {"{n} Projekt", "{n} Projekte"});
+        const std::string subtitle = missingSubtitle(row);
+        top->setText(0, qs(row.name + " \u2014 " + (subtitle.empty() ? count : subtitle + " · " + count)));
         top->setIcon(0, symbolIcon("square.dashed", faint, 14));
         QFont bold = top->font(0);
         bold.setWeight(QFont::DemiBold);
         top->setFont(0, bold);
-        top->setText(1, qs(missingSubtitle(row)));
-        top->setText(
-            2, qs(trPlural(static_cast<long long>(row.projects.size()), {"{n} progetto", "{n} progetti"},
-                           {"{n} project", "{n} projects"}, {"{n} Projekt", "{n} Projekte"})));
         std::string ids;
         for (const std::string& id : row.identities) ids += (ids.empty() ? "" : "\n") + id;
-        for (int c = 0; c < 3; ++c) top->setToolTip(c, qs(ids));
-        top->setFirstColumnSpanned(false);
+        top->setToolTip(0, qs(ids));
         for (const MissingProject& p : row.projects) {
             auto* child = new QTreeWidgetItem(top);
             child->setText(0, qs(p.name));
@@ -212,6 +212,7 @@ void MissingView::update() {
             child->setData(0, kPathRole, qs(p.path));
         }
         top->setExpanded(true);
+        top->setFirstColumnSpanned(true);
     }
     reveal_->setEnabled(!selectedPath().isEmpty());
     reveal_->setVisible(!rows.empty());

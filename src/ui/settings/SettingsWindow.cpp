@@ -93,7 +93,8 @@ SettingsWindow::SettingsWindow(Store& store, std::shared_ptr<platform::Preferenc
     unreadable_->setRootIsDecorated(false);
     unreadable_->setSelectionMode(QAbstractItemView::NoSelection);
     unreadable_->setWordWrap(true);
-    unreadable_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // Room for a long file name, with a gap before its reason.
+    unreadable_->setColumnWidth(0, 220);
     unreadable_->header()->setStretchLastSection(true);
     unreadable_->setMinimumHeight(90);
     column->addWidget(unreadable_, 1);
