@@ -20,7 +20,7 @@ set(layers platform l10n inventory related fileops projects state demo cli ui)
 
 # Inside ui/: each feature sees only common/; the window puts the features together. Files right
 # in ui/ (main.cpp) start the window.
-set(ui_features sidebar table detail bulk leftovers)
+set(ui_features sidebar table detail bulk leftovers missing settings)
 set(allowed_ui_common "")
 foreach(feature IN LISTS ui_features)
   set(allowed_ui_${feature} "common")
