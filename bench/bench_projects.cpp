@@ -167,10 +167,10 @@ int main() {
         const auto result = sorvana::projects::scanProjects(options);
         _exit(result.read == liveSets.size() + others.size() ? 0 : 3);
     }
-    waitpid(scanner, &status, 0);
-    const double first = seconds(start, Clock::now());
+    // The scanner's own figures: those of all children would be the writer's peak.
     rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
+    wait4(scanner, &status, 0, &usage);
+    const double first = seconds(start, Clock::now());
     const double peakMB = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::cerr << "the first scan did not read every project\n";
