@@ -1,9 +1,9 @@
 // The product detail in the window, offscreen. On the demo tree: for every product, the time from
 // its selection to its bundles shown (the selection's own event) and to its related files shown
 // (the linker answered and the list painted). On a generated tree of ten thousand bundles: the same
-// for a few products, and the longest the event loop waited while the related files were measured,
-// which says whether the window ever blocks. Aims: bundles within one frame (16 ms); the loop never
-// waits longer than a frame.
+// for a few products. On both, the longest the event loop waited from the selection (posted as a
+// click would be) until every related size was measured, which says whether the window ever
+// blocks. Aims: bundles within one frame (16 ms); the loop never waits longer than a frame.
 #include <unistd.h>
 
 #include <QApplication>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopWatch.h"
 #include "demo/TreeBuilder.h"
 #include "l10n/L10n.h"
 #include "platform/SystemRoot.h"
@@ -54,38 +55,13 @@ struct Tree {
     }
 };
 
-// The longest time the event loop went without running a 1 ms timer, while it ran.
-class LoopWatch : public QObject {
-public:
-    LoopWatch() {
-        timer_.setInterval(1);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0) longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        longest_ = 0;
-        last_ = -1;
-        clock_.start();
-        timer_.start();
-    }
-    double stop() {
-        timer_.stop();
-        return double(longest_) / 1e6;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = -1, longest_ = 0;
-};
+using bench::LoopWatch;
 
 struct Timing {
     std::string name;
     std::size_t bundles = 0, related = 0;
-    double shownMs = 0, relatedMs = 0, sizedMs = 0, longestWaitMs = 0, listPaintMs = 0, windowPaintMs = 0;
+    double shownMs = 0, relatedMs = 0, sizedMs = 0, longestWaitMs = 0, longestStepCpuMs = 0, listPaintMs = 0,
+           windowPaintMs = 0;
 };
 
 bool runUntil(const std::function<bool()>& done, int limitMs = 60000) {
@@ -104,13 +80,23 @@ Timing measure(ui::MainWindow& window, const PluginProduct& product, LoopWatch& 
     t.bundles = product.bundles.size();
     window.state().setSelection({});
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    // The selection arrives through the event loop, as a click would, so that its own step counts
+    // among the loop's waits.
     QElapsedTimer clock;
-    clock.start();
-    window.state().setSelection({product.id});
-    ui::ProductDetail* d = window.detail()->productDetail();
-    t.shownMs = double(clock.nsecsElapsed()) / 1e6;
-    if (!d) return t;
+    bool selected = false;
     watch.start();
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        window.state().setSelection({product.id});
+        t.shownMs = double(clock.nsecsElapsed()) / 1e6;
+        selected = true;
+    });
+    runUntil([&] { return selected; });
+    ui::ProductDetail* d = window.detail()->productDetail();
+    if (!d) {
+        watch.stop();
+        return t;
+    }
     runUntil([&] { return !d->model().loading(); });
     // Shown: the list laid out and painted once with its rows.
     QCoreApplication::processEvents();
@@ -123,6 +109,7 @@ Timing measure(ui::MainWindow& window, const PluginProduct& product, LoopWatch& 
     });
     t.sizedMs = double(clock.nsecsElapsed()) / 1e6;
     t.longestWaitMs = watch.stop();
+    t.longestStepCpuMs = watch.longestCpuMs();
     QElapsedTimer paint;
     paint.start();
     d->relatedList()->viewport()->repaint();
@@ -140,19 +127,21 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void report(const char* title, const std::vector<Timing>& timings, bool each) {
-    std::vector<double> shown, related, sized, waits, listPaint, windowPaint;
+    std::vector<double> shown, related, sized, waits, steps, listPaint, windowPaint;
     for (const Timing& t : timings) {
         shown.push_back(t.shownMs);
         related.push_back(t.relatedMs);
         sized.push_back(t.sizedMs);
         waits.push_back(t.longestWaitMs);
+        steps.push_back(t.longestStepCpuMs);
         listPaint.push_back(t.listPaintMs);
         windowPaint.push_back(t.windowPaintMs);
         if (each)
             std::printf(
                 "  %-28s %2zu bundles %3zu related: bundles %6.2f ms, related %7.1f ms, sized %7.1f ms, "
-                "longest loop wait %5.1f ms\n",
-                t.name.c_str(), t.bundles, t.related, t.shownMs, t.relatedMs, t.sizedMs, t.longestWaitMs);
+                "longest loop wait %5.1f ms (its CPU %5.1f ms)\n",
+                t.name.c_str(), t.bundles, t.related, t.shownMs, t.relatedMs, t.sizedMs, t.longestWaitMs,
+                t.longestStepCpuMs);
     }
     std::printf("%s (%zu products)\n", title, timings.size());
     std::printf("  selection to bundles shown:       median %7.2f ms, max %7.2f ms (aim: 16 ms)%s\n",
@@ -161,8 +150,14 @@ void report(const char* title, const std::vector<Timing>& timings, bool each) {
                 percentile(related, 0.5), percentile(related, 1));
     std::printf("  selection to every size measured: median %7.1f ms, max %7.1f ms\n", percentile(sized, 0.5),
                 percentile(sized, 1));
-    std::printf("  longest event-loop wait meanwhile: max %5.1f ms (aim: 16 ms)%s\n", percentile(waits, 1),
-                percentile(waits, 1) > 16 ? "  MISSED" : "");
+    std::printf(
+        "  longest event-loop wait from the selection to every size: median %5.1f ms, max %5.1f ms "
+        "(aim: 16 ms)%s\n",
+        percentile(waits, 0.5), percentile(waits, 1), percentile(waits, 1) > 16 ? "  MISSED" : "");
+    std::printf(
+        "  the main thread's CPU between two loop turns meanwhile: median %5.1f ms, max %5.1f ms (aim: 16 "
+        "ms)%s\n",
+        percentile(steps, 0.5), percentile(steps, 1), percentile(steps, 1) > 16 ? "  MISSED" : "");
     std::printf(
         "  one paint of the related list: median %5.2f ms, max %5.2f ms; of the whole window: median "
         "%5.2f ms, max %5.2f ms\n",
@@ -194,7 +189,8 @@ std::vector<Timing> run(std::size_t every, const std::function<void(demo::TreeBu
     // The same loop with nothing to do: what the machine itself adds to every wait.
     watch.start();
     runUntil([] { return false; }, 2000);
-    std::printf("  longest event-loop wait with nothing selected (2 s): %5.1f ms\n", watch.stop());
+    std::printf("  longest event-loop wait with nothing selected (2 s): %5.1f ms (its CPU %.1f ms)\n",
+                watch.stop(), watch.longestCpuMs());
     std::vector<Timing> timings;
     const std::vector<PluginProduct> products = store->products();
     for (std::size_t i = 0; i < products.size(); i += every)

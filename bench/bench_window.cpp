@@ -1,6 +1,8 @@
 // The window over a generated tree of ten thousand bundles, as the application opens it: the
 // resident memory once the first scan is shown, and the time from a keystroke in the search field
-// to the table painted with its new rows. Aims: 150 MB, and one frame (16 ms) a keystroke.
+// to the table painted with its new rows; then the longest the event loop waited while a search is
+// typed and while products are selected one after another with their related files loading. Aims:
+// 150 MB, and one frame (16 ms) a keystroke and a loop wait.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,23 +11,31 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "LoopWatch.h"
 #include "demo/TreeBuilder.h"
 #include "l10n/L10n.h"
 #include "platform/SystemRoot.h"
 #include "state/Store.h"
 #include "ui/common/Symbols.h"
+#include "ui/common/WindowState.h"
+#include "ui/detail/ProductDetail.h"
 #include "ui/table/ProductTableModel.h"
 #include "ui/table/ProductTableView.h"
 #include "ui/window/ContentColumn.h"
+#include "ui/window/DetailColumn.h"
 #include "ui/window/MainWindow.h"
 
 namespace {
@@ -155,6 +165,69 @@ void BM_Keystroke(benchmark::State& state, const Keystroke& k) {
     state.counters["rows"] = g.table().productModel().rowCount();
 }
 
+// Runs the event loop for `ms` milliseconds.
+void runFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Steps posted to the event loop one after another, `gapMs` apart, as a user's keys and clicks
+// arrive; answers the longest the loop waited meanwhile, the last step's work included.
+struct Waits {
+    double wallMs = 0, cpuMs = 0;  // see bench::LoopWatch
+};
+
+Waits longestWaitDuring(
+    const std::vector<std::function<void()>>& steps, int gapMs,
+    const std::function<bool()>& settled = [] { return true; }) {
+    bench::LoopWatch watch;
+    watch.start();
+    for (const auto& step : steps) {
+        QTimer::singleShot(0, step);
+        runFor(gapMs);
+    }
+    QElapsedTimer guard;
+    guard.start();
+    while (!settled() && guard.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runFor(gapMs);
+    const double wall = watch.stop();
+    return {wall, watch.longestCpuMs()};
+}
+
+// A search typed key by key, then taken back key by key.
+Waits typingWait() {
+    QLineEdit* field = g.window->searchField();
+    field->clear();
+    g.drain();
+    std::vector<std::function<void()>> steps;
+    const QString text = QStringLiteral("synth 1");
+    for (QChar c : text) steps.push_back([field, c] { type(field, QString(c)); });
+    for (qsizetype i = 0; i < text.size(); ++i) steps.push_back([field] { type(field, QString()); });
+    steps.push_back([field] { type(field, QStringLiteral("ü")); });
+    steps.push_back([field] { type(field, QString()); });
+    return longestWaitDuring(steps, 40);
+}
+
+// Products selected one after another, each left while its related files load and are measured.
+Waits browsingWait(const Store& store, std::size_t count) {
+    g.window->searchField()->clear();
+    g.drain();
+    const std::vector<PluginProduct>& products = store.products();
+    std::vector<std::function<void()>> steps;
+    const std::size_t every = std::max<std::size_t>(1, products.size() / std::max<std::size_t>(1, count));
+    for (std::size_t i = 0; i < products.size() && steps.size() < count; i += every)
+        steps.push_back([id = products[i].id] { g.window->state().setSelection({id}); });
+    auto settled = [] {
+        ui::ProductDetail* d = g.window->detail()->productDetail();
+        if (!d) return true;
+        const auto& items = d->model().linked();
+        return !d->model().loading() &&
+               std::all_of(items.begin(), items.end(), [](const LinkedItem& item) { return item.size >= 0; });
+    };
+    return longestWaitDuring(steps, 150, settled);
+}
+
 class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -227,6 +300,9 @@ int main(int argc, char** argv) {
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
+    const Waits typing = typingWait();
+    const Waits browsing = browsingWait(*store, envSize("SORVANA_BENCH_SELECTIONS", 12));
+
     std::printf("\n%zu bundles, %zu products in the table\n", bundles, g.bundles);
     std::printf("window %dx%d, table %dx%d (%d rows in sight)\n", g.window->width(), g.window->height(),
                 viewport.width(), viewport.height(), inSight);
@@ -238,6 +314,13 @@ int main(int argc, char** argv) {
     for (const auto& [name, ms] : reporter.ms)
         std::printf("keystroke to painted table, %-24s %6.2f ms (aim: 16 ms or less)%s\n",
                     (name.substr(name.find('/') + 1) + ":").c_str(), ms, ms > 16 ? "  MISSED" : "");
+
+    for (const auto& [what, waits] :
+         {std::pair{"typing a search:  ", typing}, {"browsing products:", browsing}})
+        std::printf(
+            "longest event-loop wait while %s %6.1f ms, the main thread's CPU in it %6.1f ms (aim: 16 "
+            "ms)%s\n",
+            what, waits.wallMs, waits.cpuMs, std::max(waits.wallMs, waits.cpuMs) > 16 ? "  MISSED" : "");
 
     window.reset();
     store.reset();

@@ -125,7 +125,8 @@ private:
 // Non-blocking so that a named pipe posing as an executable cannot stall a scan.
 class Fd {
 public:
-    explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    explicit Fd(const std::string& path, int flags = 0, int folder = AT_FDCWD)
+        : fd_(::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags)) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -138,26 +139,37 @@ private:
     int fd_;
 };
 
-// Reads up to `limit` bytes from the start, as many as the file has.
-std::optional<std::vector<std::uint8_t>> readPrefix(int fd, std::size_t limit) {
-    std::vector<std::uint8_t> out(limit);
-    std::size_t done = 0;
-    while (done < limit) {
-        ssize_t n = ::read(fd, out.data() + done, limit - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        done += std::size_t(n);
-    }
-    out.resize(done);
+// The first bytes of a file of `size` bytes, up to `limit`, in one call: a regular file answers
+// short only at its end.
+std::optional<std::vector<std::uint8_t>> readPrefix(int fd, std::uint64_t size, std::size_t limit) {
+    std::vector<std::uint8_t> out(std::size_t(std::min<std::uint64_t>(size, limit)));
+    if (out.empty()) return out;
+    ssize_t n;
+    do n = ::pread(fd, out.data(), out.size(), 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return std::nullopt;
+    out.resize(std::size_t(n));
     return out;
+}
+
+// The size of what `fd` opened, when it is a regular file.
+std::optional<std::uint64_t> regularSize(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+    return std::uint64_t(st.st_size);
 }
 
 struct Slice {
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
     std::uint32_t cpuType = 0;  // as the universal file's table names it; 0 for a thin file
+    std::uint32_t index = 0;    // in the universal file's table
 };
+
+// A real universal file has two or three slices, each with its header and commands in its first
+// block: those of the first few are read in one block each, those of any further slice (a damaged
+// or hostile file) exactly as large as they say, so that such a file still costs little.
+constexpr std::uint32_t kSlicesReadByBlock = 4;
 
 struct Commands {
     std::uint32_t count = 0;
@@ -166,8 +178,9 @@ struct Commands {
 
 // The load commands of a thin little-endian slice; no value when it is none or they overrun it.
 std::optional<Commands> loadCommands(Source& src, Slice slice) {
-    // The larger header in one read: the magic tells which one it is.
-    auto header = src.read(slice.offset, std::min<std::uint64_t>(slice.size, 32));
+    // The larger header at least, in one read: the magic tells which one it is.
+    const std::uint64_t block = slice.index < kSlicesReadByBlock ? kHeaderBlock : 32;
+    auto header = src.read(slice.offset, std::min<std::uint64_t>(slice.size, block));
     if (!header || header->size() < 28) return std::nullopt;
     const std::uint32_t magic = be32(*header, 0);
     if (magic != kThin32Bytes && magic != kThin64Bytes) return std::nullopt;
@@ -176,6 +189,10 @@ std::optional<Commands> loadCommands(Source& src, Slice slice) {
     const std::uint32_t ncmds = le32(*header, 16);
     const std::uint32_t sizeofcmds = le32(*header, 20);
     if (sizeofcmds > kMaxLoadCommands || sizeofcmds > slice.size - headerSize) return std::nullopt;
+    if (headerSize + sizeofcmds <= header->size()) {
+        const auto first = header->begin() + std::ptrdiff_t(headerSize);
+        return Commands{ncmds, std::vector<std::uint8_t>(first, first + std::ptrdiff_t(sizeofcmds))};
+    }
     auto cmds = src.read(slice.offset + headerSize, sizeofcmds);
     if (!cmds) return std::nullopt;
     return Commands{ncmds, std::move(*cmds)};
@@ -235,8 +252,8 @@ std::vector<Slice> fatSlices(Source& src, std::uint32_t magic) {
     std::vector<Slice> slices;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t at = std::size_t(i * entrySize);
-        Slice s = magic == kFat64 ? Slice{be64(*table, at + 8), be64(*table, at + 16), be32(*table, at)}
-                                  : Slice{be32(*table, at + 8), be32(*table, at + 12), be32(*table, at)};
+        Slice s = magic == kFat64 ? Slice{be64(*table, at + 8), be64(*table, at + 16), be32(*table, at), i}
+                                  : Slice{be32(*table, at + 8), be32(*table, at + 12), be32(*table, at), i};
         if (s.offset <= src.size() && s.size <= src.size() - s.offset) slices.push_back(s);
     }
     return slices;
@@ -308,23 +325,30 @@ std::vector<std::string> architecturesFromHeader(std::span<const std::uint8_t> b
 std::vector<std::string> architectures(const std::string& path) {
     Fd fd(path);
     if (!fd.ok()) return {};
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    auto head = readPrefix(fd.get(), kHeaderBlock);
+    const std::optional<std::uint64_t> size = regularSize(fd.get());
+    if (!size) return {};
+    auto head = readPrefix(fd.get(), *size, kHeaderBlock);
     if (!head) return {};
     return architecturesFromHeader(*head);
 }
 
 Summary inspect(const std::string& path, bool withSignature) {
-    Fd fd(path);
+    return inspectIn(AT_FDCWD, path, withSignature, std::nullopt);
+}
+
+Summary inspectIn(int folder, const std::string& path, bool withSignature,
+                  std::optional<std::uint64_t> knownSize) {
+    // A file the caller's walk saw as a regular file is not asked again; were it swapped for a
+    // link since, it is not followed.
+    Fd fd(path, knownSize ? O_NOFOLLOW : 0, folder);
     if (!fd.ok()) return {};
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return {};
-    auto head = readPrefix(fd.get(), kHeaderBlock);
+    const std::optional<std::uint64_t> size = knownSize ? knownSize : regularSize(fd.get());
+    if (!size) return {};
+    auto head = readPrefix(fd.get(), *size, kHeaderBlock);
     if (!head) return {};
     Summary summary;
     summary.archs = architecturesFromHeader(*head);
-    FileSource src(fd.get(), std::uint64_t(st.st_size), std::move(*head));
+    FileSource src(fd.get(), *size, std::move(*head));
     if (namesArm(summary.archs)) summary.armUnsigned = armUnsigned(src);
     if (withSignature) summary.signature = findSignature(src);
     return summary;
@@ -347,9 +371,9 @@ std::optional<std::vector<std::uint8_t>> codeSignatureFromImage(std::span<const 
 std::optional<std::vector<std::uint8_t>> codeSignature(const std::string& path) {
     Fd fd(path);
     if (!fd.ok()) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
-    FileSource src(fd.get(), std::uint64_t(st.st_size));
+    const std::optional<std::uint64_t> size = regularSize(fd.get());
+    if (!size) return std::nullopt;
+    FileSource src(fd.get(), *size);
     return findSignature(src);
 }
 

@@ -32,6 +32,10 @@ struct Summary {
 // the headers and load commands of the Arm slices, and with `withSignature` what codeSignature()
 // reads. Nothing is read twice.
 Summary inspect(const std::string& path, bool withSignature = false);
+// The same for a path relative to an open folder (its descriptor). `size`: what a walk that just
+// saw the file as a regular file (not a link) found, so that it is not asked again.
+Summary inspectIn(int folder, const std::string& relative, bool withSignature,
+                  std::optional<std::uint64_t> size);
 
 // The same on a whole file already in memory (fuzzing, tests).
 Summary inspectImage(std::span<const std::uint8_t> image, bool withSignature = false);

@@ -109,8 +109,11 @@ PluginKind kindForAUType(std::string_view type) {
     return PluginKind::unknown;
 }
 
-PluginKind vst3Kind(const std::string& bundleURL) {
-    auto bytes = fs::readWholeFile(bundleURL + "/Contents/Resources/moduleinfo.json", kMaxModuleInfoBytes);
+namespace {
+
+constexpr const char* kModuleInfo = "Contents/Resources/moduleinfo.json";
+
+PluginKind moduleKind(const std::optional<std::string>& bytes) {
     if (!bytes) return PluginKind::unknown;
     auto json = platform::parseJson5(*bytes);
     if (!json || !json->object()) return PluginKind::unknown;
@@ -139,6 +142,12 @@ PluginKind vst3Kind(const std::string& bundleURL) {
     return PluginKind::unknown;
 }
 
+}  // namespace
+
+PluginKind vst3Kind(const std::string& bundleURL) {
+    return moduleKind(fs::readWholeFile(bundleURL + "/" + kModuleInfo, kMaxModuleInfoBytes));
+}
+
 std::optional<std::string> vendorFromBundleID(const std::optional<std::string>& id) {
     if (!id) return std::nullopt;
     const std::vector<std::string_view> parts = platform::text::splitNonEmpty(*id, '.');
@@ -154,9 +163,22 @@ std::optional<std::string> vendorFromBundleID(const std::optional<std::string>& 
     return std::string(candidate);
 }
 
-PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool disabled) {
+namespace {
+
+// A bundle as read, and the identity of the item its path leads to (links followed), when known.
+struct ReadBundle {
+    PluginBundle bundle;
+    std::optional<fs::FileIdentity> identity;
+};
+
+ReadBundle read(const std::string& url, const PluginRoot& root, bool disabled) {
     PluginBundle b;
-    const PlistDict info = platform::readPlistDictionary(url + "/Contents/Info.plist").value_or(PlistDict{});
+    // A bundle folder is opened once and everything in it is reached from there; a link to a
+    // bundle, or a file posing as one, is read by its path.
+    const std::optional<fs::OpenFolder> folder = fs::OpenFolder::open(url);
+    const PlistDict info = (folder ? platform::readPlistDictionary(*folder, "Contents/Info.plist")
+                                   : platform::readPlistDictionary(url + "/Contents/Info.plist"))
+                               .value_or(PlistDict{});
 
     b.url = url;
     b.name = std::string(platform::path::stem(url));
@@ -170,22 +192,27 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     b.vendorAU = au.vendor;
     b.auName = au.name;
     b.kind = au.kind;
-    if (b.kind == PluginKind::unknown && root.format == PluginFormat::vst3) b.kind = vst3Kind(url);
+    if (b.kind == PluginKind::unknown && root.format == PluginFormat::vst3)
+        b.kind = folder ? moduleKind(folder->readWholeFile(kModuleInfo, kMaxModuleInfoBytes)) : vst3Kind(url);
 
     // One walk answers the size, the dates and which of the files read next are there at all.
     const auto* exe = stringValue(info, "CFBundleExecutable");
     // An executable name that climbs out of the bundle names nothing inside it.
     const bool inside =
         exe && exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
-    const std::optional<fs::TreeFacts> facts =
-        fs::walkTree(url, {inside ? "Contents/MacOS/" + *exe : std::string(), kDetachedSignature});
+    const std::vector<std::string> asked = {inside ? "Contents/MacOS/" + *exe : std::string(),
+                                            kDetachedSignature};
+    const std::optional<fs::TreeFacts> facts = folder ? folder->walk(asked) : fs::walkTree(url, asked);
     auto presence = [&](std::size_t i) { return facts ? facts->answers[i].presence : Presence::unknown; };
 
     // Two look-ups, never a walk: what an archive tool marks, it marks all through.
     b.isQuarantined = platform::xattr::has(url, platform::xattr::kQuarantine);
     std::optional<std::vector<std::uint8_t>> signature;
     if (exe) {
-        const std::string exePath = url + "/Contents/MacOS/" + *exe;
+        const std::string exeInBundle = "Contents/MacOS/" + *exe;
+        const std::string exePath = url + "/" + exeInBundle;
+        const bool seenRegular =
+            presence(0) == Presence::found && facts->answers[0].info.type == fs::FileType::regular;
         // A link counts only when it leads somewhere, as in the Finder's existence test.
         const bool present =
             inside &&
@@ -193,7 +220,11 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
              : presence(0) == Presence::missing                                                     ? false
                                                 : fs::existsFollowingLinks(exePath));
         if (present) {
-            MachO::Summary summary = MachO::inspect(exePath, true);
+            // What the walk saw as a file is opened where it saw it, its size not asked again.
+            MachO::Summary summary =
+                folder && seenRegular ? MachO::inspectIn(folder->descriptor(), exeInBundle, true,
+                                                         std::uint64_t(facts->answers[0].info.logicalBytes))
+                                      : MachO::inspect(exePath, true);
             b.archs = std::move(summary.archs);
             b.isArmUnsigned = summary.armUnsigned;
             signature = std::move(summary.signature);
@@ -210,11 +241,15 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     }
 
     b.modified = facts ? facts->item.modified : std::nullopt;
+    std::optional<fs::FileIdentity> identity;
     // A folder's identity is its device and inode; anything else keeps the whole description.
-    if (facts && facts->item.type == fs::FileType::directory)
+    if (facts && facts->item.type == fs::FileType::directory) {
         b.identity = fs::ItemIdentity{facts->device, facts->inode, fs::ItemIdentity::Type::folder, 0, 0};
-    else
+        identity = fs::FileIdentity{facts->device, facts->inode};
+    } else {
         b.identity = fs::identify(url);
+        identity = fs::identity(url);
+    }
     b.format = root.format;
     b.scope = root.scope;
     b.activeRoot = root.active;
@@ -225,7 +260,13 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
         b.vendorSigner = SigningInfo::organizationFromSignature(url, signature);
     b.size = facts ? facts->allocatedBytes : 0;
     b.vendorDomain = vendorFromBundleID(b.bundleID);
-    return b;
+    return {std::move(b), identity};
+}
+
+}  // namespace
+
+PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool disabled) {
+    return read(url, root, disabled).bundle;
 }
 
 std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots) {
@@ -240,21 +281,26 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots) {
         for (auto& url : findBundles(root.active, ext)) jobs.push_back({std::move(url), &root, false});
         for (auto& url : findBundles(root.disabled, ext)) jobs.push_back({std::move(url), &root, true});
     }
-    // A bundle reached twice (a plug-in folder that is a link to another, a link to a bundle in a
-    // scanned folder) is listed once, where the scan meets it first.
-    std::set<fs::FileIdentity> seen;
-    std::vector<Job> distinct;
-    distinct.reserve(jobs.size());
-    for (Job& job : jobs) {
-        const auto id = fs::identity(job.url);
-        if (!id || seen.insert(*id).second) distinct.push_back(std::move(job));
-    }
-    jobs = std::move(distinct);
     ResultBox<PluginBundle> box(jobs.size());
+    std::vector<std::optional<fs::FileIdentity>> identities(jobs.size());  // each slot its own thread's
     platform::parallelFor(jobs.size(), [&](std::size_t i) {
-        box.set(i, readBundle(jobs[i].url, *jobs[i].root, jobs[i].disabled));
+        ReadBundle r = read(jobs[i].url, *jobs[i].root, jobs[i].disabled);
+        identities[i] = r.identity;
+        box.set(i, std::move(r.bundle));
     });
-    return box.takeValues();
+    // A bundle reached twice (a plug-in folder that is a link to another, a link to a bundle in a
+    // scanned folder) is listed once, where the scan meets it first. Told by what the reading
+    // learnt, so no bundle is stat'ed again for it; the rare second reading is dropped.
+    std::vector<PluginBundle> bundles = box.takeValues();
+    std::set<fs::FileIdentity> seen;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < bundles.size(); ++i)
+        if (!identities[i] || seen.insert(*identities[i]).second) {
+            if (kept != i) bundles[kept] = std::move(bundles[i]);
+            ++kept;
+        }
+    bundles.erase(bundles.begin() + std::ptrdiff_t(kept), bundles.end());
+    return bundles;
 }
 
 std::vector<PluginBundle> scanAll() {

@@ -957,21 +957,19 @@ private:
 
 }  // namespace
 
-std::optional<TreeFacts> walkTree(const std::string& path, const std::vector<std::string>& asked) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+namespace {
+
+TreeFacts factsOf(const struct stat& st) {
     TreeFacts facts;
     facts.item = toFileStat(st);
     facts.device = static_cast<std::uint64_t>(st.st_dev);
     facts.inode = static_cast<std::uint64_t>(st.st_ino);
-    facts.answers.resize(asked.size());
-    if (S_ISLNK(st.st_mode)) return facts;
-    if (!S_ISDIR(st.st_mode)) {
-        facts.allocatedBytes = blocksOf(st);
-        return facts;
-    }
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return facts;
+    return facts;
+}
+
+// Walks the folder `fd` (taken) at `path`, answering `asked` into `facts`.
+void walkOpen(int fd, const std::string& path, const std::vector<std::string>& asked, TreeFacts& facts) {
+    facts.answers.assign(asked.size(), {});
     std::vector<Question> questions;
     std::vector<std::size_t> asking;
     for (std::size_t i = 0; i < asked.size(); ++i) {
@@ -986,6 +984,69 @@ std::optional<TreeFacts> walkTree(const std::string& path, const std::vector<std
     }
     RelativeWalk walk(path, questions);
     facts.allocatedBytes = walk.folder(fd, 0, asking);
+}
+
+}  // namespace
+
+std::optional<TreeFacts> walkTree(const std::string& path, const std::vector<std::string>& asked) {
+    // A folder is opened and asked what it is, so its path is resolved once; anything else is
+    // told by lstat.
+    // Non-blocking: a named pipe in its place must not hold the caller.
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+        TreeFacts facts = factsOf(st);
+        walkOpen(fd, path, asked, facts);
+        return facts;
+    }
+    if (fd >= 0) close(fd);
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    TreeFacts facts = factsOf(st);
+    facts.answers.resize(asked.size());
+    // A folder that could not be opened counts nothing.
+    if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) facts.allocatedBytes = blocksOf(st);
+    return facts;
+}
+
+std::optional<OpenFolder> OpenFolder::open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return std::nullopt;
+    }
+    return OpenFolder(fd, path, factsOf(st));
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), facts_(std::move(other.facts_)) {}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        facts_ = std::move(other.facts_);
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0) close(fd_);
+}
+
+TreeFacts OpenFolder::walk(const std::vector<std::string>& asked) const {
+    TreeFacts facts = facts_;
+    // The walk takes a handle of its own and closes it; ours stays open for readers. A copy shares
+    // the place a listing reached, so it starts again from the first entry.
+    const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        if (fd >= 0) close(fd);
+        facts.answers.resize(asked.size());
+        return facts;
+    }
+    walkOpen(fd, path_, asked, facts);
     return facts;
 }
 
@@ -1039,8 +1100,8 @@ namespace {
 
 // Opens a regular file for reading. The open never waits (a named pipe without a writer would hold
 // it for ever), and what was opened is checked, not the path, which may have changed meanwhile.
-int openRegularFile(const std::string& path, struct stat& st) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+int openRegularFile(const std::string& path, struct stat& st, int folder = AT_FDCWD) {
+    int fd = openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -1049,10 +1110,31 @@ int openRegularFile(const std::string& path, struct stat& st) {
     return fd;
 }
 
+// Reads into `out` from its current end, at most `want` bytes: how many came, 0 at the end, -1 on an
+// error.
+ssize_t readInto(int fd, std::string& out, std::size_t want) {
+    const std::size_t at = out.size();
+    out.resize(at + want);
+    ssize_t n;
+    do n = ::read(fd, out.data() + at, want);
+    while (n < 0 && errno == EINTR);
+    out.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    return n;
+}
+
 // Up to maxBytes from the start; no value on a read error.
 std::optional<std::string> readOpenFile(int fd, const struct stat& st, std::size_t maxBytes) {
     std::string content;
-    if (st.st_size > 0) content.reserve(std::min(maxBytes, static_cast<std::size_t>(st.st_size)));
+    // A file that says its size is read in one call asking one byte more: a short answer from a
+    // regular file is its end, so no second call is needed to see it. Files that grew since, and
+    // those that call themselves empty (/proc), go on piece by piece.
+    if (st.st_size > 0) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        const std::size_t want = size < maxBytes ? size + 1 : maxBytes;
+        const ssize_t n = readInto(fd, content, want);
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < want) return content;
+    }
     char buffer[65536];
     while (content.size() < maxBytes) {
         std::size_t want = std::min(sizeof buffer, maxBytes - content.size());
@@ -1062,6 +1144,19 @@ std::optional<std::string> readOpenFile(int fd, const struct stat& st, std::size
         if (n == 0) break;
         content.append(buffer, static_cast<std::size_t>(n));
     }
+    return content;
+}
+
+std::optional<std::string> readWholeFileAt(int folder, const std::string& path, std::size_t maxBytes) {
+    struct stat st {};
+    int fd = openRegularFile(path, st, folder);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> content;
+    // One byte more than allowed tells a file that grew since fstat from one that fits.
+    if (static_cast<std::uint64_t>(st.st_size) <= maxBytes)
+        content = readOpenFile(fd, st, maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1);
+    close(fd);
+    if (content && content->size() > maxBytes) return std::nullopt;
     return content;
 }
 
@@ -1077,16 +1172,12 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
 }
 
 std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes) {
-    struct stat st {};
-    int fd = openRegularFile(path, st);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> content;
-    // One byte more than allowed tells a file that grew since fstat from one that fits.
-    if (static_cast<std::uint64_t>(st.st_size) <= maxBytes)
-        content = readOpenFile(fd, st, maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1);
-    close(fd);
-    if (content && content->size() > maxBytes) return std::nullopt;
-    return content;
+    return readWholeFileAt(AT_FDCWD, path, maxBytes);
+}
+
+std::optional<std::string> OpenFolder::readWholeFile(const std::string& relative,
+                                                     std::size_t maxBytes) const {
+    return readWholeFileAt(fd_, relative, maxBytes);
 }
 
 Outcome<void> writeFileAtomically(const std::string& path, const std::string& content) {

@@ -108,6 +108,33 @@ struct TreeFacts {
 // item is not a folder. No value when there is no item at `path`.
 std::optional<TreeFacts> walkTree(const std::string& path, const std::vector<std::string>& asked = {});
 
+// A folder held open, so that what lies in it is reached by names relative to it and its own path
+// is resolved once. Move-only; closes with the last owner.
+class OpenFolder {
+public:
+    // No value when `path` is no folder, or a link (which is not followed), or cannot be opened.
+    static std::optional<OpenFolder> open(const std::string& path);
+    OpenFolder(OpenFolder&& other) noexcept;
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder();
+
+    // As readWholeFile, for a path relative to the folder.
+    std::optional<std::string> readWholeFile(const std::string& relative, std::size_t maxBytes) const;
+    // As walkTree of the folder's path.
+    TreeFacts walk(const std::vector<std::string>& asked = {}) const;
+    // For readers of their own formats (openat); stays the folder's.
+    int descriptor() const { return fd_; }
+
+private:
+    OpenFolder(int fd, std::string path, TreeFacts facts)
+        : fd_(fd), path_(std::move(path)), facts_(std::move(facts)) {}
+    int fd_ = -1;
+    std::string path_;
+    TreeFacts facts_;  // the folder itself, as opened
+};
+
 // Creates the folder and all missing parents; success when it already exists as a folder.
 Outcome<void> createDirectory(const std::string& path);
 

@@ -566,6 +566,14 @@ std::optional<PlistDict> readPlistDictionary(const std::string& path) {
     return *value->dict();
 }
 
+std::optional<PlistDict> readPlistDictionary(const fs::OpenFolder& folder, const std::string& relative) {
+    auto bytes = folder.readWholeFile(relative, kMaxPlistBytes);
+    if (!bytes) return std::nullopt;
+    auto value = parsePlist(*bytes);
+    if (!value || !value->dict()) return std::nullopt;
+    return *value->dict();
+}
+
 std::string serializePlist(const PlistValue& value, PlistFormat format) {
     Tree root(build(value));
     if (!root) return {};

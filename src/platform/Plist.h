@@ -69,6 +69,12 @@ std::optional<PlistValue> readPlistFile(const std::string& path);
 // Reads a property-list file whose top level is a dictionary (NSDictionary(contentsOf:)).
 std::optional<PlistDict> readPlistDictionary(const std::string& path);
 
+namespace fs {
+class OpenFolder;
+}
+// The same for a path relative to an open folder.
+std::optional<PlistDict> readPlistDictionary(const fs::OpenFolder& folder, const std::string& relative);
+
 enum class PlistFormat { xml, binary };
 std::string serializePlist(const PlistValue& value, PlistFormat format);
 

@@ -182,6 +182,13 @@ bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_vie
     return fromUtf8(haystack).contains(fromUtf8(needle), Qt::CaseInsensitive);
 }
 
+std::string searchFolded(std::string_view s, const std::string& language) {
+    if (hasDottedI(language)) return toUtf8(localeFor(language).toLower(fromUtf8(s)));
+    // Qt compares case-insensitively by the simple (one to one) case folding of each character,
+    // which is what toCaseFolded makes; plain ASCII folds by lowering A-Z.
+    return isAscii(s) ? asciiLowered(s) : toUtf8(fromUtf8(s).toCaseFolded());
+}
+
 std::string sanitizeUtf8(std::string_view bytes) {
     return toUtf8(fromUtf8(bytes));
 }

@@ -41,6 +41,10 @@ int localizedStandardCompare(std::string_view a, std::string_view b, const std::
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, const std::string& language);
 bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_view needle,
                                       const std::string& language);
+// The text as localizedCaseInsensitiveContains compares it: a needle is contained in a haystack
+// exactly when, both made so, its bytes are among the haystack's. Made once for texts searched
+// many times, the search itself needs no Unicode tables.
+std::string searchFolded(std::string_view s, const std::string& language);
 
 // Characters (code points) of UTF-8 text, and the byte offset where its last `n` characters begin
 // (0 when it has fewer). Lengths of names count characters, not bytes.

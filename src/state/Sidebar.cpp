@@ -73,41 +73,26 @@ std::string SidebarItem::scopeNote() const {
 
 namespace {
 
-bool asciiEqualIgnoringCase(unsigned char a, unsigned char b) {
-    auto lower = [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-    };
-    return lower(a) == lower(b);
-}
-
-// localizedCaseInsensitiveContains, with plain ASCII on both sides answered without Unicode
-// tables: there, folding the case is lowering A-Z.
+// localizedCaseInsensitiveContains, through texts folded once: with ranks made for the inventory
+// their folded names and makers, otherwise each text as it comes.
 class Finder {
 public:
-    Finder(std::string needle, std::string language)
-        : needle_(std::move(needle)),
-          language_(std::move(language)),
-          fast_(TextOrder::hasAsciiFastPath(language_) && platform::text::isAscii(needle_)) {}
+    Finder(const std::string& needle, const std::string& language, const SortRanks* ranks)
+        : folded_(platform::text::searchFolded(needle, language)), language_(language), ranks_(ranks) {}
 
-    bool in(std::string_view haystack) const {
-        if (!fast_ || !platform::text::isAscii(haystack))
-            return platform::text::localizedCaseInsensitiveContains(haystack, needle_, language_);
-        const std::size_t n = needle_.size();
-        if (n == 0 || n > haystack.size()) return false;
-        for (std::size_t i = 0; i + n <= haystack.size(); ++i) {
-            std::size_t k = 0;
-            while (k < n && asciiEqualIgnoringCase(static_cast<unsigned char>(haystack[i + k]),
-                                                   static_cast<unsigned char>(needle_[k])))
-                ++k;
-            if (k == n) return true;
-        }
-        return false;
+    bool in(const PluginProduct& p, std::size_t at) const {
+        if (folded_.empty()) return false;
+        if (ranks_) return contains(ranks_->foldedName(at)) || contains(ranks_->foldedVendor(at));
+        return contains(platform::text::searchFolded(p.name, language_)) ||
+               contains(platform::text::searchFolded(p.vendor, language_));
     }
 
 private:
-    std::string needle_;
+    bool contains(std::string_view folded) const { return folded.find(folded_) != std::string_view::npos; }
+
+    std::string folded_;
     std::string language_;
-    bool fast_;
+    const SortRanks* ranks_;
 };
 
 }  // namespace
@@ -243,13 +228,14 @@ std::vector<std::size_t> rowIndices(const std::vector<PluginProduct>& products,
     if (!entryRow.shows) return {};
     const std::string language = L10n::current();
     const std::string needle = trimmedSearch(search);
-    const Finder finder(needle, language);
+    if (ranks && !ranks->fits(products, language)) ranks = nullptr;
+    const Finder finder(needle, language, ranks);
     std::vector<std::size_t> kept;
     kept.reserve(products.size());
     for (std::size_t i = 0; i < products.size(); ++i) {
         const PluginProduct& p = products[i];
         if (!entryRow.shows(p, item)) continue;
-        if (!needle.empty() && !finder.in(p.name) && !finder.in(p.vendor)) continue;
+        if (!needle.empty() && !finder.in(p, i)) continue;
         kept.push_back(i);
     }
     return Sorting::sorted(products, std::move(kept), order, language, ranks);

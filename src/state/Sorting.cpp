@@ -280,6 +280,12 @@ SortRanks::SortRanks(const std::vector<PluginProduct>& products, std::string lan
     const TextOrder order(language_);
     for (const SortFieldRow& row : kSortFields)
         ranks_[static_cast<std::size_t>(row.field)] = sortKeys(products, every, row.field, order);
+    foldedStart_.reserve(2 * products.size() + 1);
+    for (const PluginProduct& p : products)
+        for (const std::string* text : {&p.name, &p.vendor}) {
+            folded_ += platform::text::searchFolded(*text, language_);
+            foldedStart_.push_back(folded_.size());
+        }
 }
 
 namespace Sorting {

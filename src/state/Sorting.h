@@ -110,7 +110,9 @@ private:
 // The place of every product of an inventory in each sort column, in one language: sorting any
 // of them by these numbers gives the order of the column's comparison. Comparing texts is the
 // costly part of sorting, so the window makes these once per inventory and language, and a
-// keystroke in the search only filters and sorts numbers.
+// keystroke in the search only filters and sorts numbers. With them, the products' names and
+// makers as the search compares them (platform::text::searchFolded), so that a keystroke never
+// folds or collates a text.
 class SortRanks {
 public:
     SortRanks() = default;
@@ -123,11 +125,22 @@ public:
     std::int64_t of(SortField field, std::size_t product) const {
         return ranks_[static_cast<std::size_t>(field)][product];
     }
+    std::string_view foldedName(std::size_t product) const { return folded(2 * product); }
+    std::string_view foldedVendor(std::size_t product) const { return folded(2 * product + 1); }
+    const std::string& language() const { return language_; }
 
 private:
+    std::string_view folded(std::size_t text) const {
+        return std::string_view(folded_).substr(foldedStart_[text],
+                                                foldedStart_[text + 1] - foldedStart_[text]);
+    }
+
     std::string language_;
     std::size_t size_ = 0;
     std::array<std::vector<std::int64_t>, SortFields::kCount> ranks_;
+    // Name and maker of each product side by side in one text, and where each begins.
+    std::string folded_;
+    std::vector<std::size_t> foldedStart_{0};
 };
 
 namespace Sorting {

@@ -74,6 +74,10 @@ StoreServices StoreServices::system() {
 
 struct Store::ScanResult {
     std::vector<PluginProduct> products;
+    // Made with them on the worker, so that neither the first keystroke nor the first selection
+    // after a scan pays for them on the main thread.
+    std::shared_ptr<SortRanks> ranks;  // shared: a result is copied on its way to the main thread
+    std::shared_ptr<const std::vector<PluginProduct>> linkInventory;
     bool unlocked = true;
     bool hasSystem = false;
     bool canUndo = false;
@@ -177,6 +181,8 @@ void Store::startScan() {
                     return b.scope == PluginScope::system;
                 });
                 result.products = Scanner::group(bundles);
+                result.ranks = std::make_shared<SortRanks>(result.products, L10n::current());
+                result.linkInventory = std::make_shared<const std::vector<PluginProduct>>(result.products);
                 result.unlocked = isUnlocked();
                 result.undoable = Journal::lastUndoable(Journal::readRecent(journalFile()));
                 result.canUndo = result.undoable.has_value();
@@ -201,8 +207,11 @@ void Store::publish(ScanResult result) {
         applyProjectCounts(result.products, projectUsage_);
         productsDiffer = assign(products_, std::move(result.products));
         if (productsDiffer) {
-            sortRanks_.reset();
-            linkInventory_.reset();
+            if (result.ranks)
+                sortRanks_ = std::make_unique<SortRanks>(std::move(*result.ranks));
+            else
+                sortRanks_.reset();
+            linkInventory_ = std::move(result.linkInventory);
         }
         std::set<std::string> kept;
         for (const auto& id : marked_)

@@ -292,8 +292,29 @@ TEST_F(FileSystemTest, WalkTreeCountsWhatAllocatedSizeCountsAndAnswersLookUps) {
         }
     }
 
+    // The folder held open walks the same and reads what lies in it by relative paths; the walk
+    // leaves it open for more.
+    const std::optional<OpenFolder> open = OpenFolder::open(bundle);
+    ASSERT_TRUE(open);
+    for (int twice = 0; twice < 2; ++twice) {
+        const TreeFacts walked = open->walk(asked);
+        EXPECT_EQ(walked.allocatedBytes, expected);
+        EXPECT_EQ(walked.inode, facts->inode);
+        EXPECT_EQ(walked.item.modified, facts->item.modified);
+        for (std::size_t i = 0; i < std::size(rows); ++i)
+            EXPECT_EQ(walked.answers.at(i).presence, rows[i].presence) << rows[i].asked;
+    }
+    EXPECT_EQ(open->readWholeFile("Contents/Info.plist", 100), "plist");
+    EXPECT_EQ(open->readWholeFile("Contents/Info.plist", 4), std::nullopt);  // larger than allowed
+    EXPECT_EQ(open->readWholeFile("Contents/MacOS", 100), std::nullopt);     // a folder
+    EXPECT_EQ(open->readWholeFile("Contents/Missing", 100), std::nullopt);
+    EXPECT_EQ(open->readWholeFile("Contents/MacOS/Walk", SIZE_MAX)->size(), 40u * 1024);
+
     // What is not a folder is not walked: nothing below it is known.
     std::filesystem::create_directory_symlink(bundle, base + "/WalkAlias.vst3");
+    EXPECT_FALSE(OpenFolder::open(base + "/WalkAlias.vst3"));
+    EXPECT_FALSE(OpenFolder::open(base + "/a.txt"));
+    EXPECT_FALSE(OpenFolder::open(base + "/missing"));
     const auto link = walkTree(base + "/WalkAlias.vst3", {"Contents/Info.plist"});
     ASSERT_TRUE(link);
     EXPECT_EQ(link->item.type, FileType::symlink);

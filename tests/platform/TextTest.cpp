@@ -119,6 +119,25 @@ TEST(TextTest, LocalizedCaseInsensitiveContains) {
             << row.name;
 }
 
+// Folded once, texts give every answer the containment gives, on the letters whose case Unicode
+// treats specially.
+TEST(TextTest, SearchFoldedTextsContainWhatContainmentFinds) {
+    const std::vector<std::string> texts = {
+        "Straße",  "STRASSE", "ß", "ẞ",        "ﬁlter", "FILTER",  "İstanbul", "ISTANBUL", "ıi",
+        "ΣΟΦΙΑ",   "σοφίας",  "ς", "K Kelvin", "k",     "ſynth",   "Ünïcödé",  "É",        "É",
+        "😀 Emoji", "ǅemal",   "ǆ", "ﬀ",        "ŉ",     "Synth 1", "",
+    };
+    for (const char* language : {"en", "de", "it", "tr"})
+        for (const std::string& haystack : texts)
+            for (const std::string& needle : texts) {
+                const std::string folded = searchFolded(needle, language);
+                EXPECT_EQ(
+                    !folded.empty() && searchFolded(haystack, language).find(folded) != std::string::npos,
+                    localizedCaseInsensitiveContains(haystack, needle, language))
+                    << language << ": «" << needle << "» in «" << haystack << "»";
+            }
+}
+
 TEST(TextTest, ComparisonsFromManyThreads) {
     std::vector<std::thread> threads;
     std::vector<int> good(4, 0);

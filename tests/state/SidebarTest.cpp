@@ -401,6 +401,18 @@ TEST_F(SidebarTest, PreparedRanksSortAsRankingOnTheSpot) {
             }
         }
 
+    // Their folded names and makers find what the search finds text by text, letters of any case
+    // and script included.
+    std::vector<PluginProduct> accented;
+    for (const char* name : {"Über Synth", "ÜBERDRIVE", "Straße", "STRASSE", "ΣΟΦΙΑ Pad", "İkinci", "ﬁlter"})
+        accented.push_back(product(name, "Maker", {B()}, name));
+    accented.push_back(product("Plain", "Ökonom Audio", {B()}, "plain"));
+    const SortRanks accentedRanks(accented, "en");
+    for (const char* search : {"ü", "Ü", "über", "ß", "ss", "σοφια", "ς", "i", "İ", "fi", "ök", " audio"})
+        EXPECT_EQ(Sidebar::rowIndices(accented, std::nullopt, search, defaultSortOrder(), &accentedRanks),
+                  Sidebar::rowIndices(accented, std::nullopt, search, defaultSortOrder()))
+            << search;
+
     // Made for another inventory or language, they are left aside.
     const SortRanks other(std::vector<PluginProduct>(products.begin(), products.begin() + 10), "en");
     EXPECT_EQ(Sidebar::rowIndices(products, std::nullopt, "", defaultSortOrder(), &other),
