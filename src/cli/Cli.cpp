@@ -36,7 +36,7 @@ constexpr const char* kUsage =
     "                     ENTRY: all, disabled, vst2-redundant, intel-only, damaged,\n"
     "                     quarantined, arm-unsigned, mixed-versions,\n"
     "                     kind:instrument|effect|midi|unknown, format:VST3|AU|CLAP|VST2|AAX,\n"
-    "                     vendor:\"NAME\"; FIELD: name, vendor, formats, version, size, arch\n"
+    "                     vendor:\"NAME\"; FIELD: name, vendor, formats, version, size, arch, projects\n"
     "  sidebar [--json]   every sidebar entry with its count\n"
     "  projects [--json] [--folder DIR]...\n"
     "                     every project file found, its DAW and the plugins it uses, each with\n"
