@@ -8,8 +8,8 @@
 namespace sorvana::ui {
 
 namespace {
-// Counts line up on their last digit, their title with them, as the Mac's tables have it. An int,
-// which Qt 6.4's header reads.
+// Counts line up on their last digit, their title with them, as the Mac's tables have it; handed over
+// as an int, which is what Qt 6.4's header reads.
 Qt::Alignment alignmentOf(int column) {
     return (column == kProjectsColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }

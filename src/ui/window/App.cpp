@@ -134,8 +134,11 @@ bool detailBusy(const MainWindow& window) {
 // sheet when asked, then the window as a PNG, then quit.
 void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& options) {
     QPointer<MainWindow> guard(&window);
+    // The projects are read after the plug-ins: the counts and the detail's projects wait for them.
+    auto read = std::make_shared<bool>(!store.readsProjects());
+    QObject::connect(&store, &Store::projectScanFinished, &window, [read] { *read = true; });
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&store, &Store::scanFinished, &window, [guard, options, connection] {
+    *connection = QObject::connect(&store, &Store::scanFinished, &window, [guard, options, connection, read] {
         QObject::disconnect(*connection);
         if (!guard) return;
         if (options.entry) guard->state().setEntry(*options.entry);
@@ -165,7 +168,7 @@ void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& o
                 shoot, -1);
         } else {
             whenReady(
-                guard, [guard] { return guard && detailBusy(*guard); }, shoot, kTenSeconds);
+                guard, [guard, read] { return guard && (!*read || detailBusy(*guard)); }, shoot, kTenSeconds);
         }
     });
 }
