@@ -57,8 +57,8 @@ std::string productsUsed(const ProjectUsage& usage, const std::vector<PluginProd
     std::vector<std::string> names;
     for (const PluginProduct& p : used) names.push_back(p.name);
     return fill(trPlural(static_cast<long long>(used.size()),
-                         {"{n} di questi plugin è usato in progetti: {1}.",
-                          "{n} di questi plugin sono usati in progetti: {1}."},
+                         {"{n} di questi plugin è usato nei progetti: {1}.",
+                          "{n} di questi plugin sono usati nei progetti: {1}."},
                          {"{n} of these plugins is used in projects: {1}.",
                           "{n} of these plugins are used in projects: {1}."},
                          {"{n} dieser Plug-ins wird in Projekten verwendet: {1}.",
@@ -69,7 +69,7 @@ std::string productsUsed(const ProjectUsage& usage, const std::vector<PluginProd
 std::string productsUsedShort(const ProjectUsage& usage, const std::vector<PluginProduct>& products) {
     const std::vector<PluginProduct> used = usedProducts(usage, products);
     if (used.empty()) return {};
-    return trPlural(static_cast<long long>(used.size()), {"{n} usato in progetti", "{n} usati in progetti"},
+    return trPlural(static_cast<long long>(used.size()), {"{n} usato nei progetti", "{n} usati nei progetti"},
                     {"{n} used in projects", "{n} used in projects"},
                     {"{n} in Projekten verwendet", "{n} in Projekten verwendet"});
 }

@@ -89,7 +89,7 @@ TEST_F(ProjectWarningsTest, ProductsUsedNamesOnlyTheProductsSomeProjectUses) {
               "2 dieser Plug-ins werden in Projekten verwendet: Big Synth und Tape.");
     L10n::useLanguage("it");
     EXPECT_EQ(ProjectWarnings::productsUsed(usage, usedAndNot),
-              "1 di questi plugin è usato in progetti: Tape.");
+              "1 di questi plugin è usato nei progetti: Tape.");
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ projects::ProjectFile project(const std::string& path,
     projects::ProjectFile p;
     p.path = path;
     p.daw = projects::Daw::reaper;
-    p.saved = std::chrono::system_clock::time_point(std::chrono::seconds(1767225600));  // 1 January 2026
+    p.saved =
+        std::chrono::system_clock::time_point(std::chrono::seconds(1767268800));  // noon, 1 January 2026
     for (const auto& [name, format] : plugins) {
         projects::PluginReference r;
         r.format = format;
