@@ -10,6 +10,7 @@
 #include "UiSupport.h"
 #include "ui/bulk/BulkTrashDialog.h"
 #include "ui/bulk/MarkBarView.h"
+#include "ui/bulk/MultiDetailView.h"
 #include "ui/common/Controls.h"
 #include "ui/common/UsageWarning.h"
 #include "ui/detail/ProductDetail.h"
@@ -224,6 +225,11 @@ TEST_F(ProjectUsageViewsTest, TheMarkBarAndTheBulkSheetWarnOnlyWhenATickedProduc
     EXPECT_FALSE(bar.usageWarning()->isHidden());
     EXPECT_EQ(bar.usageWarning()->text(), QStringLiteral("1 used in projects"));
     EXPECT_EQ(bar.usageWarning()->toolTip(),
+              QStringLiteral("1 of these plugins is used in projects: Big Synth."));
+    // The ticked products' detail says it above its buttons.
+    ASSERT_NE(window->detail()->multiDetail(), nullptr);
+    ASSERT_NE(window->detail()->multiDetail()->usageWarning(), nullptr);
+    EXPECT_EQ(window->detail()->multiDetail()->usageWarning()->text(),
               QStringLiteral("1 of these plugins is used in projects: Big Synth."));
     bar.trashButton()->click();
     ASSERT_NE(bar.sheet(), nullptr);
