@@ -1,6 +1,7 @@
 #include "state/Sorting.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -267,6 +268,11 @@ std::vector<std::int64_t> sortKeys(const std::vector<PluginProduct>& products,
             return numbers(products, kept, [](const PluginProduct& p) { return p.totalSize(); });
         case SortField::arch:
             return madeTexts(products, kept, &PluginProduct::archLabel, order);
+        case SortField::projects:
+            return numbers(products, kept, [](const PluginProduct& p) {
+                return p.projectCount ? std::int64_t{*p.projectCount}
+                                      : std::numeric_limits<std::int64_t>::max();
+            });
     }
     return std::vector<std::int64_t>(kept.size());
 }

@@ -15,7 +15,9 @@
 namespace sorvana {
 
 // A column the rows are sorted by; text fields in the localized standard order, the size in bytes.
-enum class SortField : std::uint8_t { name, vendor, formats, version, size, arch };
+// `projects`: how many projects use the product; a product no project was read for sorts after
+// every count.
+enum class SortField : std::uint8_t { name, vendor, formats, version, size, arch, projects };
 
 // One row per field, in declaration order: how the command line spells it.
 struct SortFieldRow {
@@ -23,8 +25,9 @@ struct SortFieldRow {
     std::string_view spelling;
 };
 inline constexpr SortFieldRow kSortFields[] = {
-    {SortField::name, "name"},       {SortField::vendor, "vendor"}, {SortField::formats, "formats"},
-    {SortField::version, "version"}, {SortField::size, "size"},     {SortField::arch, "arch"},
+    {SortField::name, "name"},         {SortField::vendor, "vendor"}, {SortField::formats, "formats"},
+    {SortField::version, "version"},   {SortField::size, "size"},     {SortField::arch, "arch"},
+    {SortField::projects, "projects"},
 };
 
 namespace SortFields {
@@ -41,6 +44,7 @@ inline constexpr std::size_t kCount = [] {
             case SortField::version:
             case SortField::size:
             case SortField::arch:
+            case SortField::projects:
                 ++n;
                 continue;
         }

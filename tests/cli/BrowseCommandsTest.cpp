@@ -274,7 +274,8 @@ TEST_F(BrowseCommandsTest, EveryTableRowIsSpelledReadAndNamed) {
         EXPECT_NE(sortHelp.find(spelling), std::string::npos) << sortHelp;
         EXPECT_NE(usage.find(spelling), std::string::npos);
     }
-    EXPECT_NE(sortHelp.find("name, vendor, formats, version, size or arch"), std::string::npos) << sortHelp;
+    EXPECT_NE(sortHelp.find("name, vendor, formats, version, size, arch or projects"), std::string::npos)
+        << sortHelp;
 }
 
 }  // namespace

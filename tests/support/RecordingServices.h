@@ -30,6 +30,9 @@ struct RecordingServices {
     // Whether a path is there; none: the disk answers.
     std::function<bool(const std::string&)> exists;
     std::shared_ptr<platform::Workspace> workspace;  // none: no DAW ever runs
+    // What a project scan finds, asked on a worker thread; none: projects are not read at all.
+    std::function<std::vector<projects::ProjectFile>()> projects;
+    Gate projectGate;  // the project scan waits while held
 
     StoreServices services(const TempRoot& tmp) {
         StoreServices s;
@@ -70,6 +73,13 @@ struct RecordingServices {
             return links ? links(p) : LinkResult{};
         };
         s.workspace = workspace;
+        if (projects)
+            s.scanProjects = [this](const std::vector<std::string>&, const StoreServices::ProjectProgress&) {
+                projectGate.pass();
+                projects::IndexResult result;
+                result.projects = this->projects();
+                return result;
+            };
         const std::string journal = tmp.user("Library/Application Support/Sorvana/history.jsonl");
         s.journalFile = [journal] { return journal; };
         return s;

@@ -19,6 +19,7 @@
 #include "ui/common/SizeQueue.h"
 #include "ui/common/Spinner.h"
 #include "ui/common/Text.h"
+#include "ui/common/UsageWarning.h"
 #include "ui/common/Widgets.h"
 
 namespace sorvana::ui {
@@ -78,6 +79,12 @@ BulkTrashDialog::BulkTrashDialog(BulkTrashSheet sheet, Reveal reveal, QWidget* p
     QLabel* summary = textLabel(qs(sheet_.summary()), kBodySize, this, true);
     summary->setFixedWidth(inner);
     layout->addWidget(summary);
+    if (const std::string used = sheet_.projectsWarning(); !used.empty()) {
+        usage_ = new UsageWarning(kCalloutSize, this);
+        usage_->setText(qs(used));
+        usage_->setFixedWidth(inner);
+        layout->addWidget(usage_);
+    }
     if (!sheet_.runningDAWs().empty()) {
         auto* daws = new DAWWarning(sheet_.runningDAWs(), this);
         daws->setFixedWidth(inner);

@@ -18,6 +18,7 @@ class DisclosureButton;
 class LinkedItemsModel;
 class SizeQueue;
 class Spinner;
+class UsageWarning;
 class WrappingCheck;
 
 class BulkTrashDialog : public QDialog {
@@ -38,6 +39,8 @@ public:
     DisclosureButton* receiptsDisclosure() const { return receiptsToggle_; }
     QLabel* receiptsList() const { return receipts_; }
     QLabel* receiptsWarning() const { return receiptsWarning_; }
+    // Which of the products projects use; none when no project uses any.
+    UsageWarning* usageWarning() const { return usage_; }
     bool isSearching() const;
 
 private:
@@ -63,6 +66,7 @@ private:
     QPushButton* cancel_;
     QPushButton* trash_;
     SizeQueue* sizes_;
+    UsageWarning* usage_ = nullptr;
 };
 
 }  // namespace sorvana::ui

@@ -7,6 +7,7 @@
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
 #include "platform/PathText.h"
+#include "state/ProjectWarnings.h"
 #include "state/Store.h"
 #include "ui/common/ForgottenReceipts.h"
 
@@ -33,6 +34,10 @@ std::string BulkTrashSheet::summary() const {
         trCount(static_cast<long long>(bundles_.all.size()), {"file di plugin", "file di plugin"},
                 {"plugin file", "plugin files"}, {"Plug-in-Datei", "Plug-in-Dateien"});
     return fill("{1}, {2}. {3}", {files, formatBytes(bundles_.size), item_.scopeNote()});
+}
+
+std::string BulkTrashSheet::projectsWarning() const {
+    return ProjectWarnings::productsUsed(store_.projectUsage(), products_);
 }
 
 std::string BulkTrashSheet::includeLinkedText() const {

@@ -33,6 +33,8 @@ public:
 
     std::string heading() const;
     std::string summary() const;
+    // "2 of these plugins are used in projects: …"; empty when no project uses any of them.
+    std::string projectsWarning() const;
 
     bool includeLinked() const { return includeLinked_; }
     void setIncludeLinked(bool on) { includeLinked_ = on; }

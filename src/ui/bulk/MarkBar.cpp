@@ -4,6 +4,7 @@
 
 #include "fileops/FileOp.h"
 #include "l10n/L10n.h"
+#include "state/ProjectWarnings.h"
 #include "state/Store.h"
 
 namespace sorvana::ui {
@@ -53,6 +54,14 @@ std::string MarkBar::countText() const {
 std::string MarkBar::hint() const {
     return tr("Spunta i plugin per agire su più d'uno insieme", "Tick plugins to act on several at once",
               "Hake Plug-ins ab, um mehrere zugleich zu bearbeiten");
+}
+
+std::string MarkBar::projectsWarning() const {
+    return ProjectWarnings::productsUsedShort(store_.projectUsage(), products());
+}
+
+std::string MarkBar::projectsWarningHelp() const {
+    return ProjectWarnings::productsUsed(store_.projectUsage(), products());
 }
 
 std::vector<PluginProduct> MarkBar::products() const {

@@ -35,6 +35,9 @@ public:
     bool hasMarks() const;
     std::string countText() const;  // "3 plugins ticked"
     std::string hint() const;       // in place of the count and the actions while nothing is ticked
+    // "2 used in projects" while projects use ticked products, and the sentence that names them.
+    std::string projectsWarning() const;
+    std::string projectsWarningHelp() const;
 
     // The ticked products and the bundles of theirs the entry takes, as the Store has them now.
     std::vector<PluginProduct> products() const;

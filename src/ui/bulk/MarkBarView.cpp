@@ -15,6 +15,7 @@
 #include "ui/common/Palette.h"
 #include "ui/common/Quarantine.h"
 #include "ui/common/Text.h"
+#include "ui/common/UsageWarning.h"
 #include "ui/common/Widgets.h"
 #include "ui/common/WindowState.h"
 
@@ -43,6 +44,7 @@ MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
       clear_(new QPushButton(this)),
       count_(textLabel({}, kSmallSize, this, false, QFont::DemiBold)),
       hint_(textLabel({}, kSmallSize, this, true)),
+      usage_(new UsageWarning(kSmallSize, this)),
       disable_(new QPushButton(this)),
       enable_(new QPushButton(this)),
       release_(new QPushButton(this)),
@@ -54,6 +56,8 @@ MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
     layout->setSpacing(kSpacing);
     count_->setWordWrap(false);
     hint_->setWordWrap(false);
+    usage_->label()->setWordWrap(false);
+    usage_->label()->setTextInteractionFlags(Qt::NoTextInteraction);
     const QFont small = fontOfSize(font(), kSmallSize);
     for (QPushButton* b : {tickAll_, clear_, disable_, enable_, release_, trash_}) {
         b->setFont(small);
@@ -67,6 +71,7 @@ MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
     more_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     more_->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(count_);
+    layout->addWidget(usage_);
     layout->addWidget(hint_);
     layout->addWidget(tickAll_);
     layout->addWidget(clear_);
@@ -92,7 +97,7 @@ MarkBarView::MarkBarView(WindowState& state, QWidget* parent)
     connect(release_, &QPushButton::clicked, this, [this] { bar().releaseQuarantine(); });
     connect(trash_, &QPushButton::clicked, this, &MarkBarView::askToTrash);
     Store& store = state_.store();
-    for (auto signal : {&Store::markedChanged, &Store::productsChanged})
+    for (auto signal : {&Store::markedChanged, &Store::productsChanged, &Store::projectUsageChanged})
         connect(&store, signal, this, &MarkBarView::update);
     for (auto signal : {&WindowState::rowsChanged, &WindowState::entryChanged})
         connect(&state_, signal, this, &MarkBarView::update);
@@ -117,6 +122,8 @@ void MarkBarView::update() {
     tickAll_->setText(qs(b.tickAllText()));
     clear_->setText(qs(b.clearText()));
     count_->setText(marks ? qs(b.countText()) : QString());
+    usage_->setText(marks ? qs(b.projectsWarning()) : QString());
+    usage_->setToolTip(marks ? qs(b.projectsWarningHelp()) : QString());
     if (marks) {
         disable_->setText(qs(b.disableText()));
         enable_->setText(qs(b.enableText()));
@@ -153,6 +160,7 @@ void MarkBarView::fit() {
     int wanted = 0;
     const auto add = [](int used, int w) { return used + (used ? kSpacing : 0) + w; };
     if (marks) wanted = add(wanted, count_->sizeHint().width());
+    if (marks && !usage_->text().isEmpty()) wanted = add(wanted, usage_->sizeHint().width());
     for (const Offer& o : offers_)
         if (o.offered) wanted = add(wanted, o.button->sizeHint().width());
     const bool overflow = wanted > room;
@@ -173,8 +181,13 @@ void MarkBarView::fit() {
         }
         o.button->setVisible(shown);
         o.action->setVisible(o.offered && !shown);
-        // The count comes right after the trash: the buttons repeat it, so it gives way first.
+        // The projects' warning and the count come right after the trash: the buttons repeat the
+        // count, so it gives way first.
         if (i == 0) {
+            const bool usage =
+                marks && !usage_->text().isEmpty() && add(used, usage_->sizeHint().width()) <= room;
+            if (usage) used = add(used, usage_->sizeHint().width());
+            usage_->setVisible(usage);
             const bool count = marks && add(used, count_->sizeHint().width()) <= room;
             if (count) used = add(used, count_->sizeHint().width());
             count_->setVisible(count);

@@ -18,6 +18,7 @@ class QToolButton;
 namespace sorvana::ui {
 
 class BulkTrashDialog;
+class UsageWarning;
 class WindowState;
 
 class MarkBarView : public QWidget {
@@ -30,6 +31,8 @@ public:
     QPushButton* clearButton() const { return clear_; }
     QLabel* countLabel() const { return count_; }
     QLabel* hintLabel() const { return hint_; }
+    // "2 used in projects", the projects named in its help; shown while that is so and it fits.
+    UsageWarning* usageWarning() const { return usage_; }
     QPushButton* disableButton() const { return disable_; }
     QPushButton* enableButton() const { return enable_; }
     QPushButton* releaseButton() const { return release_; }
@@ -62,6 +65,7 @@ private:
     QPushButton* clear_;
     QLabel* count_;
     QLabel* hint_;
+    UsageWarning* usage_;
     QPushButton* disable_;
     QPushButton* enable_;
     QPushButton* release_;

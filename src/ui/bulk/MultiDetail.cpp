@@ -4,6 +4,7 @@
 #include "inventory/Sizes.h"
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
+#include "state/ProjectWarnings.h"
 #include "state/Store.h"
 
 namespace sorvana::ui {
@@ -75,6 +76,10 @@ void MultiDetail::requestTrash() {
     if (!canTrash()) return;
     store_.refreshDAWs();
     confirmTrash_ = true;
+}
+
+std::string MultiDetail::projectsWarning() const {
+    return ProjectWarnings::productsUsed(store_.projectUsage(), products_);
 }
 
 std::string MultiDetail::footnote() const {

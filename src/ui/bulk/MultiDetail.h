@@ -59,6 +59,8 @@ public:
     void endConfirmation() { confirmTrash_ = false; }
 
     std::string footnote() const;
+    // Which of the products projects use; empty when none is.
+    std::string projectsWarning() const;
 
 private:
     Store& store_;

@@ -15,6 +15,7 @@
 #include "ui/common/Palette.h"
 #include "ui/common/Quarantine.h"
 #include "ui/common/Text.h"
+#include "ui/common/UsageWarning.h"
 #include "ui/common/Widgets.h"
 
 namespace sorvana::ui {
@@ -78,6 +79,11 @@ MultiDetailView::MultiDetailView(Store& store, MultiDetail detail, Reveal reveal
     products->addWidget(divider(this));
     layout_->addLayout(products, 1);
 
+    if (const std::string used = detail_.projectsWarning(); !used.empty()) {
+        usage_ = new UsageWarning(kSmallSize, this);
+        usage_->setText(qs(used));
+        layout_->addWidget(usage_);
+    }
     // Only what would act on something is offered: no "Enable" where nothing is disabled.
     auto* buttons = new ButtonFlow(10);
     disable_->setText(qs(detail_.disableText()));

@@ -21,6 +21,7 @@ class BulkProductsModel;
 class BulkTrashDialog;
 class DAWWarning;
 class TabularLabel;
+class UsageWarning;
 
 class MultiDetailView : public QWidget {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
     QPushButton* releaseButton() const { return release_; }
     QPushButton* trashButton() const { return trash_; }
     DAWWarning* dawWarning() const { return daws_; }
+    // Which of the products projects use, above the buttons; none when no project uses any.
+    UsageWarning* usageWarning() const { return usage_; }
     // The confirmation while it is open.
     BulkTrashDialog* sheet() const;
 
@@ -57,6 +60,7 @@ private:
     QPushButton* release_;
     QPushButton* trash_;
     QPointer<BulkTrashDialog> sheet_;
+    UsageWarning* usage_ = nullptr;
 };
 
 }  // namespace sorvana::ui

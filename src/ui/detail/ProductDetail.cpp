@@ -24,9 +24,11 @@
 #include "ui/common/Spinner.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Text.h"
+#include "ui/common/UsageWarning.h"
 #include "ui/common/Widgets.h"
 #include "ui/detail/BundleRow.h"
 #include "ui/detail/DetailControls.h"
+#include "ui/detail/ProjectsList.h"
 #include "ui/detail/RelatedList.h"
 #include "ui/detail/SectionTitle.h"
 
@@ -122,6 +124,7 @@ ProductDetail::ProductDetail(std::unique_ptr<ProductDetailModel> model, Reveal r
     column_->addWidget(header_);
     bundles_ = makeBundles();
     column_->addWidget(bundles_);
+    column_->addWidget(makeProjects());
     column_->addWidget(makeRelated());
     column_->addStretch(1);
     scroll_->setWidget(content);
@@ -141,12 +144,14 @@ ProductDetail::ProductDetail(std::unique_ptr<ProductDetailModel> model, Reveal r
     connect(m, &ProductDetailModel::linkedSizeChanged, this, &ProductDetail::refreshActions);
     connect(m, &ProductDetailModel::confirmTrashChanged, this, &ProductDetail::showConfirmation);
     connect(&m->store(), &Store::runningDAWsChanged, this, &ProductDetail::refreshDAWs);
+    connect(m, &ProductDetailModel::projectsChanged, this, &ProductDetail::refreshProjects);
 
     refreshDAWs();
     m->load();
     refreshBundleTicks();
     refreshRelated();
     refreshActions();
+    refreshProjects();
 }
 
 ProductDetail::~ProductDetail() {
@@ -327,11 +332,65 @@ QWidget* ProductDetail::makeRelated() {
     return block;
 }
 
+QWidget* ProductDetail::makeProjects() {
+    projects_ = new QWidget(this);
+    auto* lines = new QVBoxLayout(projects_);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(8);
+    projectsTitle_ =
+        new SectionTitle(qs(sorvana::tr("Usato nei progetti", "Used in projects", "In Projekten verwendet")),
+                         std::nullopt, projects_);
+    lines->addWidget(projectsTitle_);
+    projectsNote_ = secondaryLabel({}, kBodySize, projects_);
+    projectsNote_->setWordWrap(true);
+    lines->addWidget(projectsNote_);
+    projectsList_ = new ProjectsList(projects_);
+    connect(projectsList_, &ProjectsList::revealRequested, this, [this](const QString& path) {
+        if (reveal_) reveal_(utf8(path));
+    });
+    lines->addWidget(projectsList_);
+    return projects_;
+}
+
+void ProductDetail::refreshProjects() {
+    using State = ProductDetailModel::ProjectsState;
+    const State state = model_->projectsState();
+    projects_->setVisible(state != State::hidden);
+    QString note;
+    if (state == State::reading)
+        note = qs(sorvana::tr("Lettura dei progetti…", "Reading projects…", "Projekte werden gelesen…"));
+    else if (state == State::noneRead)
+        note = qs(sorvana::tr("Nessun progetto leggibile nelle cartelle dei progetti.",
+                              "No readable project in the project folders.",
+                              "Kein lesbares Projekt in den Projektordnern."));
+    else if (state == State::unused)
+        note = qs(sorvana::tr("Non usato da nessun progetto", "Not used by any project",
+                              "Von keinem Projekt verwendet"));
+    projectsNote_->setText(note);
+    projectsNote_->setVisible(!note.isEmpty());
+    std::vector<ProjectRow> rows;
+    if (state == State::used)
+        for (const projects::MatchedProject* p : model_->projects())
+            rows.push_back(projectRow(*p, model_->product().id));
+    projectsTitle_->setTrailing(state == State::used ? std::optional<QString>(QString::number(rows.size()))
+                                                     : std::nullopt);
+    projectsList_->setVisible(!rows.empty());
+    projectsList_->setRows(std::move(rows));
+    usage_->setText(qs(model_->projectsWarning()));
+}
+
 QWidget* ProductDetail::makeActionBar() {
     auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 12, 12, 12);
+    auto* lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(12, 12, 12, 12);
+    lines->setSpacing(8);
+    // Disabling or trashing is never refused: the user is told which projects would miss it.
+    usage_ = new UsageWarning(kSmallSize, bar);
+    lines->addWidget(usage_);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
+    lines->addLayout(row);
     disable_ = new QPushButton(qs(sorvana::tr(phrase::disable)), bar);
     disable_->setToolTip(qs(sorvana::tr(
         "Sposta i formati selezionati in «Plug-Ins Disabled»: i DAW non li vedono più, ma puoi riattivarli "

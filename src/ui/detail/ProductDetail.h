@@ -21,6 +21,8 @@ namespace sorvana::ui {
 class BundleRow;
 class DAWWarning;
 class ElidedLabel;
+class ProjectsList;
+class UsageWarning;
 class RelatedList;
 class SectionTitle;
 class TickBox;
@@ -56,18 +58,26 @@ public:
     QPushButton* releaseButton() const { return release_; }
     QPushButton* trashButton() const { return trash_; }
     ElidedLabel* statusLabel() const { return status_; }
+    // The "Used in projects" block: hidden when projects are not read.
+    QWidget* projectsBlock() const { return projects_; }
+    SectionTitle* projectsTitle() const { return projectsTitle_; }
+    QLabel* projectsNote() const { return projectsNote_; }  // reading, none read, not used
+    ProjectsList* projectsList() const { return projectsList_; }
+    UsageWarning* usageWarning() const { return usage_; }  // by the action buttons
     QMessageBox* confirmation() const { return alert_; }
 
 private:
     QWidget* makeHeader();
     QWidget* makeBundles();
     QWidget* makeRelated();
+    QWidget* makeProjects();
     QWidget* makeActionBar();
     void refreshProduct();
     void refreshDAWs();
     void refreshBundleTicks();
     void refreshRelated();
     void refreshActions();
+    void refreshProjects();
     void showConfirmation();
 
     std::unique_ptr<ProductDetailModel> model_;
@@ -95,6 +105,11 @@ private:
     ElidedLabel* status_ = nullptr;
     QPushButton* trash_ = nullptr;
     QMessageBox* alert_ = nullptr;
+    QWidget* projects_ = nullptr;
+    SectionTitle* projectsTitle_ = nullptr;
+    QLabel* projectsNote_ = nullptr;
+    ProjectsList* projectsList_ = nullptr;
+    UsageWarning* usage_ = nullptr;
 };
 
 }  // namespace sorvana::ui

@@ -9,6 +9,7 @@
 #include "l10n/Phrases.h"
 #include "platform/Log.h"
 #include "platform/PathText.h"
+#include "state/ProjectWarnings.h"
 #include "state/Sidebar.h"
 #include "state/Store.h"
 #include "ui/common/Background.h"
@@ -59,7 +60,11 @@ ProductDetailModel::ProductDetailModel(Store& store, PluginProduct product, Bund
       product_(std::move(product)),
       bundleFilter_(std::move(bundleFilter)),
       links_(links ? std::move(links) : store.linkFinder()),
-      sizes_(new SizeQueue(std::move(measure), this)) {}
+      sizes_(new SizeQueue(std::move(measure), this)) {
+    for (auto signal :
+         {&Store::projectUsageChanged, &Store::isScanningProjectsChanged, &Store::isScanningChanged})
+        connect(&store_, signal, this, &ProductDetailModel::projectsChanged);
+}
 
 // The size queue is a child: going with the model, it drops whatever it was still measuring.
 ProductDetailModel::~ProductDetailModel() = default;
@@ -203,6 +208,25 @@ std::vector<std::string> ProductDetailModel::receiptsToForget() const {
     return {};
 }
 
+ProductDetailModel::ProjectsState ProductDetailModel::projectsState() const {
+    if (!store_.readsProjects()) return ProjectsState::hidden;
+    const ProjectUsage& usage = store_.projectUsage();
+    // A rescan keeps showing what the last one found; only the first read, which follows the
+    // plug-in scan, has nothing to show.
+    if (!usage.anyRead)
+        return store_.isScanningProjects() || store_.isScanning() ? ProjectsState::reading
+                                                                  : ProjectsState::noneRead;
+    return usage.byProduct.count(product_.id) != 0 ? ProjectsState::used : ProjectsState::unused;
+}
+
+std::vector<const projects::MatchedProject*> ProductDetailModel::projects() const {
+    return store_.projectUsage().projectsUsing(product_.id);
+}
+
+std::string ProductDetailModel::projectsWarning() const {
+    return ProjectWarnings::usedIn(store_.projectUsage(), product_.id);
+}
+
 std::string ProductDetailModel::trashSummary() const {
     const std::vector<PluginBundle> bundles = selectedBundles();
     const std::vector<LinkedItem> items = selectedLinked();
@@ -223,6 +247,7 @@ std::string ProductDetailModel::trashSummary() const {
         fill(sorvana::tr("{1} e {2} ({3}) andranno nel Cestino.", "{1} and {2} ({3}) will go to the Trash.",
                          "{1} und {2} ({3}) kommen in den Papierkorb."),
              {pluginFiles, relatedFiles, formatBytes(selectedSize())}));
+    if (const std::string used = projectsWarning(); !used.empty()) paragraphs.push_back(used);
     if (!yours.empty()) {
         const std::string names = joinList(yours);
         paragraphs.push_back(

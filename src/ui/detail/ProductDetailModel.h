@@ -13,6 +13,7 @@
 #include "fileops/FileOp.h"
 #include "inventory/Model.h"
 #include "related/Linker.h"
+#include "state/ProjectUsage.h"
 
 namespace sorvana {
 class Store;
@@ -80,6 +81,19 @@ public:
     bool canForgetReceipts() const { return everyFormatTicked(); }
     std::string statusText() const;  // "2 items · 1.2 MB"
 
+    // The projects that use the product, as the Store last read them.
+    enum class ProjectsState {
+        hidden,    // projects are not read at all
+        reading,   // the first read is running: nothing is known yet
+        noneRead,  // no project could be read in the project folders
+        unused,
+        used,
+    };
+    ProjectsState projectsState() const;
+    std::vector<const projects::MatchedProject*> projects() const;
+    // "Used in 3 projects: …" while some project uses the product; empty otherwise.
+    std::string projectsWarning() const;
+
     // The confirmation's message: paragraphs separated by an empty line.
     std::string trashSummary() const;
     // What will go, one line each, for the confirmation's collapsed list: the plugin files and the
@@ -106,6 +120,7 @@ signals:
     void linkedChanged();
     void linkedSizeChanged(int row);
     void confirmTrashChanged();
+    void projectsChanged();
 
 private:
     void applyLinks(LinkResult result);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
 
 #include "ui/common/Palette.h"
 #include "ui/common/TabularText.h"
@@ -50,11 +51,15 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QFont font = fontOfSize(option.font, kBodySize);
     painter->setPen(inkOf(option, index.data(kToneRole).toInt()));
     const QRect box = option.rect.adjusted(kPadding, 0, -kPadding, 0);
+    const QVariant alignment = index.data(Qt::TextAlignmentRole);
+    const bool trailing = alignment.isValid() && (alignment.toInt() & Qt::AlignRight);
     if (index.data(kTabularRole).toBool()) {
-        paintTabular(*painter, box, text, font);
+        QRectF tabular(box);
+        if (trailing) tabular.setLeft(std::max(tabular.left(), tabular.right() - tabularWidth(text, font)));
+        paintTabular(*painter, tabular, text, font);
     } else {
         painter->setFont(font);
-        painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(box, (trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                           QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
     }
     painter->restore();

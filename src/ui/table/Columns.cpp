@@ -20,6 +20,8 @@ std::string columnTitle(Column column) {
             return tr(phrase::version);
         case kSizeColumn:
             return tr(phrase::size);
+        case kProjectsColumn:
+            return tr("Progetti", "Projects", "Projekte");
         case kArchColumn:
             return "Arch.";
         default:

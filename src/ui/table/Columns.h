@@ -16,6 +16,7 @@ enum Column : int {
     kFormatsColumn,
     kVersionColumn,
     kSizeColumn,
+    kProjectsColumn,
     kArchColumn,
     kColumnCount
 };
@@ -42,6 +43,7 @@ inline constexpr std::array<ColumnSpec, kColumnCount> kColumns = {{
     {kFormatsColumn, 100, 175, SortField::formats},  // four badges in this font
     {kVersionColumn, 55, 75, SortField::version},
     {kSizeColumn, 65, 85, SortField::size},
+    {kProjectsColumn, 50, 70, SortField::projects},
     {kArchColumn, 70, 95, SortField::arch},
 }};
 

@@ -7,6 +7,14 @@
 
 namespace sorvana::ui {
 
+namespace {
+// Counts line up on their last digit, their title with them, as the Mac's tables have it; handed over
+// as an int, which is what Qt 6.4's header reads.
+Qt::Alignment alignmentOf(int column) {
+    return (column == kProjectsColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+}  // namespace
+
 ProductTableModel::ProductTableModel(WindowState& state, QObject* parent)
     : QAbstractTableModel(parent), state_(state) {
     connect(&state_, &WindowState::rowsChanged, this, [this] {
@@ -54,6 +62,9 @@ QVariant ProductTableModel::text(const PluginProduct& p, int column) const {
             return qs(p.version());
         case kSizeColumn:
             return qs(formatBytes(p.totalSize()));
+        case kProjectsColumn:
+            // Nothing until a project was read: "0" would claim no project uses it.
+            return p.projectCount ? QString::number(*p.projectCount) : QString();
         case kArchColumn:
             return qs(p.archLabel());
         default:
@@ -74,7 +85,9 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const {
         case kProductIndexRole:
             return static_cast<qulonglong>(state_.rows()[static_cast<std::size_t>(index.row())]);
         case kTabularRole:
-            return column == kVersionColumn || column == kSizeColumn;
+            return column == kVersionColumn || column == kSizeColumn || column == kProjectsColumn;
+        case Qt::TextAlignmentRole:
+            return static_cast<int>(alignmentOf(column));
         case kToneRole: {
             Tone tone = Tone::primary;
             if (column == kArchColumn && p->isIntelOnly())
@@ -102,6 +115,7 @@ bool ProductTableModel::setData(const QModelIndex& index, const QVariant& value,
 QVariant ProductTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
     if (role == Qt::DisplayRole) return qs(columnTitle(static_cast<Column>(section)));
+    if (role == Qt::TextAlignmentRole) return static_cast<int>(alignmentOf(section));
     return {};
 }
 
