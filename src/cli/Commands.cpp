@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include <algorithm>
 #include <ctime>
 #include <ostream>
 
@@ -17,6 +18,7 @@
 #include "platform/Workspace.h"
 #include "related/Linker.h"
 #include "state/EntryText.h"
+#include "state/Sorting.h"
 #include "state/Store.h"
 
 namespace sorvana::cli {
@@ -156,18 +158,28 @@ std::string problems(const PluginProduct& p) {
     return joined;
 }
 
-// The unused entry shows products by their project counts.
-bool entryNeedsProjects(const std::string& entry) {
+// The unused entry and the projects sort order go by the products' project counts.
+bool needsProjects(const Invocation& inv) {
     std::string error;
-    const std::optional<SidebarItem> item = EntryText::parse(entry, error);
-    return item && item->which() == SidebarItem::Case::unusedByProjects;
+    const std::optional<SidebarItem> item = EntryText::parse(inv.entry.value_or(""), error);
+    if (item && item->which() == SidebarItem::Case::unusedByProjects) return true;
+    const std::string sort = inv.sort.value_or("");
+    for (std::size_t at = 0; at < sort.size();) {
+        const std::size_t end = std::min(sort.find(',', at), sort.size());
+        const std::string field = sort.substr(at, end - at);
+        if (field == SortFields::spelling(SortField::projects) ||
+            field == std::string(SortFields::spelling(SortField::projects)) + "-desc")
+            return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 int products(const Invocation& inv, const Services&, std::ostream& out, std::ostream& err) {
     std::string error;
     std::vector<PluginProduct> all = Scanner::group(Scanner::scanAll());
     // Matched against every installed product, whichever rows are shown.
-    if (inv.json || entryNeedsProjects(inv.entry.value_or(""))) readProjectUsage(inv, all);
+    if (inv.json || needsProjects(inv)) readProjectUsage(inv, all);
     const std::vector<PluginProduct> list =
         productRows(all, inv.entry.value_or(""), inv.search.value_or(""), inv.sort.value_or(""), error);
     if (!error.empty()) {

@@ -191,6 +191,22 @@ TEST(ProjectsCommandsDemoTest, UnusedEntryListsTheProductsNoProjectUses) {
     EXPECT_NE(table.out.find(unusedIds.size() == 1 ? n + " product\n" : n + " products\n"), std::string::npos)
         << table.out;
 
+    // Sorted by use, the table reads the projects too: the most used product comes first.
+    int most = 0;
+    std::vector<std::string> mostUsed;
+    for (const auto& p : strictJson(all.out).array())
+        most = std::max(most, p.toObject()["projectCount"].toInt());
+    for (const auto& p : strictJson(all.out).array())
+        if (p.toObject()["projectCount"].toInt() == most)
+            mostUsed.push_back(p.toObject()["name"].toString().toStdString());
+    const auto byUse = run({"--lang", "en", "products", "--sort", "projects-desc"});
+    ASSERT_EQ(byUse.status, 0) << byUse.err;
+    // After the header and its rule.
+    const std::string firstRow = byUse.out.substr(byUse.out.find('\n', byUse.out.find('\n') + 1) + 1);
+    EXPECT_TRUE(std::any_of(mostUsed.begin(), mostUsed.end(), [&](const std::string& name) {
+        return firstRow.rfind(name + " ", 0) == 0;
+    })) << byUse.out;
+
     // A folder without projects: no count means anything, so no product is listed as unused.
     const auto none = run({"products", "--entry", "unused", "--json", "--folder", tmp.user("Library")});
     ASSERT_EQ(none.status, 0) << none.err;
