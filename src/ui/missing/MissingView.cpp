@@ -125,8 +125,8 @@ MissingView::MissingView(WindowState& state, QWidget* parent)
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->header()->setStretchLastSection(false);
     tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    tree_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    tree_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    tree_->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    tree_->header()->setSectionResizeMode(2, QHeaderView::Fixed);
     pages_->addWidget(tree_);
     column->addWidget(pages_, 1);
     column->addWidget(divider(this));
@@ -213,6 +213,11 @@ void MissingView::update() {
         }
         top->setExpanded(true);
         top->setFirstColumnSpanned(true);
+    }
+    // Fitted to their text, plus a gap: the style draws cells edge to edge.
+    for (int c : {1, 2}) {
+        tree_->resizeColumnToContents(c);
+        tree_->setColumnWidth(c, tree_->columnWidth(c) + 16);
     }
     reveal_->setEnabled(!selectedPath().isEmpty());
     reveal_->setVisible(!rows.empty());
