@@ -172,11 +172,7 @@ void drawDashedSquare(QPainter& p, const QColor& c) {
 }
 
 void drawDashedQuestion(QPainter& p, const QColor& c) {
-    QPen pen = line(c, 1.2);
-    pen.setDashPattern({2.0, 1.6});
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2.5, 2.5);
+    drawDashedSquare(p, c);
     p.setPen(line(c, 1.4));
     QPainterPath hook;
     hook.moveTo(5.8, 6.2);
