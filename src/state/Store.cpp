@@ -170,9 +170,13 @@ void Store::startScan() {
     auto scan = services_.scan;
     auto isUnlocked = services_.isUnlocked;
     auto journalFile = services_.journalFile;
+    // Only what the counts are made of: the matched projects stay on the main thread.
+    ProjectUsage counts;
+    counts.byProduct = projectUsage_.byProduct;
+    counts.anyRead = projectUsage_.anyRead;
     runInBackground(
         this,
-        [scan, isUnlocked, journalFile] {
+        [scan, isUnlocked, journalFile, counts = std::move(counts)] {
             // One left unanswered would keep the Store scanning for ever: a failure is an outcome too.
             ScanResult result;
             try {
@@ -181,6 +185,8 @@ void Store::startScan() {
                     return b.scope == PluginScope::system;
                 });
                 result.products = Scanner::group(bundles);
+                // Ranked with the project counts they will be shown with.
+                applyProjectCounts(result.products, counts);
                 result.ranks = std::make_shared<SortRanks>(result.products, L10n::current());
                 result.linkInventory = std::make_shared<const std::vector<PluginProduct>>(result.products);
                 result.unlocked = isUnlocked();
@@ -204,7 +210,8 @@ void Store::publish(ScanResult result) {
     // A failed scan leaves the inventory as it was rather than showing an empty one.
     if (!result.failed) {
         // The last counts stand until the projects are matched against the new inventory.
-        applyProjectCounts(result.products, projectUsage_);
+        // Projects read meanwhile change the counts, and with them the worker's ranks.
+        if (applyProjectCounts(result.products, projectUsage_)) result.ranks.reset();
         productsDiffer = assign(products_, std::move(result.products));
         if (productsDiffer) {
             if (result.ranks)

@@ -60,7 +60,9 @@ protected:
 
     std::unique_ptr<Store> makeStore(std::vector<PluginBundle> bundles) {
         StoreServices s;
-        s.scan = [bundles] { return bundles; };
+        installed = std::move(bundles);
+        // Read on the scan's worker; the test changes it only between scans.
+        s.scan = [this] { return installed; };
         s.projectFolders = std::vector<std::string>{"/songs"};
         s.scanProjects = [this](const auto& dirs, const auto& progress) {
             return scans.scan(dirs, progress);
@@ -79,6 +81,7 @@ protected:
     }
 
     ProjectScans scans;
+    std::vector<PluginBundle> installed;
 };
 
 TEST_F(StoreProjectsTest, EveryPluginScanIsFollowedByAProjectScanWhoseCountsTheProductsCarry) {
@@ -102,9 +105,15 @@ TEST_F(StoreProjectsTest, EveryPluginScanIsFollowedByAProjectScanWhoseCountsTheP
     // A plug-in rescan keeps the counts it knows until the projects are matched again.
     std::vector<std::optional<int>> seen;
     QObject::connect(store.get(), &Store::productsChanged, [&] { seen.push_back(countOf(*store, "Alpha")); });
+    installed.push_back(bundle("Gamma", PluginFormat::vst3));  // an inventory that changed
     store->rescan();
     ASSERT_TRUE(spinUntil([&] { return finished == 2; }));
     for (const auto& c : seen) EXPECT_EQ(c, 2);
+
+    // The rescan's sort ranks know the counts: the unused product sorts first by use.
+    const std::vector<std::size_t> rows = store->rowIndices(std::nullopt, "", {{SortField::projects, true}});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(store->products()[rows.back()].name, "Alpha");
 }
 
 TEST_F(StoreProjectsTest, WithoutAReadableProjectNoProductCountsAsUnused) {
