@@ -34,6 +34,10 @@ constexpr std::uint32_t kThin64Bytes = 0xCFFAEDFE;  // FEEDFACF stored little-en
 constexpr std::uint32_t kLcCodeSignature = 0x1D;
 constexpr std::uint32_t kCpuTypeArm64 = 0x0100000C;  // arm64 and arm64e alike; the subtype tells them apart
 constexpr std::uint32_t kEmbeddedSignature = 0xFADE0CC0;
+// What the first slice's signature read asks for before its magic is seen: most plug-ins'
+// signatures, certificates and hashes included, fit. Other slices ask for the magic alone, so that
+// a file of many slices that claim large signatures still costs little.
+constexpr std::uint64_t kSignatureFirstRead = 32u << 10;
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -226,11 +230,21 @@ std::optional<std::vector<std::uint8_t>> sliceSignature(Source& src, Slice slice
     const std::uint64_t datasize = le32(cmds->bytes, pos + 12);
     if (datasize < 12 || datasize > kMaxSuperBlob) return std::nullopt;
     if (dataoff > slice.size || datasize > slice.size - dataoff) return std::nullopt;
-    auto head = src.read(slice.offset + dataoff, 8);
-    if (!head || be32(*head, 0) != kEmbeddedSignature) return std::nullopt;
-    const std::uint32_t length = be32(*head, 4);
+    // A signature of usual size comes in the one read that shows its magic; only a larger one
+    // costs a second read, once its magic is seen.
+    const std::uint64_t first = slice.index == 0 ? kSignatureFirstRead : 8;
+    auto blob = src.read(slice.offset + dataoff, std::min<std::uint64_t>(datasize, first));
+    if (!blob || blob->size() < 8 || be32(*blob, 0) != kEmbeddedSignature) return std::nullopt;
+    const std::uint32_t length = be32(*blob, 4);
     if (length < 12 || length > datasize) return std::nullopt;
-    return src.read(slice.offset + dataoff, length);
+    if (length <= blob->size()) {
+        blob->resize(length);
+        return blob;
+    }
+    auto rest = src.read(slice.offset + dataoff + blob->size(), length - blob->size());
+    if (!rest) return std::nullopt;
+    blob->insert(blob->end(), rest->begin(), rest->end());
+    return blob;
 }
 
 // Whether the slice names no signature at all; no value when its commands cannot be read.
@@ -342,13 +356,17 @@ Summary inspectIn(int folder, const std::string& path, bool withSignature,
     // link since, it is not followed.
     Fd fd(path, knownSize ? O_NOFOLLOW : 0, folder);
     if (!fd.ok()) return {};
-    const std::optional<std::uint64_t> size = knownSize ? knownSize : regularSize(fd.get());
+    return inspectOpen(fd.get(), withSignature, knownSize);
+}
+
+Summary inspectOpen(int fd, bool withSignature, std::optional<std::uint64_t> knownSize) {
+    const std::optional<std::uint64_t> size = knownSize ? knownSize : regularSize(fd);
     if (!size) return {};
-    auto head = readPrefix(fd.get(), *size, kHeaderBlock);
+    auto head = readPrefix(fd, *size, kHeaderBlock);
     if (!head) return {};
     Summary summary;
     summary.archs = architecturesFromHeader(*head);
-    FileSource src(fd.get(), *size, std::move(*head));
+    FileSource src(fd, *size, std::move(*head));
     if (namesArm(summary.archs)) summary.armUnsigned = armUnsigned(src);
     if (withSignature) summary.signature = findSignature(src);
     return summary;

@@ -36,6 +36,8 @@ Summary inspect(const std::string& path, bool withSignature = false);
 // saw the file as a regular file (not a link) found, so that it is not asked again.
 Summary inspectIn(int folder, const std::string& relative, bool withSignature,
                   std::optional<std::uint64_t> size);
+// The same for a file the caller holds open (a descriptor, not taken).
+Summary inspectOpen(int fd, bool withSignature, std::optional<std::uint64_t> size);
 
 // The same on a whole file already in memory (fuzzing, tests).
 Summary inspectImage(std::span<const std::uint8_t> image, bool withSignature = false);

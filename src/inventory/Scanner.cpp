@@ -82,12 +82,14 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<std::string> findBundles(const std::string& dir, const std::string& ext) {
-    std::vector<std::string> found;
-    if (!fs::exists(dir)) return found;
-    const bool opened = fs::enumerate(dir, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
+namespace {
+
+// The bundles below a plug-in folder held open, by their paths relative to it; false when the
+// folder could not be listed.
+bool findBundlesIn(const fs::OpenFolder& folder, const std::string& ext, std::vector<std::string>& found) {
+    return fs::enumerate(folder, kMaxSearchLevel, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
         if (platform::text::toLower(platform::path::extension(e.name)) == ext) {
-            found.push_back(e.path);
+            found.push_back(e.relative);
             return fs::Visit::skipDescendants;
         }
         if (e.level >= kMaxSearchLevel) return fs::Visit::skipDescendants;
@@ -96,8 +98,27 @@ std::vector<std::string> findBundles(const std::string& dir, const std::string& 
             return fs::Visit::skipDescendants;
         return fs::Visit::proceed;
     });
-    if (!opened)
+}
+
+// A plug-in folder opened for the scan (a link to one is followed), or no value when there is
+// none; one that is there but cannot be read is logged.
+std::optional<fs::OpenFolder> openPluginFolder(const std::string& dir) {
+    if (!fs::exists(dir)) return std::nullopt;
+    std::optional<fs::OpenFolder> folder = fs::OpenFolder::open(dir, true);
+    if (!folder)
         platform::log::warning(platform::log::Area::inventory, "a plug-in folder could not be read: " + dir);
+    return folder;
+}
+
+}  // namespace
+
+std::vector<std::string> findBundles(const std::string& dir, const std::string& ext) {
+    std::vector<std::string> found;
+    const std::optional<fs::OpenFolder> folder = openPluginFolder(dir);
+    if (!folder) return found;
+    if (!findBundlesIn(*folder, ext, found))
+        platform::log::warning(platform::log::Area::inventory, "a plug-in folder could not be read: " + dir);
+    for (std::string& relative : found) relative = platform::path::joined(dir, relative);
     return found;
 }
 
@@ -171,11 +192,14 @@ struct ReadBundle {
     std::optional<fs::FileIdentity> identity;
 };
 
-ReadBundle read(const std::string& url, const PluginRoot& root, bool disabled) {
+// `parent`, when given, is the plug-in folder held open and `relative` the bundle's path in it.
+ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std::string& relative,
+                const PluginRoot& root, bool disabled) {
     PluginBundle b;
-    // A bundle folder is opened once and everything in it is reached from there; a link to a
-    // bundle, or a file posing as one, is read by its path.
-    const std::optional<fs::OpenFolder> folder = fs::OpenFolder::open(url);
+    // A bundle folder is opened once, from its plug-in folder's handle, and everything in it is
+    // reached from there; a link to a bundle, or a file posing as one, is read by its path.
+    const std::optional<fs::OpenFolder> folder =
+        parent ? fs::OpenFolder::openIn(*parent, relative) : fs::OpenFolder::open(url);
     const PlistDict info = (folder ? platform::readPlistDictionary(*folder, "Contents/Info.plist")
                                    : platform::readPlistDictionary(url + "/Contents/Info.plist"))
                                .value_or(PlistDict{});
@@ -206,7 +230,9 @@ ReadBundle read(const std::string& url, const PluginRoot& root, bool disabled) {
     auto presence = [&](std::size_t i) { return facts ? facts->answers[i].presence : Presence::unknown; };
 
     // Two look-ups, never a walk: what an archive tool marks, it marks all through.
-    b.isQuarantined = platform::xattr::has(url, platform::xattr::kQuarantine);
+    using platform::xattr::kQuarantine;
+    b.isQuarantined = folder ? platform::xattr::has(folder->descriptor(), kQuarantine)
+                             : platform::xattr::has(url, kQuarantine);
     std::optional<std::vector<std::uint8_t>> signature;
     if (exe) {
         const std::string exeInBundle = "Contents/MacOS/" + *exe;
@@ -220,15 +246,25 @@ ReadBundle read(const std::string& url, const PluginRoot& root, bool disabled) {
              : presence(0) == Presence::missing                                                     ? false
                                                 : fs::existsFollowingLinks(exePath));
         if (present) {
-            // What the walk saw as a file is opened where it saw it, its size not asked again.
-            MachO::Summary summary =
-                folder && seenRegular ? MachO::inspectIn(folder->descriptor(), exeInBundle, true,
-                                                         std::uint64_t(facts->answers[0].info.logicalBytes))
-                                      : MachO::inspect(exePath, true);
+            MachO::Summary summary;
+            std::optional<bool> exeQuarantined;
+            if (folder && seenRegular) {
+                // What the walk saw as a file is opened where it saw it, its size not asked again,
+                // and its mark read from the open file.
+                const fs::Descriptor file = folder->openFile(exeInBundle);
+                if (file.ok()) {
+                    summary = MachO::inspectOpen(file.get(), true,
+                                                 std::uint64_t(facts->answers[0].info.logicalBytes));
+                    exeQuarantined = platform::xattr::has(file.get(), kQuarantine);
+                }
+            } else {
+                summary = MachO::inspect(exePath, true);
+            }
             b.archs = std::move(summary.archs);
             b.isArmUnsigned = summary.armUnsigned;
             signature = std::move(summary.signature);
-            b.isQuarantined = b.isQuarantined || platform::xattr::has(exePath, platform::xattr::kQuarantine);
+            if (!exeQuarantined) exeQuarantined = platform::xattr::has(exePath, kQuarantine);
+            b.isQuarantined = b.isQuarantined || *exeQuarantined;
         } else {
             b.isDamaged = true;
             b.damage = inside ? BundleDamage::executableMissing : BundleDamage::executableOutside;
@@ -266,25 +302,42 @@ ReadBundle read(const std::string& url, const PluginRoot& root, bool disabled) {
 }  // namespace
 
 PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool disabled) {
-    return read(url, root, disabled).bundle;
+    return read(url, nullptr, std::string(), root, disabled).bundle;
 }
 
 std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots) {
     struct Job {
-        std::string url;
+        std::string relative;
+        std::size_t folder;  // in `folders`
         const PluginRoot* root;
         bool disabled;
     };
+    // Each plug-in folder is held open while its bundles are read, so that no bundle's path is
+    // resolved from the root again.
+    std::vector<fs::OpenFolder> folders;
     std::vector<Job> jobs;
     for (const PluginRoot& root : roots) {
         const std::string ext = PluginFormats::fileExtension(root.format);
-        for (auto& url : findBundles(root.active, ext)) jobs.push_back({std::move(url), &root, false});
-        for (auto& url : findBundles(root.disabled, ext)) jobs.push_back({std::move(url), &root, true});
+        for (const auto& [dir, disabled] :
+             {std::pair{&root.active, false}, std::pair{&root.disabled, true}}) {
+            std::optional<fs::OpenFolder> folder = openPluginFolder(*dir);
+            if (!folder) continue;
+            std::vector<std::string> found;
+            if (!findBundlesIn(*folder, ext, found))
+                platform::log::warning(platform::log::Area::inventory,
+                                       "a plug-in folder could not be read: " + *dir);
+            if (found.empty()) continue;
+            folders.push_back(std::move(*folder));
+            for (std::string& relative : found)
+                jobs.push_back({std::move(relative), folders.size() - 1, &root, disabled});
+        }
     }
     ResultBox<PluginBundle> box(jobs.size());
     std::vector<std::optional<fs::FileIdentity>> identities(jobs.size());  // each slot its own thread's
     platform::parallelFor(jobs.size(), [&](std::size_t i) {
-        ReadBundle r = read(jobs[i].url, *jobs[i].root, jobs[i].disabled);
+        const fs::OpenFolder& folder = folders[jobs[i].folder];
+        ReadBundle r = read(platform::path::joined(folder.path(), jobs[i].relative), &folder,
+                            jobs[i].relative, *jobs[i].root, jobs[i].disabled);
         identities[i] = r.identity;
         box.set(i, std::move(r.bundle));
     });

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <system_error>
 
@@ -70,8 +71,7 @@ std::string parentOf(const std::string& path) {
 }
 
 std::string joined(const std::string& dir, const std::string& name) {
-    if (!dir.empty() && dir.back() == '/') return dir + name;
-    return dir + "/" + name;
+    return path::joined(dir, name);
 }
 
 // What the Finder hides: a name with a leading dot, and on a Mac whatever carries the hidden flag.
@@ -777,6 +777,9 @@ bool enumerate(const std::string& dir, const EnumOptions& options,
     if (!stream.get()) return false;
     FTSENT* top = fts_read(stream.get());
     if (!top || top->fts_info != FTS_D) return false;
+    // fts joins the children's paths to the folder's without doubling a final slash.
+    const std::size_t relativeStart =
+        top->fts_pathlen - (top->fts_pathlen > 0 && top->fts_path[top->fts_pathlen - 1] == '/' ? 1 : 0) + 1;
 
     // fts hands out an unreadable folder twice: first as a folder (reported), then as FTS_DNR.
     const FTSENT* lastReported = nullptr;
@@ -794,6 +797,7 @@ bool enumerate(const std::string& dir, const EnumOptions& options,
         }
         EnumEntry item;
         item.path = entry->fts_path;
+        if (item.path.size() > relativeStart) item.relative = item.path.substr(relativeStart);
         item.name = entry->fts_name;
         item.level = static_cast<int>(entry->fts_level);
         if (statValid) item.info = toFileStat(*entry->fts_statp);
@@ -873,6 +877,117 @@ struct Question {
     TreeFacts::Answer* answer;
 };
 
+// The entries of an open folder, "." and ".." included, one at a time; closes the folder's
+// descriptor when it was handed over (`owned`). On Linux they are read with getdents64 into the caller's
+// buffer: fdopendir would first fstat the folder and set its flags with two fcntl calls, and each of those
+// takes the descriptor-table lock that every thread of a parallel scan shares. Elsewhere the C library's
+// stream reads them.
+class DirStream {
+public:
+    static constexpr std::size_t kBufferSize = 16 << 10;
+
+#if defined(__linux__)
+    // `buffer`: kBufferSize bytes, aligned for dirent64, the stream's while it lives. `rewind`: an
+    // earlier listing of the descriptor may have left it at its end.
+    DirStream(int fd, char* buffer, bool owned, bool rewind) : fd_(fd), buffer_(buffer), owned_(owned) {
+        if (rewind) ok_ = lseek(fd, 0, SEEK_SET) == 0;
+    }
+    ~DirStream() {
+        if (owned_) close(fd_);
+    }
+    DirStream(const DirStream&) = delete;
+    DirStream& operator=(const DirStream&) = delete;
+    bool ok() const {
+        return ok_;
+    }
+    // The next entry's name and type (DT_UNKNOWN where the file system does not say); nullptr at
+    // the end or on an error (then failed()).
+    const char* next(unsigned char& type) {
+        if (at_ >= filled_) {
+            ssize_t n;
+            do n = ::getdents64(fd_, buffer_, kBufferSize);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) {
+                failed_ = n < 0;
+                return nullptr;
+            }
+            filled_ = std::size_t(n);
+            at_ = 0;
+        }
+        const auto* e = reinterpret_cast<const struct dirent64*>(buffer_ + at_);
+        at_ += e->d_reclen;
+        type = e->d_type;
+        return e->d_name;
+    }
+    bool failed() const {
+        return failed_;
+    }
+
+private:
+    int fd_;
+    char* buffer_;
+    bool owned_;
+    bool ok_ = true;
+    std::size_t at_ = 0, filled_ = 0;
+    bool failed_ = false;
+#else
+    DirStream(int fd, char*, bool owned, bool) {
+        if (owned) {
+            if (!(dir_ = fdopendir(fd))) close(fd);
+            return;
+        }
+        // The stream takes the descriptor it is given, so it gets a copy; the copy shares the place
+        // an earlier listing reached, so it starts again from the first entry.
+        const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) return;
+        if (lseek(copy, 0, SEEK_SET) != 0 || !(dir_ = fdopendir(copy))) close(copy);
+    }
+    ~DirStream() {
+        if (dir_) closedir(dir_);
+    }
+    DirStream(const DirStream&) = delete;
+    DirStream& operator=(const DirStream&) = delete;
+    bool ok() const {
+        return dir_ != nullptr;
+    }
+    const char* next(unsigned char& type) {
+        errno = 0;  // readdir tells its end from an error only through errno
+        const dirent* e = dir_ ? readdir(dir_) : nullptr;
+        if (!e) {
+            failed_ = !dir_ || errno != 0;
+            return nullptr;
+        }
+        type = e->d_type;
+        return e->d_name;
+    }
+    bool failed() const {
+        return failed_;
+    }
+
+private:
+    DIR* dir_ = nullptr;
+    bool failed_ = false;
+#endif
+};
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// One listing buffer for each level a walk is at, made when first needed and kept for the walk.
+class LevelBuffers {
+public:
+    char* at(int level) {
+        if (std::size_t(level) >= buffers_.size()) buffers_.resize(std::size_t(level) + 1);
+        auto& buffer = buffers_[std::size_t(level)];
+        if (!buffer) buffer = std::make_unique<char[]>(DirStream::kBufferSize);
+        return buffer.get();
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> buffers_;
+};
+
 // Each folder is read through its own handle and each entry stat'ed by name relative to it, so
 // the kernel never resolves the path from the root again, and no thread's working folder changes.
 // Folders are not counted, so an entry the listing already calls a folder is opened, not stat'ed.
@@ -881,53 +996,52 @@ public:
     RelativeWalk(std::string path, std::vector<Question>& questions)
         : path_(std::move(path)), questions_(questions) {}
 
-    // Takes the folder's handle; `asking` are the questions whose way leads through this folder.
-    std::int64_t folder(int fd, int level, const std::vector<std::size_t>& asking) {
-        DIR* dir = fdopendir(fd);
-        if (!dir) {
-            close(fd);
-            return 0;
-        }
+    // Reads the folder `fd`, which it closes when `owned`, from its first entry when `rewind`;
+    // `asking` are the questions whose way leads through this folder.
+    std::int64_t folder(int fd, bool owned, bool rewind, int level, const std::vector<std::size_t>& asking) {
         std::int64_t total = 0;
-        std::vector<bool> met(asking.size(), false);
         bool whole = true;
-        for (;;) {
-            errno = 0;
-            const dirent* e = readdir(dir);
-            if (!e) {
-                whole = errno == 0;
-                break;
-            }
-            const char* name = e->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            // The questions this entry answers or leads on to.
+        std::vector<bool> met(asking.size(), false);
+        {
+            DirStream dir(fd, buffers_.at(level), owned, rewind);
+            if (!dir.ok()) return 0;
             std::vector<std::size_t> deeper;
-            bool answers = false;
-            for (std::size_t i = 0; i < asking.size(); ++i) {
-                const Question& q = questions_[asking[i]];
-                if (q.parts[std::size_t(level)] != name) continue;
-                met[i] = true;
-                if (std::size_t(level) + 1 == q.parts.size())
-                    answers = true;
-                else
-                    deeper.push_back(asking[i]);
-            }
-            if (e->d_type != DT_DIR || answers) {
-                struct stat st {};
-                if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            for (;;) {
+                unsigned char type = DT_UNKNOWN;
+                const char* name = dir.next(type);
+                if (!name) {
+                    whole = !dir.failed();
+                    break;
+                }
+                if (isDotOrDotDot(name)) continue;
+                // The questions this entry answers or leads on to.
+                deeper.clear();
+                bool answers = false;
                 for (std::size_t i = 0; i < asking.size(); ++i) {
                     const Question& q = questions_[asking[i]];
-                    if (std::size_t(level) + 1 == q.parts.size() && q.parts.back() == name)
-                        *q.answer = {TreeFacts::Presence::found, toFileStat(st)};
+                    if (q.parts[std::size_t(level)] != name) continue;
+                    met[i] = true;
+                    if (std::size_t(level) + 1 == q.parts.size())
+                        answers = true;
+                    else
+                        deeper.push_back(asking[i]);
                 }
-                if (!S_ISDIR(st.st_mode)) {
-                    total += blocksOf(st);
-                    continue;
+                if (type != DT_DIR || answers) {
+                    struct stat st {};
+                    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                    for (std::size_t i = 0; i < asking.size(); ++i) {
+                        const Question& q = questions_[asking[i]];
+                        if (std::size_t(level) + 1 == q.parts.size() && q.parts.back() == name)
+                            *q.answer = {TreeFacts::Presence::found, toFileStat(st)};
+                    }
+                    if (!S_ISDIR(st.st_mode)) {
+                        total += blocksOf(st);
+                        continue;
+                    }
                 }
+                total += child(fd, name, level + 1, deeper);
             }
-            total += child(dirfd(dir), name, level + 1, deeper);
         }
-        closedir(dir);
         if (whole)
             for (std::size_t i = 0; i < asking.size(); ++i)
                 if (!met[i]) questions_[asking[i]].answer->presence = TreeFacts::Presence::missing;
@@ -945,12 +1059,13 @@ private:
         } else {
             // O_NOFOLLOW: a folder swapped for a link since the listing is not entered.
             const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd >= 0) total = folder(fd, level, asking);
+            if (fd >= 0) total = folder(fd, true, false, level, asking);
         }
         path_.resize(mark);
         return total;
     }
 
+    LevelBuffers buffers_;
     std::string path_;  // of the folder being read, for the walk by path below the handle limit
     std::vector<Question>& questions_;
 };
@@ -967,8 +1082,10 @@ TreeFacts factsOf(const struct stat& st) {
     return facts;
 }
 
-// Walks the folder `fd` (taken) at `path`, answering `asked` into `facts`.
-void walkOpen(int fd, const std::string& path, const std::vector<std::string>& asked, TreeFacts& facts) {
+// Walks the folder `fd` at `path` (closing it when `owned`, from its first entry when `rewind`),
+// answering `asked` into `facts`.
+void walkOpen(int fd, bool owned, bool rewind, const std::string& path, const std::vector<std::string>& asked,
+              TreeFacts& facts) {
     facts.answers.assign(asked.size(), {});
     std::vector<Question> questions;
     std::vector<std::size_t> asking;
@@ -983,7 +1100,7 @@ void walkOpen(int fd, const std::string& path, const std::vector<std::string>& a
         questions.push_back({std::move(parts), &facts.answers[i]});
     }
     RelativeWalk walk(path, questions);
-    facts.allocatedBytes = walk.folder(fd, 0, asking);
+    facts.allocatedBytes = walk.folder(fd, owned, rewind, 0, asking);
 }
 
 }  // namespace
@@ -996,7 +1113,7 @@ std::optional<TreeFacts> walkTree(const std::string& path, const std::vector<std
     struct stat st {};
     if (fd >= 0 && fstat(fd, &st) == 0) {
         TreeFacts facts = factsOf(st);
-        walkOpen(fd, path, asked, facts);
+        walkOpen(fd, true, false, path, asked, facts);
         return facts;
     }
     if (fd >= 0) close(fd);
@@ -1008,15 +1125,48 @@ std::optional<TreeFacts> walkTree(const std::string& path, const std::vector<std
     return facts;
 }
 
-std::optional<OpenFolder> OpenFolder::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+namespace {
+
+std::optional<TreeFacts> openedFolder(int fd) {
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
+    if (fd < 0) return std::nullopt;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
         close(fd);
         return std::nullopt;
     }
-    return OpenFolder(fd, path, factsOf(st));
+    return factsOf(st);
+}
+
+}  // namespace
+
+Descriptor::Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+Descriptor::~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+}
+
+std::optional<OpenFolder> OpenFolder::open(const std::string& path, bool followLink) {
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
+    std::optional<TreeFacts> facts = openedFolder(fd);
+    if (!facts) return std::nullopt;
+    return OpenFolder(fd, path, std::move(*facts));
+}
+
+std::optional<OpenFolder> OpenFolder::openIn(const OpenFolder& parent, const std::string& relative) {
+    const int fd =
+        openat(parent.fd_, relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    std::optional<TreeFacts> facts = openedFolder(fd);
+    if (!facts) return std::nullopt;
+    return OpenFolder(fd, joined(parent.path_, relative), std::move(*facts));
 }
 
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept
@@ -1038,16 +1188,88 @@ OpenFolder::~OpenFolder() {
 
 TreeFacts OpenFolder::walk(const std::vector<std::string>& asked) const {
     TreeFacts facts = facts_;
-    // The walk takes a handle of its own and closes it; ours stays open for readers. A copy shares
-    // the place a listing reached, so it starts again from the first entry.
-    const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) {
-        if (fd >= 0) close(fd);
-        facts.answers.resize(asked.size());
-        return facts;
-    }
-    walkOpen(fd, path_, asked, facts);
+    // The walk reads through our handle and leaves it open for readers.
+    walkOpen(fd_, false, startListing(), path_, asked, facts);
     return facts;
+}
+
+Descriptor OpenFolder::openFile(const std::string& relative) const {
+    return Descriptor(
+        openat(fd_, relative.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+}
+
+// --- enumeration through handles --------------------------------------------------------------------
+
+namespace {
+
+class HandleEnumeration {
+public:
+    HandleEnumeration(const OpenFolder& root, int maxLevel, const EnumOptions& options,
+                      const std::function<Visit(const EnumEntry&)>& visit)
+        : root_(root), maxLevel_(maxLevel), options_(options), visit_(visit) {}
+
+    // Lists the folder `fd` (left open) at `relative` below the root, and what is below it, until
+    // told to stop; whether the folder itself was listed whole.
+    bool folder(int fd, bool rewind, const std::string& relative, int level, bool& stopped) {
+        // Every name first, sorted as fts sorts them, so the order is the same as enumerate's.
+        std::vector<std::string> names;
+        bool whole = true;
+        {
+            DirStream dir(fd, buffers_.at(level), false, rewind);
+            if (!dir.ok()) return false;
+            unsigned char type = DT_UNKNOWN;
+            while (const char* name = dir.next(type))
+                if (!isDotOrDotDot(name)) names.emplace_back(name);
+            whole = !dir.failed();
+        }
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return std::strcmp(a.c_str(), b.c_str()) < 0;
+        });
+        for (const std::string& name : names) {
+            // Names beginning with a dot are hidden without a look at the item.
+            if (options_.skipHidden && name[0] == '.') continue;
+            struct stat st {};
+            const bool statValid = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (options_.skipHidden && isHidden(name.c_str(), statValid ? &st : nullptr)) continue;
+            EnumEntry item;
+            item.relative = relative.empty() ? name : relative + "/" + name;
+            item.path = joined(root_.path(), item.relative);
+            item.name = name;
+            item.level = level + 1;
+            if (statValid) item.info = toFileStat(st);
+            const Visit next = visit_(item);
+            if (next == Visit::stop) {
+                stopped = true;
+                return whole;
+            }
+            if (next == Visit::skipDescendants || !statValid || !S_ISDIR(st.st_mode) ||
+                item.level >= maxLevel_)
+                continue;
+            const int childFd =
+                openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (childFd < 0) continue;  // unreadable: reported as a folder, nothing below it
+            folder(childFd, false, item.relative, level + 1, stopped);
+            close(childFd);
+            if (stopped) return whole;
+        }
+        return whole;
+    }
+
+private:
+    const OpenFolder& root_;
+    int maxLevel_;
+    const EnumOptions& options_;
+    const std::function<Visit(const EnumEntry&)>& visit_;
+    LevelBuffers buffers_;
+};
+
+}  // namespace
+
+bool enumerate(const OpenFolder& folder, int maxLevel, const EnumOptions& options,
+               const std::function<Visit(const EnumEntry&)>& visit) {
+    HandleEnumeration walk(folder, maxLevel, options, visit);
+    bool stopped = false;
+    return walk.folder(folder.descriptor(), folder.startListing(), std::string(), 0, stopped);
 }
 
 std::int64_t allocatedSize(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Outcome.h"
@@ -63,6 +64,7 @@ const std::vector<std::string>& packageExtensions();
 
 struct EnumEntry {
     std::string path;
+    std::string relative;  // to the enumerated folder ("Vendor/Synth.vst3")
     std::string name;
     int level = 0;                 // 1 for the direct children of the enumerated folder
     std::optional<FileStat> info;  // no value when the item could not be stat'ed
@@ -108,12 +110,36 @@ struct TreeFacts {
 // item is not a folder. No value when there is no item at `path`.
 std::optional<TreeFacts> walkTree(const std::string& path, const std::vector<std::string>& asked = {});
 
+class OpenFolder;
+bool enumerate(const OpenFolder& folder, int maxLevel, const EnumOptions& options,
+               const std::function<Visit(const EnumEntry&)>& visit);
+
+// A descriptor that closes with its owner. Move-only.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept;
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor();
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // A folder held open, so that what lies in it is reached by names relative to it and its own path
 // is resolved once. Move-only; closes with the last owner.
 class OpenFolder {
 public:
-    // No value when `path` is no folder, or a link (which is not followed), or cannot be opened.
-    static std::optional<OpenFolder> open(const std::string& path);
+    // No value when `path` is no folder, or a link (which is followed only with `followLink`), or
+    // cannot be opened.
+    static std::optional<OpenFolder> open(const std::string& path, bool followLink = false);
+    // The same for a folder below `parent`, reached from its handle; a link in the last place of
+    // `relative` is not followed.
+    static std::optional<OpenFolder> openIn(const OpenFolder& parent, const std::string& relative);
     OpenFolder(OpenFolder&& other) noexcept;
     OpenFolder& operator=(OpenFolder&& other) noexcept;
     OpenFolder(const OpenFolder&) = delete;
@@ -124,16 +150,31 @@ public:
     std::optional<std::string> readWholeFile(const std::string& relative, std::size_t maxBytes) const;
     // As walkTree of the folder's path.
     TreeFacts walk(const std::vector<std::string>& asked = {}) const;
+    // A file below the folder opened for reading, never through a link in its last place, never
+    // waiting (a named pipe); not ok when it cannot be opened.
+    Descriptor openFile(const std::string& relative) const;
     // For readers of their own formats (openat); stays the folder's.
     int descriptor() const { return fd_; }
+    const std::string& path() const { return path_; }
 
 private:
+    friend bool enumerate(const OpenFolder& folder, int maxLevel, const EnumOptions& options,
+                          const std::function<Visit(const EnumEntry&)>& visit);
     OpenFolder(int fd, std::string path, TreeFacts facts)
         : fd_(fd), path_(std::move(path)), facts_(std::move(facts)) {}
+    // Whether a listing must first go back to the first entry; a listing is about to start.
+    bool startListing() const { return std::exchange(listed_, true); }
     int fd_ = -1;
     std::string path_;
     TreeFacts facts_;  // the folder itself, as opened
+    mutable bool listed_ = false;
 };
+
+// As enumerate, for a folder held open: each folder below is read through a handle of its own and
+// each entry looked at relative to it, so no path is resolved from the root again. Folders at
+// `maxLevel` are reported but not entered. Returns false when the folder cannot be listed.
+bool enumerate(const OpenFolder& folder, int maxLevel, const EnumOptions& options,
+               const std::function<Visit(const EnumEntry&)>& visit);
 
 // Creates the folder and all missing parents; success when it already exists as a folder.
 Outcome<void> createDirectory(const std::string& path);

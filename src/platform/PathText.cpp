@@ -43,6 +43,13 @@ std::string absolute(std::string_view path) {
     return standardized(cwd + "/" + std::string(path));
 }
 
+std::string joined(std::string_view folder, std::string_view name) {
+    std::string out(folder);
+    if (out.empty() || out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
+
 std::string_view lastComponent(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);

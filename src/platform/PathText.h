@@ -13,6 +13,9 @@ std::string standardized(std::string_view path);
 // `path` made absolute against the current folder, then standardised.
 std::string absolute(std::string_view path);
 
+// `name` put inside `folder`, with one slash between: ("/a/", "b") and ("/a", "b") -> "/a/b".
+std::string joined(std::string_view folder, std::string_view name);
+
 // The last piece: "/a/b.vst3" -> "b.vst3"; the whole text when it has no slash.
 std::string_view lastComponent(std::string_view path);
 

@@ -22,6 +22,8 @@ std::string systemName(const std::string& name);
 
 // Whether the item carries the attribute: one look-up, the value is not read.
 bool has(const std::string& path, const std::string& name);
+// The same for an item held open (a descriptor), so that its path is not resolved again.
+bool has(int descriptor, const std::string& name);
 
 // The value; no value when the item has no such attribute or it cannot be read.
 std::optional<std::string> get(const std::string& path, const std::string& name);

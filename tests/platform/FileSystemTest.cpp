@@ -23,16 +23,28 @@ namespace {
 
 using test::TempRoot;
 
-// What one enumeration saw: "relative/path@level" in order.
+// What one enumeration saw: "relative/path@level" in order, the same by path and through the
+// folder held open.
 std::vector<std::string> walk(const std::string& dir, EnumOptions options = {},
                               const std::function<Visit(const EnumEntry&)>& decide = nullptr) {
-    std::vector<std::string> seen;
-    bool opened = enumerate(dir, options, [&](const EnumEntry& e) {
-        seen.push_back(e.path.substr(dir.size() + 1) + "@" + std::to_string(e.level));
-        return decide ? decide(e) : Visit::proceed;
-    });
-    if (!opened) seen.push_back("<not opened>");
-    return seen;
+    auto seenBy =
+        [&](const std::function<bool(const std::function<Visit(const EnumEntry&)>&)>& enumerateOnce) {
+            std::vector<std::string> seen;
+            bool opened = enumerateOnce([&](const EnumEntry& e) {
+                EXPECT_EQ(e.path, dir + "/" + e.relative);
+                seen.push_back(e.relative + "@" + std::to_string(e.level));
+                return decide ? decide(e) : Visit::proceed;
+            });
+            if (!opened) seen.push_back("<not opened>");
+            return seen;
+        };
+    const std::vector<std::string> byPath =
+        seenBy([&](const auto& visit) { return enumerate(dir, options, visit); });
+    const std::optional<OpenFolder> folder = OpenFolder::open(dir, true);
+    const std::vector<std::string> byHandle =
+        seenBy([&](const auto& visit) { return folder && enumerate(*folder, 1000, options, visit); });
+    EXPECT_EQ(byHandle, byPath) << "through the folder held open";
+    return byPath;
 }
 
 std::int64_t blocksOf(const std::string& path) {
@@ -116,6 +128,32 @@ TEST_F(FileSystemTest, EnumerateOptionsAndDecisions) {
     for (const Row& row : rows) EXPECT_EQ(walk(base, {row.skipHidden}, row.decide), row.expected) << row.name;
 }
 
+// A folder held open is entered no deeper than asked, listed again from its first entry, and
+// listed whole however many entries it holds.
+TEST_F(FileSystemTest, EnumerateThroughAHandleStopsAtItsLevelAndListsEverything) {
+    const std::optional<OpenFolder> folder = OpenFolder::open(base);
+    ASSERT_TRUE(folder);
+    for (int again = 0; again < 2; ++again) {
+        std::vector<std::string> seen;
+        EXPECT_TRUE(enumerate(*folder, 2, {true}, [&](const EnumEntry& e) {
+            seen.push_back(e.relative);
+            return Visit::proceed;
+        }));
+        EXPECT_EQ(seen, (std::vector<std::string>{"B", "B/inner.txt", "a.txt", "link", "z", "z/deep"}));
+    }
+
+    const std::string crowded = base + "/crowded";
+    const std::string longName(60, 'n');
+    constexpr int kFiles = 600;  // some fifty kilobytes of entries: many reads of a listing
+    std::int64_t expected = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        t.write(crowded + "/" + longName + std::to_string(i), "x");
+        expected += blocksOf(crowded + "/" + longName + std::to_string(i));
+    }
+    EXPECT_EQ(walk(crowded).size(), std::size_t(kFiles));
+    EXPECT_EQ(allocatedSize(crowded), expected);
+}
+
 TEST_F(FileSystemTest, EnumerateRefusesWhatIsNotAFolder) {
     int calls = 0;
     auto count = [&](const EnumEntry&) {
@@ -152,6 +190,19 @@ TEST_F(FileSystemTest, EnumerateSkipsWhatItCannotReadAndGoesOn) {
             "z", "z/deep",      "z/deep/f"};
         return opened && seen == expected && lockedHasInfo && childHasNoInfo;
     }));
+
+    EXPECT_TRUE(test::runAsUnprivileged([dir] {
+        std::vector<std::string> seen;
+        const std::optional<OpenFolder> folder = OpenFolder::open(dir);
+        bool opened = folder && enumerate(*folder, 1000, {true}, [&](const EnumEntry& e) {
+                          seen.push_back(e.relative);
+                          return Visit::proceed;
+                      });
+        std::vector<std::string> expected{
+            "B", "B/inner.txt", "a.txt",   "link", "locked", "unsearchable", "unsearchable/child.txt",
+            "z", "z/deep",      "z/deep/f"};
+        return opened && seen == expected;
+    })) << "through the folder held open";
 
     EXPECT_TRUE(test::runAsUnprivileged([dir] {
         return !enumerate(dir + "/locked", {}, [](auto&) { return Visit::proceed; });

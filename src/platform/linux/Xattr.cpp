@@ -27,6 +27,10 @@ bool has(const std::string& path, const std::string& name) {
     return ::lgetxattr(path.c_str(), systemName(name).c_str(), nullptr, 0) >= 0;
 }
 
+bool has(int descriptor, const std::string& name) {
+    return ::fgetxattr(descriptor, systemName(name).c_str(), nullptr, 0) >= 0;
+}
+
 std::optional<std::string> get(const std::string& path, const std::string& name) {
     const std::string key = systemName(name);
     return readSized(

@@ -20,6 +20,10 @@ bool has(const std::string& path, const std::string& name) {
     return ::getxattr(path.c_str(), name.c_str(), nullptr, 0, 0, XATTR_NOFOLLOW) >= 0;
 }
 
+bool has(int descriptor, const std::string& name) {
+    return ::fgetxattr(descriptor, name.c_str(), nullptr, 0, 0, 0) >= 0;
+}
+
 std::optional<std::string> get(const std::string& path, const std::string& name) {
     return readSized([&](char* buffer, std::size_t size) {
         return ::getxattr(path.c_str(), name.c_str(), buffer, size, 0, XATTR_NOFOLLOW);
