@@ -1,6 +1,7 @@
 // Scan speed against `du -sk` over the same plug-in folders, on a generated tree of thousands of
 // bundles. The ratios scan/du (warm cache) are printed at the end: wall time, and CPU time (user +
-// system: the scan's threads against the du child's), which a shared machine disturbs far less.
+// system: the scan's threads against the du child's), which a shared machine disturbs far less,
+// for the scan as the application runs it and on one thread.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -84,6 +85,18 @@ void BM_ScanAll(benchmark::State& state) {
     if (n) state.counters["cpu_us_per_bundle"] = perRun * 1e6 / double(n);
 }
 
+// The same scan on one thread: what reading a bundle costs against du, without what threads that
+// share the kernel's file table add.
+void BM_ScanOneThread(benchmark::State& state) {
+    ::setenv("SORVANA_WORKERS", "1", 1);
+    const double start = cpuSeconds(RUSAGE_SELF);
+    for (auto _ : state) benchmark::DoNotOptimize(sorvana::Scanner::scanAll());
+    const double perRun = (cpuSeconds(RUSAGE_SELF) - start) / double(state.iterations());
+    ::unsetenv("SORVANA_WORKERS");
+    g_cpu["BM_ScanOneThread"] = perRun;
+    state.counters["cpu_ms"] = perRun * 1e3;
+}
+
 void BM_DuSk(benchmark::State& state) {
     // Waited-for children only: each du has ended before the next reading.
     const double start = cpuSeconds(RUSAGE_CHILDREN);
@@ -107,6 +120,7 @@ public:
 }  // namespace
 
 BENCHMARK(BM_ScanAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_ScanOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_DuSk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 int main(int argc, char** argv) {
@@ -119,9 +133,11 @@ int main(int argc, char** argv) {
     if (reporter.times.count("BM_ScanAll") && reporter.times.count("BM_DuSk"))
         std::cout << "scan/du ratio (warm cache): "
                   << reporter.times["BM_ScanAll"] / reporter.times["BM_DuSk"] << "\n";
-    if (g_cpu.count("BM_ScanAll") && g_cpu.count("BM_DuSk") && g_cpu["BM_DuSk"] > 0)
-        std::cout << "scan/du CPU ratio (warm cache): " << g_cpu["BM_ScanAll"] / g_cpu["BM_DuSk"] << " ("
-                  << g_cpu["BM_ScanAll"] * 1e3 << " ms against " << g_cpu["BM_DuSk"] * 1e3 << " ms)\n";
+    for (const auto& [name, what] : {std::pair{"BM_ScanAll", "scan/du CPU ratio (warm cache)"},
+                                     std::pair{"BM_ScanOneThread", "the same on one thread"}})
+        if (g_cpu.count(name) && g_cpu.count("BM_DuSk") && g_cpu["BM_DuSk"] > 0)
+            std::cout << what << ": " << g_cpu[name] / g_cpu["BM_DuSk"] << " (" << g_cpu[name] * 1e3
+                      << " ms against " << g_cpu["BM_DuSk"] * 1e3 << " ms)\n";
     std::error_code ec;
     std::filesystem::remove_all(g_root, ec);
     benchmark::Shutdown();

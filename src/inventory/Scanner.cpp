@@ -31,6 +31,11 @@ constexpr int kMaxSearchLevel = 5;
 // A module description larger than this is not a module description (real ones, shells listing
 // hundreds of classes included, stay below a few hundred kilobytes).
 constexpr std::size_t kMaxModuleInfoBytes = 4u << 20;
+// Threads that read bundles at once. Reading is mostly the kernel's work on the file table and the
+// folder caches that every thread of the process shares: past this many a scan grows no shorter and
+// costs far more processor time (10,000 bundles on 15 cores: six threads take a quarter of du's
+// time for 1.3 times its processor time; fifteen take no less time for 2.5 to 3 times).
+constexpr unsigned kScanThreads = 6;
 // Where a bundle without executable keeps its signature.
 constexpr const char* kDetachedSignature = "Contents/_CodeSignature/CodeSignature";
 using Presence = fs::TreeFacts::Presence;
@@ -334,13 +339,16 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots) {
     }
     ResultBox<PluginBundle> box(jobs.size());
     std::vector<std::optional<fs::FileIdentity>> identities(jobs.size());  // each slot its own thread's
-    platform::parallelFor(jobs.size(), [&](std::size_t i) {
-        const fs::OpenFolder& folder = folders[jobs[i].folder];
-        ReadBundle r = read(platform::path::joined(folder.path(), jobs[i].relative), &folder,
-                            jobs[i].relative, *jobs[i].root, jobs[i].disabled);
-        identities[i] = r.identity;
-        box.set(i, std::move(r.bundle));
-    });
+    platform::parallelFor(
+        jobs.size(),
+        [&](std::size_t i) {
+            const fs::OpenFolder& folder = folders[jobs[i].folder];
+            ReadBundle r = read(platform::path::joined(folder.path(), jobs[i].relative), &folder,
+                                jobs[i].relative, *jobs[i].root, jobs[i].disabled);
+            identities[i] = r.identity;
+            box.set(i, std::move(r.bundle));
+        },
+        kScanThreads);
     // A bundle reached twice (a plug-in folder that is a link to another, a link to a bundle in a
     // scanned folder) is listed once, where the scan meets it first. Told by what the reading
     // learnt, so no bundle is stat'ed again for it; the rare second reading is dropped.

@@ -30,7 +30,7 @@ unsigned workerCount() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body, unsigned threadLimit) {
     if (count == 0) return;
     // One shared counter: each worker takes the next index when it is free, so uneven items balance.
     std::atomic<std::size_t> next{0};
@@ -46,19 +46,22 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
     };
     // Threads per call rather than a shared pool: a body may itself call parallelFor without
     // waiting on workers that are busy with its caller.
-    std::size_t helpers = std::min<std::size_t>(workerCount(), count) - 1;
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
+    // A count set in the environment (tests, benchmarks) is taken as it is.
+    const unsigned threads =
+        threadLimit && !workersFromEnvironment() ? std::min(workerCount(), threadLimit) : workerCount();
+    std::size_t helpers = std::min<std::size_t>(threads, count) - 1;
+    std::vector<std::thread> started;
+    started.reserve(helpers);
     for (std::size_t t = 0; t < helpers; ++t) {
         try {
-            threads.emplace_back(work);
+            started.emplace_back(work);
         } catch (const std::exception&) {
             log::caught(log::Area::platform, "a parallel loop runs on fewer threads");
             break;  // out of threads: the ones already running, and this one, finish the loop
         }
     }
     work();
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : started) thread.join();
 }
 
 }  // namespace sorvana::platform

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -68,6 +69,32 @@ TEST(ParallelTest, ThrowingItemsAreGivenUpAndTheOthersStillRun) {
     });
     unsetenv("SORVANA_WORKERS");
     for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), i % 3 == 0 ? 1 : 0) << i;
+}
+
+// The threads one loop used: its items wait for each other a little, so that every thread that
+// was started takes some.
+std::size_t threadsUsed(unsigned threadLimit) {
+    std::set<std::thread::id> threads;
+    std::mutex mutex;
+    parallelFor(
+        128,
+        [&](std::size_t) {
+            {
+                std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        threadLimit);
+    return threads.size();
+}
+
+TEST(ParallelTest, ALimitCapsTheThreadsUnlessTheEnvironmentSetsThem) {
+    setenv("SORVANA_WORKERS", "6", 1);
+    EXPECT_EQ(threadsUsed(0), 6u);
+    EXPECT_EQ(threadsUsed(2), 6u) << "the environment's count is taken as it is";
+    unsetenv("SORVANA_WORKERS");
+    EXPECT_EQ(threadsUsed(2), std::min(2u, std::max(1u, std::thread::hardware_concurrency())));
 }
 
 TEST(ParallelTest, WorkerCountFollowsTheEnvironment) {
