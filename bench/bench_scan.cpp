@@ -80,7 +80,7 @@ void BM_ScanAll(benchmark::State& state) {
     const double perRun = (cpuSeconds(RUSAGE_SELF) - start) / double(state.iterations());
     g_cpu["BM_ScanAll"] = perRun;
     state.counters["bundles"] = double(n);
-    state.counters["workers"] = sorvana::platform::workerCount();
+    state.counters["threads"] = sorvana::platform::threadsFor(sorvana::Scanner::kScanThreads);
     state.counters["cpu_ms"] = perRun * 1e3;
     if (n) state.counters["cpu_us_per_bundle"] = perRun * 1e6 / double(n);
 }
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         std::cout << "scan/du ratio (warm cache): "
                   << reporter.times["BM_ScanAll"] / reporter.times["BM_DuSk"] << "\n";
     for (const auto& [name, what] : {std::pair{"BM_ScanAll", "scan/du CPU ratio (warm cache)"},
-                                     std::pair{"BM_ScanOneThread", "the same on one thread"}})
+                                     std::pair{"BM_ScanOneThread", "scan/du CPU ratio on one thread"}})
         if (g_cpu.count(name) && g_cpu.count("BM_DuSk") && g_cpu["BM_DuSk"] > 0)
             std::cout << what << ": " << g_cpu[name] / g_cpu["BM_DuSk"] << " (" << g_cpu[name] * 1e3
                       << " ms against " << g_cpu["BM_DuSk"] * 1e3 << " ms)\n";

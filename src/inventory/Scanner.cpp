@@ -31,11 +31,6 @@ constexpr int kMaxSearchLevel = 5;
 // A module description larger than this is not a module description (real ones, shells listing
 // hundreds of classes included, stay below a few hundred kilobytes).
 constexpr std::size_t kMaxModuleInfoBytes = 4u << 20;
-// Threads that read bundles at once. Reading is mostly the kernel's work on the file table and the
-// folder caches that every thread of the process shares: past this many a scan grows no shorter and
-// costs far more processor time (10,000 bundles on 15 cores: six threads take a quarter of du's
-// time for 1.3 times its processor time; fifteen take no less time for 2.5 to 3 times).
-constexpr unsigned kScanThreads = 6;
 // Where a bundle without executable keeps its signature.
 constexpr const char* kDetachedSignature = "Contents/_CodeSignature/CodeSignature";
 using Presence = fs::TreeFacts::Presence;

@@ -1,25 +1,31 @@
 #pragma once
 // The scan of the plug-in folders into bundle records, and the grouping of bundles into products.
-#include "inventory/Model.h"
-
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "inventory/Model.h"
+
 namespace sorvana::Scanner {
 
 inline constexpr std::array<std::string_view, 10> genericDomains = {
-    "yourcompany", "mycompany", "juce", "example", "manufacturer",
-    "company", "companyname", "vendor", "plugin", "test"};
+    "yourcompany", "mycompany",   "juce",   "example", "manufacturer",
+    "company",     "companyname", "vendor", "plugin",  "test"};
 
 inline constexpr std::array<std::string_view, 29> topLevelDomains = {
-    "com", "net", "org", "de", "fr", "uk", "io", "audio", "co", "it", "nl", "se", "ch", "at", "jp",
-    "dk", "fi", "no", "be", "es", "ca", "au", "ru", "pl", "cz", "us", "eu", "info", "app"};
+    "com", "net", "org", "de", "fr", "uk", "io", "audio", "co", "it", "nl", "se", "ch",   "at", "jp",
+    "dk",  "fi",  "no",  "be", "es", "ca", "au", "ru",    "pl", "cz", "us", "eu", "info", "app"};
+
+// Threads that read bundles at once. Reading is mostly the kernel's work on the file table and the
+// folder caches that every thread of the process shares: past this many a scan grows no shorter and
+// costs far more processor time (10,000 bundles on 15 cores: six threads take a quarter of du's
+// time for 1.3 times its processor time; fifteen take no less time for 2.5 to 3 times).
+inline constexpr unsigned kScanThreads = 6;
 
 // Every bundle of every root, in root order (active folder, then disabled folder), in the order
-// found. Blocks until all bundles are read; reads them on all worker threads.
+// found. Blocks until all bundles are read; reads them on up to kScanThreads worker threads.
 std::vector<PluginBundle> scanAll();
 
 // The same over an explicit list of roots.

@@ -30,6 +30,11 @@ unsigned workerCount() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+unsigned threadsFor(unsigned threadLimit) {
+    // A count set in the environment (tests, benchmarks) is taken as it is.
+    return threadLimit && !workersFromEnvironment() ? std::min(workerCount(), threadLimit) : workerCount();
+}
+
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body, unsigned threadLimit) {
     if (count == 0) return;
     // One shared counter: each worker takes the next index when it is free, so uneven items balance.
@@ -46,9 +51,7 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
     };
     // Threads per call rather than a shared pool: a body may itself call parallelFor without
     // waiting on workers that are busy with its caller.
-    // A count set in the environment (tests, benchmarks) is taken as it is.
-    const unsigned threads =
-        threadLimit && !workersFromEnvironment() ? std::min(workerCount(), threadLimit) : workerCount();
+    const unsigned threads = threadsFor(threadLimit);
     std::size_t helpers = std::min<std::size_t>(threads, count) - 1;
     std::vector<std::thread> started;
     started.reserve(helpers);
