@@ -975,17 +975,31 @@ bool isDotOrDotDot(const char* name) {
 }
 
 // One listing buffer for each level a walk is at, made when first needed and kept for the walk.
+// A walk takes the buffers its thread's last walk gave back, so a scan of thousands of bundles
+// allocates them once a thread; a walk inside another makes its own.
 class LevelBuffers {
 public:
+    LevelBuffers() : buffers_(std::exchange(spare(), {})) {}
+    ~LevelBuffers() {
+        if (buffers_.size() > spare().size()) spare() = std::move(buffers_);
+    }
+    LevelBuffers(const LevelBuffers&) = delete;
+    LevelBuffers& operator=(const LevelBuffers&) = delete;
+
     char* at(int level) {
         if (std::size_t(level) >= buffers_.size()) buffers_.resize(std::size_t(level) + 1);
         auto& buffer = buffers_[std::size_t(level)];
-        if (!buffer) buffer = std::make_unique<char[]>(DirStream::kBufferSize);
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(DirStream::kBufferSize);
         return buffer.get();
     }
 
 private:
-    std::vector<std::unique_ptr<char[]>> buffers_;
+    using Buffers = std::vector<std::unique_ptr<char[]>>;
+    static Buffers& spare() {
+        thread_local Buffers buffers;
+        return buffers;
+    }
+    Buffers buffers_;
 };
 
 // Each folder is read through its own handle and each entry stat'ed by name relative to it, so
@@ -1202,6 +1216,26 @@ Descriptor OpenFolder::openFile(const std::string& relative) const {
 
 namespace {
 
+// Where a Mac keeps the Finder's hidden flag: on the item, so only a look at it tells.
+#if defined(__APPLE__)
+constexpr bool kHiddenFlagOnItem = true;
+#else
+constexpr bool kHiddenFlagOnItem = false;
+#endif
+
+FileType typeOfListed(unsigned char type) {
+    switch (type) {
+        case DT_REG:
+            return FileType::regular;
+        case DT_DIR:
+            return FileType::directory;
+        case DT_LNK:
+            return FileType::symlink;
+        default:
+            return FileType::other;
+    }
+}
+
 class HandleEnumeration {
 public:
     HandleEnumeration(const OpenFolder& root, int maxLevel, const EnumOptions& options,
@@ -1212,37 +1246,43 @@ public:
     // told to stop; whether the folder itself was listed whole.
     bool folder(int fd, bool rewind, const std::string& relative, int level, bool& stopped) {
         // Every name first, sorted as fts sorts them, so the order is the same as enumerate's.
-        std::vector<std::string> names;
+        std::vector<std::pair<std::string, unsigned char>> names;  // with the listing's type
         bool whole = true;
         {
             DirStream dir(fd, buffers_.at(level), false, rewind);
             if (!dir.ok()) return false;
             unsigned char type = DT_UNKNOWN;
             while (const char* name = dir.next(type))
-                if (!isDotOrDotDot(name)) names.emplace_back(name);
+                if (!isDotOrDotDot(name)) names.emplace_back(name, type);
             whole = !dir.failed();
         }
-        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-            return std::strcmp(a.c_str(), b.c_str()) < 0;
+        std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+            return std::strcmp(a.first.c_str(), b.first.c_str()) < 0;
         });
-        for (const std::string& name : names) {
+        for (const auto& [name, type] : names) {
             // Names beginning with a dot are hidden without a look at the item.
             if (options_.skipHidden && name[0] == '.') continue;
-            struct stat st {};
-            const bool statValid = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-            if (options_.skipHidden && isHidden(name.c_str(), statValid ? &st : nullptr)) continue;
             EnumEntry item;
+            if (type == DT_UNKNOWN || (kHiddenFlagOnItem && options_.skipHidden)) {
+                struct stat st {};
+                const bool statValid = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                if (options_.skipHidden && isHidden(name.c_str(), statValid ? &st : nullptr)) continue;
+                if (statValid) item.info = toFileStat(st);
+            } else {
+                FileStat listed;
+                listed.type = typeOfListed(type);
+                item.info = listed;
+            }
             item.relative = relative.empty() ? name : relative + "/" + name;
             item.path = joined(root_.path(), item.relative);
             item.name = name;
             item.level = level + 1;
-            if (statValid) item.info = toFileStat(st);
             const Visit next = visit_(item);
             if (next == Visit::stop) {
                 stopped = true;
                 return whole;
             }
-            if (next == Visit::skipDescendants || !statValid || !S_ISDIR(st.st_mode) ||
+            if (next == Visit::skipDescendants || !item.info || item.info->type != FileType::directory ||
                 item.level >= maxLevel_)
                 continue;
             const int childFd =

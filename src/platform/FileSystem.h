@@ -172,7 +172,9 @@ private:
 
 // As enumerate, for a folder held open: each folder below is read through a handle of its own and
 // each entry looked at relative to it, so no path is resolved from the root again. Folders at
-// `maxLevel` are reported but not entered. Returns false when the folder cannot be listed.
+// `maxLevel` are reported but not entered. An entry's info always tells its type, but where the
+// listing itself tells the type (most file systems) the item is not looked at, and its sizes and
+// date stay empty. Returns false when the folder cannot be listed.
 bool enumerate(const OpenFolder& folder, int maxLevel, const EnumOptions& options,
                const std::function<Visit(const EnumEntry&)>& visit);
 

@@ -32,6 +32,9 @@ std::vector<std::string> walk(const std::string& dir, EnumOptions options = {},
             std::vector<std::string> seen;
             bool opened = enumerateOnce([&](const EnumEntry& e) {
                 EXPECT_EQ(e.path, dir + "/" + e.relative);
+                if (e.info) {
+                    EXPECT_EQ(e.info->type, stat(e.path)->type) << e.path;
+                }
                 seen.push_back(e.relative + "@" + std::to_string(e.level));
                 return decide ? decide(e) : Visit::proceed;
             });
