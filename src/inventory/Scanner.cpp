@@ -31,6 +31,8 @@ constexpr int kMaxSearchLevel = 5;
 // A module description larger than this is not a module description (real ones, shells listing
 // hundreds of classes included, stay below a few hundred kilobytes).
 constexpr std::size_t kMaxModuleInfoBytes = 4u << 20;
+constexpr const char* kInfoPlist = "Contents/Info.plist";
+constexpr const char* kModuleInfo = "Contents/Resources/moduleinfo.json";
 // Where a bundle without executable keeps its signature.
 constexpr const char* kDetachedSignature = "Contents/_CodeSignature/CodeSignature";
 using Presence = fs::TreeFacts::Presence;
@@ -132,8 +134,6 @@ PluginKind kindForAUType(std::string_view type) {
 
 namespace {
 
-constexpr const char* kModuleInfo = "Contents/Resources/moduleinfo.json";
-
 PluginKind moduleKind(const std::optional<std::string>& bytes) {
     if (!bytes) return PluginKind::unknown;
     auto json = platform::parseJson5(*bytes);
@@ -200,9 +200,16 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
     // reached from there; a link to a bundle, or a file posing as one, is read by its path.
     const std::optional<fs::OpenFolder> folder =
         parent ? fs::OpenFolder::openIn(*parent, relative) : fs::OpenFolder::open(url);
-    const PlistDict info = (folder ? platform::readPlistDictionary(*folder, "Contents/Info.plist")
-                                   : platform::readPlistDictionary(url + "/Contents/Info.plist"))
+    // The files read here are not stat'ed again by the walk below.
+    std::vector<std::pair<std::string, fs::FileStat>> filesRead;
+    auto keep = [&filesRead](const char* inBundle, const std::optional<fs::FileStat>& opened) {
+        if (opened) filesRead.emplace_back(inBundle, *opened);
+    };
+    std::optional<fs::FileStat> seen;
+    const PlistDict info = (folder ? platform::readPlistDictionary(*folder, kInfoPlist, &seen)
+                                   : platform::readPlistDictionary(url + "/" + kInfoPlist))
                                .value_or(PlistDict{});
+    keep(kInfoPlist, seen);
 
     b.url = url;
     b.name = std::string(platform::path::stem(url));
@@ -216,8 +223,12 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
     b.vendorAU = au.vendor;
     b.auName = au.name;
     b.kind = au.kind;
-    if (b.kind == PluginKind::unknown && root.format == PluginFormat::vst3)
-        b.kind = folder ? moduleKind(folder->readWholeFile(kModuleInfo, kMaxModuleInfoBytes)) : vst3Kind(url);
+    if (b.kind == PluginKind::unknown && root.format == PluginFormat::vst3) {
+        seen.reset();
+        b.kind = folder ? moduleKind(folder->readWholeFile(kModuleInfo, kMaxModuleInfoBytes, &seen))
+                        : vst3Kind(url);
+        keep(kModuleInfo, seen);
+    }
 
     // One walk answers the size, the dates and which of the files read next are there at all.
     const auto* exe = stringValue(info, "CFBundleExecutable");
@@ -226,7 +237,8 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
         exe && exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
     const std::vector<std::string> asked = {inside ? "Contents/MacOS/" + *exe : std::string(),
                                             kDetachedSignature};
-    const std::optional<fs::TreeFacts> facts = folder ? folder->walk(asked) : fs::walkTree(url, asked);
+    const std::optional<fs::TreeFacts> facts =
+        folder ? folder->walk(asked, filesRead) : fs::walkTree(url, asked);
     auto presence = [&](std::size_t i) { return facts ? facts->answers[i].presence : Presence::unknown; };
 
     // Two look-ups, never a walk: what an archive tool marks, it marks all through.
@@ -273,7 +285,7 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
     } else if (info.empty()) {
         b.isDamaged = true;
         b.damage = BundleDamage::infoUnreadable;
-        b.damagedFile = "Contents/Info.plist";
+        b.damagedFile = kInfoPlist;
     }
 
     b.modified = facts ? facts->item.modified : std::nullopt;

@@ -875,6 +875,7 @@ std::int64_t allocatedByPath(const std::string& path) {
 struct Question {
     std::vector<std::string> parts;
     TreeFacts::Answer* answer;
+    const FileStat* known = nullptr;  // a file the caller looked at: not stat'ed again
 };
 
 // The entries of an open folder, "." and ".." included, one at a time; closes the folder's
@@ -1041,6 +1042,10 @@ public:
                         deeper.push_back(asking[i]);
                 }
                 if (type != DT_DIR || answers) {
+                    if (const FileStat* known = knownFile(asking, level, name, type)) {
+                        total += known->allocatedBytes;
+                        continue;
+                    }
                     struct stat st {};
                     if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
                     for (std::size_t i = 0; i < asking.size(); ++i) {
@@ -1063,6 +1068,26 @@ public:
     }
 
 private:
+    // What the caller already knows of the regular file at this entry, when the listing agrees it
+    // is one; the entry's other questions are answered from it too.
+    const FileStat* knownFile(const std::vector<std::size_t>& asking, int level, const char* name,
+                              unsigned char type) const {
+        if (type != DT_REG) return nullptr;
+        const FileStat* known = nullptr;
+        for (std::size_t i : asking) {
+            const Question& q = questions_[i];
+            if (q.known && std::size_t(level) + 1 == q.parts.size() && q.parts.back() == name)
+                known = q.known;
+        }
+        if (!known || known->type != FileType::regular) return nullptr;
+        for (std::size_t i : asking) {
+            const Question& q = questions_[i];
+            if (std::size_t(level) + 1 == q.parts.size() && q.parts.back() == name)
+                *q.answer = {TreeFacts::Presence::found, *known};
+        }
+        return known;
+    }
+
     std::int64_t child(int parent, const char* name, int level, const std::vector<std::size_t>& asking) {
         const std::size_t mark = path_.size();
         path_ += '/';
@@ -1099,20 +1124,24 @@ TreeFacts factsOf(const struct stat& st) {
 // Walks the folder `fd` at `path` (closing it when `owned`, from its first entry when `rewind`),
 // answering `asked` into `facts`.
 void walkOpen(int fd, bool owned, bool rewind, const std::string& path, const std::vector<std::string>& asked,
-              TreeFacts& facts) {
+              const std::vector<std::pair<std::string, FileStat>>& known, TreeFacts& facts) {
     facts.answers.assign(asked.size(), {});
+    // What the caller knows is asked like the rest, into answers nobody reads.
+    std::vector<TreeFacts::Answer> knownAnswers(known.size());
     std::vector<Question> questions;
     std::vector<std::size_t> asking;
-    for (std::size_t i = 0; i < asked.size(); ++i) {
+    auto ask = [&](const std::string& relative, TreeFacts::Answer* answer, const FileStat* knownStat) {
         std::vector<std::string> parts;
-        for (std::string_view part : text::splitNonEmpty(asked[i], '/')) parts.emplace_back(part);
+        for (std::string_view part : text::splitNonEmpty(relative, '/')) parts.emplace_back(part);
         // "." and ".." are never listed: such a way is left unknown.
         if (parts.empty() || std::any_of(parts.begin(), parts.end(),
                                          [](const std::string& p) { return p == "." || p == ".."; }))
-            continue;
+            return;
         asking.push_back(questions.size());
-        questions.push_back({std::move(parts), &facts.answers[i]});
-    }
+        questions.push_back({std::move(parts), answer, knownStat});
+    };
+    for (std::size_t i = 0; i < asked.size(); ++i) ask(asked[i], &facts.answers[i], nullptr);
+    for (std::size_t i = 0; i < known.size(); ++i) ask(known[i].first, &knownAnswers[i], &known[i].second);
     RelativeWalk walk(path, questions);
     facts.allocatedBytes = walk.folder(fd, owned, rewind, 0, asking);
 }
@@ -1127,7 +1156,7 @@ std::optional<TreeFacts> walkTree(const std::string& path, const std::vector<std
     struct stat st {};
     if (fd >= 0 && fstat(fd, &st) == 0) {
         TreeFacts facts = factsOf(st);
-        walkOpen(fd, true, false, path, asked, facts);
+        walkOpen(fd, true, false, path, asked, {}, facts);
         return facts;
     }
     if (fd >= 0) close(fd);
@@ -1200,10 +1229,11 @@ OpenFolder::~OpenFolder() {
     if (fd_ >= 0) close(fd_);
 }
 
-TreeFacts OpenFolder::walk(const std::vector<std::string>& asked) const {
+TreeFacts OpenFolder::walk(const std::vector<std::string>& asked,
+                           const std::vector<std::pair<std::string, FileStat>>& known) const {
     TreeFacts facts = facts_;
     // The walk reads through our handle and leaves it open for readers.
-    walkOpen(fd_, false, startListing(), path_, asked, facts);
+    walkOpen(fd_, false, startListing(), path_, asked, known, facts);
     return facts;
 }
 
@@ -1409,10 +1439,12 @@ std::optional<std::string> readOpenFile(int fd, const struct stat& st, std::size
     return content;
 }
 
-std::optional<std::string> readWholeFileAt(int folder, const std::string& path, std::size_t maxBytes) {
+std::optional<std::string> readWholeFileAt(int folder, const std::string& path, std::size_t maxBytes,
+                                           std::optional<FileStat>* seen = nullptr) {
     struct stat st {};
     int fd = openRegularFile(path, st, folder);
     if (fd < 0) return std::nullopt;
+    if (seen) *seen = toFileStat(st);
     std::optional<std::string> content;
     // One byte more than allowed tells a file that grew since fstat from one that fits.
     if (static_cast<std::uint64_t>(st.st_size) <= maxBytes)
@@ -1437,9 +1469,9 @@ std::optional<std::string> readWholeFile(const std::string& path, std::size_t ma
     return readWholeFileAt(AT_FDCWD, path, maxBytes);
 }
 
-std::optional<std::string> OpenFolder::readWholeFile(const std::string& relative,
-                                                     std::size_t maxBytes) const {
-    return readWholeFileAt(fd_, relative, maxBytes);
+std::optional<std::string> OpenFolder::readWholeFile(const std::string& relative, std::size_t maxBytes,
+                                                     std::optional<FileStat>* seen) const {
+    return readWholeFileAt(fd_, relative, maxBytes, seen);
 }
 
 Outcome<void> writeFileAtomically(const std::string& path, const std::string& content) {

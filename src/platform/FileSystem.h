@@ -147,9 +147,15 @@ public:
     ~OpenFolder();
 
     // As readWholeFile, for a path relative to the folder.
-    std::optional<std::string> readWholeFile(const std::string& relative, std::size_t maxBytes) const;
+    // `seen`, when given, takes what the open file was, when it was a regular file (also when it
+    // was larger than allowed).
+    std::optional<std::string> readWholeFile(const std::string& relative, std::size_t maxBytes,
+                                             std::optional<FileStat>* seen = nullptr) const;
     // As walkTree of the folder's path.
-    TreeFacts walk(const std::vector<std::string>& asked = {}) const;
+    // `known`: files below the folder the caller has just looked at (one it read), by relative
+    // path; where the walk meets such a file it counts it as known rather than asking again.
+    TreeFacts walk(const std::vector<std::string>& asked = {},
+                   const std::vector<std::pair<std::string, FileStat>>& known = {}) const;
     // A file below the folder opened for reading, never through a link in its last place, never
     // waiting (a named pipe); not ok when it cannot be opened.
     Descriptor openFile(const std::string& relative) const;

@@ -566,8 +566,9 @@ std::optional<PlistDict> readPlistDictionary(const std::string& path) {
     return *value->dict();
 }
 
-std::optional<PlistDict> readPlistDictionary(const fs::OpenFolder& folder, const std::string& relative) {
-    auto bytes = folder.readWholeFile(relative, kMaxPlistBytes);
+std::optional<PlistDict> readPlistDictionary(const fs::OpenFolder& folder, const std::string& relative,
+                                             std::optional<fs::FileStat>* seen) {
+    auto bytes = folder.readWholeFile(relative, kMaxPlistBytes, seen);
     if (!bytes) return std::nullopt;
     auto value = parsePlist(*bytes);
     if (!value || !value->dict()) return std::nullopt;

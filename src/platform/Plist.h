@@ -71,9 +71,11 @@ std::optional<PlistDict> readPlistDictionary(const std::string& path);
 
 namespace fs {
 class OpenFolder;
-}
-// The same for a path relative to an open folder.
-std::optional<PlistDict> readPlistDictionary(const fs::OpenFolder& folder, const std::string& relative);
+struct FileStat;
+}  // namespace fs
+// The same for a path relative to an open folder; `seen` as in OpenFolder::readWholeFile.
+std::optional<PlistDict> readPlistDictionary(const fs::OpenFolder& folder, const std::string& relative,
+                                             std::optional<fs::FileStat>* seen = nullptr);
 
 enum class PlistFormat { xml, binary };
 std::string serializePlist(const PlistValue& value, PlistFormat format);

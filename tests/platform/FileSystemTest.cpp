@@ -358,6 +358,23 @@ TEST_F(FileSystemTest, WalkTreeCountsWhatAllocatedSizeCountsAndAnswersLookUps) {
         for (std::size_t i = 0; i < std::size(rows); ++i)
             EXPECT_EQ(walked.answers.at(i).presence, rows[i].presence) << rows[i].asked;
     }
+    // A file the caller read is counted as the caller saw it, not stat'ed again; what the caller
+    // calls a file but the listing calls a folder is looked at as usual.
+    std::optional<FileStat> seen;
+    EXPECT_EQ(open->readWholeFile("Contents/Info.plist", 100, &seen), "plist");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->allocatedBytes, blocksOf(bundle + "/Contents/Info.plist"));
+    FileStat claimed = *seen;
+    claimed.allocatedBytes = 1 << 20;
+    const TreeFacts withKnown =
+        open->walk({"Contents/Info.plist", "Contents/Resources"},
+                   {{"Contents/Info.plist", claimed}, {"Contents/Resources", claimed}});
+    EXPECT_EQ(withKnown.allocatedBytes, expected - seen->allocatedBytes + claimed.allocatedBytes);
+    EXPECT_EQ(withKnown.answers.at(0).info.allocatedBytes, claimed.allocatedBytes);
+    EXPECT_EQ(withKnown.answers.at(1).info.type, FileType::directory);
+    EXPECT_EQ(open->readWholeFile("Contents/Info.plist", 4, &seen), std::nullopt);  // larger than allowed
+    EXPECT_TRUE(seen) << "what was opened is still told";
+
     EXPECT_EQ(open->readWholeFile("Contents/Info.plist", 100), "plist");
     EXPECT_EQ(open->readWholeFile("Contents/Info.plist", 4), std::nullopt);  // larger than allowed
     EXPECT_EQ(open->readWholeFile("Contents/MacOS", 100), std::nullopt);     // a folder
