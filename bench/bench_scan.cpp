@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <vector>
 
 #include "demo/TreeBuilder.h"
 #include "inventory/Model.h"
@@ -58,6 +61,9 @@ void runDu() {
     argv.push_back(sk.data());
     for (auto& f : g_folders) argv.push_back(f.data());
     argv.push_back(nullptr);
+    // What this process has not written yet would otherwise be written by the child too.
+    std::cout.flush();
+    std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
         if (!freopen("/dev/null", "w", stdout)) _exit(127);
@@ -117,6 +123,27 @@ public:
     std::map<std::string, double> times;
 };
 
+// CPU ratios of paired runs, each scan right before a du of the same folders, so that a change in
+// the machine's load while they run touches both alike; printed as median and range.
+void pairedRatios(const char* what, const char* workers, std::size_t pairs) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        if (workers) ::setenv("SORVANA_WORKERS", workers, 1);
+        const double scanStart = cpuSeconds(RUSAGE_SELF);
+        benchmark::DoNotOptimize(sorvana::Scanner::scanAll());
+        const double scan = cpuSeconds(RUSAGE_SELF) - scanStart;
+        ::unsetenv("SORVANA_WORKERS");
+        const double duStart = cpuSeconds(RUSAGE_CHILDREN);
+        runDu();
+        const double du = cpuSeconds(RUSAGE_CHILDREN) - duStart;
+        if (du > 0) ratios.push_back(scan / du);
+    }
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    std::cout << what << ", " << ratios.size() << " paired runs: median " << ratios[ratios.size() / 2] << " ("
+              << ratios.front() << " to " << ratios.back() << ")\n";
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -138,6 +165,9 @@ int main(int argc, char** argv) {
         if (g_cpu.count(name) && g_cpu.count("BM_DuSk") && g_cpu["BM_DuSk"] > 0)
             std::cout << what << ": " << g_cpu[name] / g_cpu["BM_DuSk"] << " (" << g_cpu[name] * 1e3
                       << " ms against " << g_cpu["BM_DuSk"] * 1e3 << " ms)\n";
+    const std::size_t pairs = envSize("SORVANA_BENCH_PAIRS", 15);
+    pairedRatios("scan/du CPU ratio", nullptr, pairs);
+    pairedRatios("scan/du CPU ratio on one thread", "1", pairs);
     std::error_code ec;
     std::filesystem::remove_all(g_root, ec);
     benchmark::Shutdown();
