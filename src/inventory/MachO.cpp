@@ -57,8 +57,10 @@ public:
     virtual ~Source() = default;
     virtual std::uint64_t size() const = 0;
     // Reads exactly `length` bytes at `offset`; no value when they are not all there, or when
-    // they would overrun the budget.
-    std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length) {
+    // they would overrun the budget. `again`: the same bytes may be asked for once more, so they
+    // are kept.
+    std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length,
+                                                  bool again = true) {
         if (offset > size() || length > size() - offset) return std::nullopt;
         // One slice's commands are asked for twice, for its signature and for its architecture.
         const auto key = std::pair(offset, length);
@@ -66,7 +68,7 @@ public:
         if (length > budget_) return std::nullopt;
         budget_ -= length;
         auto bytes = readAt(offset, length);
-        if (bytes && length <= kKeptRead) kept_.emplace(key, *bytes);
+        if (bytes && again && length <= kKeptRead) kept_.emplace(key, *bytes);
         return bytes;
     }
 
@@ -233,7 +235,7 @@ std::optional<std::vector<std::uint8_t>> sliceSignature(Source& src, Slice slice
     // A signature of usual size comes in the one read that shows its magic; only a larger one
     // costs a second read, once its magic is seen.
     const std::uint64_t first = slice.index == 0 ? kSignatureFirstRead : 8;
-    auto blob = src.read(slice.offset + dataoff, std::min<std::uint64_t>(datasize, first));
+    auto blob = src.read(slice.offset + dataoff, std::min<std::uint64_t>(datasize, first), false);
     if (!blob || blob->size() < 8 || be32(*blob, 0) != kEmbeddedSignature) return std::nullopt;
     const std::uint32_t length = be32(*blob, 4);
     if (length < 12 || length > datasize) return std::nullopt;
@@ -241,7 +243,7 @@ std::optional<std::vector<std::uint8_t>> sliceSignature(Source& src, Slice slice
         blob->resize(length);
         return blob;
     }
-    auto rest = src.read(slice.offset + dataoff + blob->size(), length - blob->size());
+    auto rest = src.read(slice.offset + dataoff + blob->size(), length - blob->size(), false);
     if (!rest) return std::nullopt;
     blob->insert(blob->end(), rest->begin(), rest->end());
     return blob;

@@ -563,7 +563,7 @@ std::optional<PlistValue> readPlistFile(const std::string& path) {
 std::optional<PlistDict> readPlistDictionary(const std::string& path) {
     auto value = readPlistFile(path);
     if (!value || !value->dict()) return std::nullopt;
-    return *value->dict();
+    return std::move(*value->dict());
 }
 
 std::optional<PlistDict> readPlistDictionary(const fs::OpenFolder& folder, const std::string& relative,
@@ -572,7 +572,7 @@ std::optional<PlistDict> readPlistDictionary(const fs::OpenFolder& folder, const
     if (!bytes) return std::nullopt;
     auto value = parsePlist(*bytes);
     if (!value || !value->dict()) return std::nullopt;
-    return *value->dict();
+    return std::move(*value->dict());
 }
 
 std::string serializePlist(const PlistValue& value, PlistFormat format) {

@@ -47,6 +47,7 @@ public:
     const bool* boolean() const { return std::get_if<bool>(&v_); }
     const PlistArray* array() const { return std::get_if<PlistArray>(&v_); }
     const PlistDict* dict() const { return std::get_if<PlistDict>(&v_); }
+    PlistDict* dict() { return std::get_if<PlistDict>(&v_); }  // to move a parsed dictionary out
     const PlistData* data() const { return std::get_if<PlistData>(&v_); }
     const PlistDate* date() const { return std::get_if<PlistDate>(&v_); }
 
