@@ -1,8 +1,9 @@
 // The window over a generated tree of ten thousand bundles, as the application opens it: the
 // resident memory once the first scan is shown, and the time from a keystroke in the search field
 // to the table painted with its new rows; then the longest the event loop waited while a search is
-// typed and while products are selected one after another with their related files loading. Aims:
-// 150 MB, and one frame (16 ms) a keystroke and a loop wait.
+// typed, while products are selected one after another with their related files loading, and
+// while a rescan is read and shown. Aims: 150 MB, and one frame (16 ms) a keystroke and a loop
+// wait.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -228,6 +229,28 @@ Waits browsingWait(const Store& store, std::size_t count) {
     return longestWaitDuring(steps, 150, settled);
 }
 
+// A rescan after one bundle grew on disk, as after an update or an action, from its start until
+// its products are shown and the projects matched against them.
+Waits rescanWait(Store& store) {
+    g.window->searchField()->clear();
+    g.drain();
+    if (!store.products().empty() && !store.products().front().bundles.empty()) {
+        std::ofstream grown(store.products().front().bundles.front().url + "/Contents/grown.bin");
+        grown << std::string(64 * 1024, 'g');
+    }
+    bool finished = false, matched = !store.readsProjects();
+    const QMetaObject::Connection done =
+        QObject::connect(&store, &Store::scanFinished, [&] { finished = true; });
+    const QMetaObject::Connection projects = QObject::connect(&store, &Store::projectScanFinished, [&] {
+        if (finished) matched = true;
+    });
+    const Waits waits =
+        longestWaitDuring({[&store] { store.rescan(); }}, 40, [&] { return finished && matched; });
+    QObject::disconnect(done);
+    QObject::disconnect(projects);
+    return waits;
+}
+
 class Reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -272,6 +295,7 @@ int main(int argc, char** argv) {
     int paintedBefore = 0;
     QElapsedTimer opening;
     QObject::connect(store.get(), &Store::scanFinished, [&] {
+        if (scanned) return;
         scanned = true;
         paintedBefore = g.paints->paints;
         g.scanMs = double(opening.nsecsElapsed()) / 1e6;
@@ -302,6 +326,7 @@ int main(int argc, char** argv) {
 
     const Waits typing = typingWait();
     const Waits browsing = browsingWait(*store, envSize("SORVANA_BENCH_SELECTIONS", 12));
+    const Waits rescanning = rescanWait(*store);
 
     std::printf("\n%zu bundles, %zu products in the table\n", bundles, g.bundles);
     std::printf("window %dx%d, table %dx%d (%d rows in sight)\n", g.window->width(), g.window->height(),
@@ -315,8 +340,9 @@ int main(int argc, char** argv) {
         std::printf("keystroke to painted table, %-24s %6.2f ms (aim: 16 ms or less)%s\n",
                     (name.substr(name.find('/') + 1) + ":").c_str(), ms, ms > 16 ? "  MISSED" : "");
 
-    for (const auto& [what, waits] :
-         {std::pair{"typing a search:  ", typing}, {"browsing products:", browsing}})
+    for (const auto& [what, waits] : {std::pair{"typing a search:  ", typing},
+                                      {"browsing products:", browsing},
+                                      {"rescanning:       ", rescanning}})
         std::printf(
             "longest event-loop wait while %s %6.1f ms, the main thread's CPU in it %6.1f ms (aim: 16 "
             "ms)%s\n",

@@ -38,20 +38,22 @@ bool knownPackageName(const std::string& path) {
     });
 }
 
-bool isInnerFolder(const std::string& path) {
-    const auto info = fs::stat(path);  // a link is not entered, as the scan does not enter it
-    if (!info || info->type != fs::FileType::directory) return false;
-    return !knownPackageName(path) && !fs::isPackage(path).value_or(true);
-}
-
 Arm armFor(const std::string& folder) {
     Arm arm;
     arm.looked = true;
     if (isFolder(folder)) {
         arm.present = true;
-        if (auto children = fs::listDirectory(folder))  // without hidden items
-            for (const std::string& child : *children)
-                if (isInnerFolder(child)) arm.inner.push_back(child);
+        // Read through the folder's handle, one level, by the listing's own types where it tells
+        // them: a plug-in folder of thousands of bundles costs no look at each of them, and this
+        // runs on the main thread after every scan. Links are not entered, as the scan does not
+        // enter them; hidden items are left out.
+        if (const auto open = fs::OpenFolder::open(folder, true))
+            fs::enumerate(*open, 1, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
+                if (e.info && e.info->type == fs::FileType::directory && !knownPackageName(e.path) &&
+                    !fs::isPackage(e.path).value_or(true))
+                    arm.inner.push_back(e.path);
+                return fs::Visit::skipDescendants;
+            });
         return arm;
     }
     for (std::string at(path::parent(folder)); !at.empty(); at = std::string(path::parent(at))) {

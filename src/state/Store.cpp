@@ -1,6 +1,8 @@
 #include "state/Store.h"
 
 #include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -86,6 +88,12 @@ struct Store::ScanResult {
 };
 
 namespace {
+
+template <class T>
+void freeInBackground(T old) {
+    auto bin = std::make_shared<T>(std::move(old));
+    QThreadPool::globalInstance()->start([bin = std::move(bin)]() mutable { bin.reset(); });
+}
 
 template <class T>
 bool assign(T& field, T value) {
@@ -202,9 +210,16 @@ void Store::startScan() {
         [this](ScanResult result) { publish(std::move(result)); });
 }
 
+void Store::afterThisStep(std::function<void()> step) {
+    QTimer::singleShot(std::chrono::milliseconds(1), this, std::move(step));
+}
+
 void Store::publish(ScanResult result) {
     const bool again = std::exchange(rescanPending_, false);
-    watch_->rewatch();
+    // What follows the results (looking at every plug-in folder again for the watches, copying the
+    // products for the project scan) waits for turns of the event loop of its own: at thousands of
+    // bundles, one step doing all of it would hold the window for more than a frame.
+    afterThisStep([this] { watch_->rewatch(); });
     bool productsDiffer = false, marksDiffer = false, unlockedDiffers = false, systemDiffers = false,
          undoDiffers = false;
     // A failed scan leaves the inventory as it was rather than showing an empty one.
@@ -212,7 +227,10 @@ void Store::publish(ScanResult result) {
         // The last counts stand until the projects are matched against the new inventory.
         // Projects read meanwhile change the counts, and with them the worker's ranks.
         if (applyProjectCounts(result.products, projectUsage_)) result.ranks.reset();
-        productsDiffer = assign(products_, std::move(result.products));
+        productsDiffer = products_ != result.products;
+        // Thousands of products hold hundreds of thousands of strings: the old ones are freed on
+        // a worker, not in the step that shows the new ones.
+        if (productsDiffer) freeInBackground(std::exchange(products_, std::move(result.products)));
         if (productsDiffer) {
             if (result.ranks)
                 sortRanks_ = std::make_unique<SortRanks>(std::move(*result.ranks));
@@ -247,7 +265,7 @@ void Store::publish(ScanResult result) {
     if (again)
         startScan();
     else if (!result.failed)
-        rescanProjects();
+        afterThisStep([this] { rescanProjects(); });
 }
 
 std::vector<std::string> Store::projectWatchFolders() const {

@@ -199,6 +199,9 @@ private:
     struct ScanResult;
     void startScan();
     void publish(ScanResult result);
+    // Runs `step` once the event loop has had a turn of its own (its input and timers) after the
+    // current step; never once the Store is gone. A queued call would run right behind this step.
+    void afterThisStep(std::function<void()> step);
     void startProjectScan();
     void publishProjects(ProjectUsage usage);
     void setProjectProgress(std::pair<std::size_t, std::size_t> progress);
