@@ -265,7 +265,7 @@ void Store::publish(ScanResult result) {
     if (again)
         startScan();
     else if (!result.failed)
-        afterThisStep([this] { rescanProjects(); });
+        requestProjectScan(true);
 }
 
 std::vector<std::string> Store::projectWatchFolders() const {
@@ -288,14 +288,22 @@ void Store::setProjectFolders(std::vector<std::string> folders) {
 }
 
 void Store::rescanProjects() {
+    requestProjectScan(false);
+}
+
+void Store::requestProjectScan(bool afterThisStepOnly) {
     if (!services_.scanProjects) return;
     if (isScanningProjects_) {
         projectRescanPending_ = true;
         return;
     }
+    // Scanning from now on, even when the work itself waits for the next turn of the loop.
     isScanningProjects_ = true;
     emit isScanningProjectsChanged();
-    startProjectScan();
+    if (afterThisStepOnly)
+        afterThisStep([this] { startProjectScan(); });
+    else
+        startProjectScan();
 }
 
 void Store::startProjectScan() {

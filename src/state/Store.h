@@ -202,6 +202,8 @@ private:
     // Runs `step` once the event loop has had a turn of its own (its input and timers) after the
     // current step; never once the Store is gone. A queued call would run right behind this step.
     void afterThisStep(std::function<void()> step);
+    // As rescanProjects; with `afterThisStepOnly` the reading starts a turn of the loop later.
+    void requestProjectScan(bool afterThisStepOnly);
     void startProjectScan();
     void publishProjects(ProjectUsage usage);
     void setProjectProgress(std::pair<std::size_t, std::size_t> progress);
