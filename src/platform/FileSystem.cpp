@@ -990,7 +990,7 @@ public:
     char* at(int level) {
         if (std::size_t(level) >= buffers_.size()) buffers_.resize(std::size_t(level) + 1);
         auto& buffer = buffers_[std::size_t(level)];
-        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(DirStream::kBufferSize);
+        if (!buffer) buffer.reset(new char[DirStream::kBufferSize]);  // left unset: listings write it
         return buffer.get();
     }
 

@@ -228,10 +228,10 @@ void Store::publish(ScanResult result) {
         // Projects read meanwhile change the counts, and with them the worker's ranks.
         if (applyProjectCounts(result.products, projectUsage_)) result.ranks.reset();
         productsDiffer = products_ != result.products;
-        // Thousands of products hold hundreds of thousands of strings: the old ones are freed on
-        // a worker, not in the step that shows the new ones.
-        if (productsDiffer) freeInBackground(std::exchange(products_, std::move(result.products)));
         if (productsDiffer) {
+            // Thousands of products hold hundreds of thousands of strings: the old ones are freed
+            // on a worker, not in the step that shows the new ones.
+            freeInBackground(std::exchange(products_, std::move(result.products)));
             if (result.ranks)
                 sortRanks_ = std::make_unique<SortRanks>(std::move(*result.ranks));
             else
