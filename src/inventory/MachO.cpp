@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/Bytes.h"
+#include "platform/FileSystem.h"
 
 namespace sorvana::MachO {
 
@@ -127,23 +128,12 @@ private:
     std::vector<std::uint8_t> prefix_;
 };
 
-// Closes the descriptor whatever happens; errors on closing are of no interest to a reader.
+// Closes with its owner, whatever happens; errors on closing are of no interest to a reader.
 // Non-blocking so that a named pipe posing as an executable cannot stall a scan.
-class Fd {
-public:
-    explicit Fd(const std::string& path, int flags = 0, int folder = AT_FDCWD)
-        : fd_(::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags)) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
+platform::fs::Descriptor openForReading(const std::string& path, int flags = 0, int folder = AT_FDCWD) {
+    return platform::fs::Descriptor(
+        ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags));
+}
 
 // The first bytes of a file of `size` bytes, up to `limit`, in one call: a regular file answers
 // short only at its end.
@@ -339,7 +329,7 @@ std::vector<std::string> architecturesFromHeader(std::span<const std::uint8_t> b
 }
 
 std::vector<std::string> architectures(const std::string& path) {
-    Fd fd(path);
+    const platform::fs::Descriptor fd = openForReading(path);
     if (!fd.ok()) return {};
     const std::optional<std::uint64_t> size = regularSize(fd.get());
     if (!size) return {};
@@ -356,7 +346,7 @@ Summary inspectIn(int folder, const std::string& path, bool withSignature,
                   std::optional<std::uint64_t> knownSize) {
     // A file the caller's walk saw as a regular file is not asked again; were it swapped for a
     // link since, it is not followed.
-    Fd fd(path, knownSize ? O_NOFOLLOW : 0, folder);
+    const platform::fs::Descriptor fd = openForReading(path, knownSize ? O_NOFOLLOW : 0, folder);
     if (!fd.ok()) return {};
     return inspectOpen(fd.get(), withSignature, knownSize);
 }
@@ -389,7 +379,7 @@ std::optional<std::vector<std::uint8_t>> codeSignatureFromImage(std::span<const 
 }
 
 std::optional<std::vector<std::uint8_t>> codeSignature(const std::string& path) {
-    Fd fd(path);
+    const platform::fs::Descriptor fd = openForReading(path);
     if (!fd.ok()) return std::nullopt;
     const std::optional<std::uint64_t> size = regularSize(fd.get());
     if (!size) return std::nullopt;

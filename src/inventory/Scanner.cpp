@@ -86,20 +86,26 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 namespace {
 
-// The bundles below a plug-in folder held open, by their paths relative to it; false when the
-// folder could not be listed.
-bool findBundlesIn(const fs::OpenFolder& folder, const std::string& ext, std::vector<std::string>& found) {
-    return fs::enumerate(folder, kMaxSearchLevel, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
-        if (platform::text::toLower(platform::path::extension(e.name)) == ext) {
-            found.push_back(e.relative);
-            return fs::Visit::skipDescendants;
-        }
-        if (e.level >= kMaxSearchLevel) return fs::Visit::skipDescendants;
-        // Only folders can be packages; files and links have nothing to enter anyway.
-        if (e.info && e.info->type == fs::FileType::directory && fs::isPackage(e.path).value_or(false))
-            return fs::Visit::skipDescendants;
-        return fs::Visit::proceed;
-    });
+// The bundles below a plug-in folder held open, by their paths relative to it; a folder that could
+// not be listed is logged.
+std::vector<std::string> findBundlesIn(const fs::OpenFolder& folder, const std::string& ext) {
+    std::vector<std::string> found;
+    const bool listed =
+        fs::enumerate(folder, kMaxSearchLevel, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
+            if (platform::text::toLower(platform::path::extension(e.name)) == ext) {
+                found.push_back(e.relative);
+                return fs::Visit::skipDescendants;
+            }
+            if (e.level >= kMaxSearchLevel) return fs::Visit::skipDescendants;
+            // Only folders can be packages; files and links have nothing to enter anyway.
+            if (e.info && e.info->type == fs::FileType::directory && fs::isPackage(e.path).value_or(false))
+                return fs::Visit::skipDescendants;
+            return fs::Visit::proceed;
+        });
+    if (!listed)
+        platform::log::warning(platform::log::Area::inventory,
+                               "a plug-in folder could not be read: " + folder.path());
+    return found;
 }
 
 // A plug-in folder opened for the scan (a link to one is followed), or no value when there is
@@ -115,11 +121,9 @@ std::optional<fs::OpenFolder> openPluginFolder(const std::string& dir) {
 }  // namespace
 
 std::vector<std::string> findBundles(const std::string& dir, const std::string& ext) {
-    std::vector<std::string> found;
     const std::optional<fs::OpenFolder> folder = openPluginFolder(dir);
-    if (!folder) return found;
-    if (!findBundlesIn(*folder, ext, found))
-        platform::log::warning(platform::log::Area::inventory, "a plug-in folder could not be read: " + dir);
+    if (!folder) return {};
+    std::vector<std::string> found = findBundlesIn(*folder, ext);
     for (std::string& relative : found) relative = platform::path::joined(dir, relative);
     return found;
 }
@@ -334,10 +338,7 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots) {
              {std::pair{&root.active, false}, std::pair{&root.disabled, true}}) {
             std::optional<fs::OpenFolder> folder = openPluginFolder(*dir);
             if (!folder) continue;
-            std::vector<std::string> found;
-            if (!findBundlesIn(*folder, ext, found))
-                platform::log::warning(platform::log::Area::inventory,
-                                       "a plug-in folder could not be read: " + *dir);
+            std::vector<std::string> found = findBundlesIn(*folder, ext);
             if (found.empty()) continue;
             folders.push_back(std::move(*folder));
             for (std::string& relative : found)
