@@ -175,6 +175,8 @@ void Store::rescan() {
 }
 
 void Store::startScan() {
+    // The watches stand before a scan reads the folders, so that nothing slips between the two.
+    rewatchIfPending();
     auto scan = services_.scan;
     auto isUnlocked = services_.isUnlocked;
     auto journalFile = services_.journalFile;
@@ -214,12 +216,17 @@ void Store::afterThisStep(std::function<void()> step) {
     QTimer::singleShot(std::chrono::milliseconds(1), this, std::move(step));
 }
 
+void Store::rewatchIfPending() {
+    if (std::exchange(rewatchPending_, false)) watch_->rewatch();
+}
+
 void Store::publish(ScanResult result) {
     const bool again = std::exchange(rescanPending_, false);
     // What follows the results (looking at every plug-in folder again for the watches, copying the
     // products for the project scan) waits for turns of the event loop of its own: at thousands of
     // bundles, one step doing all of it would hold the window for more than a frame.
-    afterThisStep([this] { watch_->rewatch(); });
+    rewatchPending_ = true;
+    afterThisStep([this] { rewatchIfPending(); });
     bool productsDiffer = false, marksDiffer = false, unlockedDiffers = false, systemDiffers = false,
          undoDiffers = false;
     // A failed scan leaves the inventory as it was rather than showing an empty one.

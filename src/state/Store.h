@@ -202,6 +202,7 @@ private:
     // Runs `step` once the event loop has had a turn of its own (its input and timers) after the
     // current step; never once the Store is gone. A queued call would run right behind this step.
     void afterThisStep(std::function<void()> step);
+    void rewatchIfPending();
     // As rescanProjects; with `afterThisStepOnly` the reading starts a turn of the loop later.
     void requestProjectScan(bool afterThisStepOnly);
     void startProjectScan();
@@ -215,7 +216,8 @@ private:
     StoreServices services_;
     std::vector<PluginProduct> products_;
     bool isScanning_ = false;
-    bool rescanPending_ = false;  // asked for during a scan
+    bool rescanPending_ = false;   // asked for during a scan
+    bool rewatchPending_ = false;  // the watches wait for the folders a scan just read
     std::optional<Date> scanDate_;
     std::vector<std::string> runningDAWs_;
     std::set<std::string> marked_;
