@@ -26,11 +26,20 @@ namespace {
 std::string g_root;
 std::vector<std::string> g_folders;
 
+double seconds(const timeval& t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
 double cpuSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double systemSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return seconds(usage.ru_stime);
 }
 
 // CPU seconds per iteration of each benchmark, filled as they run.
@@ -78,6 +87,7 @@ void BM_ScanAll(benchmark::State& state) {
     std::size_t n = 0;
     // The worker threads count too: RUSAGE_SELF covers every thread of the process.
     const double start = cpuSeconds(RUSAGE_SELF);
+    const double systemStart = systemSeconds(RUSAGE_SELF);
     for (auto _ : state) {
         auto bundles = sorvana::Scanner::scanAll();
         n = bundles.size();
@@ -88,6 +98,7 @@ void BM_ScanAll(benchmark::State& state) {
     state.counters["bundles"] = double(n);
     state.counters["threads"] = sorvana::platform::threadsFor(sorvana::Scanner::kScanThreads);
     state.counters["cpu_ms"] = perRun * 1e3;
+    state.counters["sys_ms"] = (systemSeconds(RUSAGE_SELF) - systemStart) * 1e3 / double(state.iterations());
     if (n) state.counters["cpu_us_per_bundle"] = perRun * 1e6 / double(n);
 }
 
@@ -96,20 +107,24 @@ void BM_ScanAll(benchmark::State& state) {
 void BM_ScanOneThread(benchmark::State& state) {
     ::setenv("SORVANA_WORKERS", "1", 1);
     const double start = cpuSeconds(RUSAGE_SELF);
+    const double systemStart = systemSeconds(RUSAGE_SELF);
     for (auto _ : state) benchmark::DoNotOptimize(sorvana::Scanner::scanAll());
     const double perRun = (cpuSeconds(RUSAGE_SELF) - start) / double(state.iterations());
     ::unsetenv("SORVANA_WORKERS");
     g_cpu["BM_ScanOneThread"] = perRun;
     state.counters["cpu_ms"] = perRun * 1e3;
+    state.counters["sys_ms"] = (systemSeconds(RUSAGE_SELF) - systemStart) * 1e3 / double(state.iterations());
 }
 
 void BM_DuSk(benchmark::State& state) {
     // Waited-for children only: each du has ended before the next reading.
     const double start = cpuSeconds(RUSAGE_CHILDREN);
+    const double systemStart = systemSeconds(RUSAGE_CHILDREN);
     for (auto _ : state) runDu();
     const double perRun = (cpuSeconds(RUSAGE_CHILDREN) - start) / double(state.iterations());
     g_cpu["BM_DuSk"] = perRun;
     state.counters["cpu_ms"] = perRun * 1e3;
+    state.counters["sys_ms"] = (systemSeconds(RUSAGE_CHILDREN) - systemStart) * 1e3 / double(state.iterations());
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {

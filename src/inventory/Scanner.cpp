@@ -1,6 +1,7 @@
 #include "inventory/Scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <tuple>
 
@@ -33,6 +34,10 @@ constexpr int kMaxSearchLevel = 5;
 constexpr std::size_t kMaxModuleInfoBytes = 4u << 20;
 constexpr const char* kInfoPlist = "Contents/Info.plist";
 constexpr const char* kModuleInfo = "Contents/Resources/moduleinfo.json";
+// The members of Info.plist that a scan reads.
+constexpr std::array<std::string_view, 5> kInfoKeys = {"CFBundleIdentifier", "CFBundleShortVersionString",
+                                                       "CFBundleVersion", "CFBundleExecutable",
+                                                       "AudioComponents"};
 // Where a bundle without executable keeps its signature.
 constexpr const char* kDetachedSignature = "Contents/_CodeSignature/CodeSignature";
 using Presence = fs::TreeFacts::Presence;
@@ -210,9 +215,19 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
         if (opened) filesRead.emplace_back(inBundle, *opened);
     };
     std::optional<fs::FileStat> seen;
-    const PlistDict info = (folder ? platform::readPlistDictionary(*folder, kInfoPlist, &seen)
-                                   : platform::readPlistDictionary(url + "/" + kInfoPlist))
-                               .value_or(PlistDict{});
+    // Only the members read below are converted; whether the file holds any at all tells a
+    // damaged bundle.
+    bool infoHasMembers = false;
+    PlistDict info;
+    if (folder) {
+        if (auto selection = platform::readPlistMembers(*folder, kInfoPlist, kInfoKeys, &seen)) {
+            info = std::move(selection->members);
+            infoHasMembers = selection->memberCount > 0;
+        }
+    } else {
+        info = platform::readPlistDictionary(url + "/" + kInfoPlist).value_or(PlistDict{});
+        infoHasMembers = !info.empty();
+    }
     keep(kInfoPlist, seen);
 
     b.url = url;
@@ -286,7 +301,7 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
             b.damage = inside ? BundleDamage::executableMissing : BundleDamage::executableOutside;
             b.damagedFile = "Contents/MacOS/" + *exe;
         }
-    } else if (info.empty()) {
+    } else if (!infoHasMembers) {
         b.isDamaged = true;
         b.damage = BundleDamage::infoUnreadable;
         b.damagedFile = kInfoPlist;

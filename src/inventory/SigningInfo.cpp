@@ -76,6 +76,13 @@ void removeParenthesisedTail(std::string& s) {
 
 // Compares the tail of `s` lower-cased, character for character, with the lowered suffix.
 bool removeSuffix(std::string& s, const Suffix& suffix) {
+    if (s.empty()) return false;
+    // A tail ending in a plain character lowers to one ending in that character lowered, so the
+    // last byte settles most comparisons before anything is counted or lowered.
+    if (const char last = s.back(); static_cast<unsigned char>(last) < 0x80) {
+        const char lowered = last >= 'A' && last <= 'Z' ? char(last - 'A' + 'a') : last;
+        if (lowered != suffix.lower.back()) return false;
+    }
     if (suffix.characters >= characterCount(s)) return false;
     const std::size_t start = lastCharactersStart(s, suffix.characters);
     if (platform::text::toLower(std::string_view(s).substr(start)) != suffix.lower) return false;

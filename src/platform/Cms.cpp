@@ -255,6 +255,13 @@ bool isNameStringType(std::uint8_t tag) {
 // A name value as UTF-8, converted by OpenSSL from whichever string type it is.
 std::optional<std::string> valueText(const Element& value) {
     if (!isNameStringType(value.tag) || value.content.size() > std::size_t(INT_MAX)) return std::nullopt;
+    // Plain ASCII in a one-byte-per-character or UTF-8 type is already what the conversion makes.
+    constexpr std::uint8_t kUtf8String = 0x0C, kPrintableString = 0x13, kIa5String = 0x16;
+    if ((value.tag == kUtf8String || value.tag == kPrintableString || value.tag == kIa5String) &&
+        std::all_of(value.content.begin(), value.content.end(), [](std::uint8_t b) { return b < 0x80; })) {
+        if (value.content.empty()) return std::nullopt;
+        return std::string(value.content.begin(), value.content.end());
+    }
     ErrorQueueGuard clearErrors;
     // Only read by the conversion, so it can point into the signature.
     ASN1_STRING string{};

@@ -399,6 +399,16 @@ int xmlNestingDepth(std::string_view s, int limit) {
     return deepest;
 }
 
+// Every level libplist builds opens with "<array" or "<dict", so a file holding no more of those
+// than the limit cannot nest deeper, and most need no exact reading.
+bool fewContainerTags(std::string_view s, int limit) {
+    int seen = 0;
+    for (std::string_view tag : {std::string_view("<array"), std::string_view("<dict")})
+        for (std::size_t at = s.find(tag); at != std::string_view::npos; at = s.find(tag, at + tag.size()))
+            if (++seen > limit) return false;
+    return true;
+}
+
 std::optional<PlistValue> convert(plist_t node, int depth);
 
 // An iterator, not plist_array_get_item: arrays read from binary files have no index, and the item
@@ -507,6 +517,96 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
     }
 }
 
+// Whether convert would take the node, decided without building anything.
+bool convertible(plist_t node, int depth) {
+    if (!node) return false;
+    switch (plist_get_node_type(node)) {
+        case PLIST_ARRAY: {
+            if (depth >= kMaxDepth) return false;
+            plist_array_iter iter = nullptr;
+            plist_array_new_iter(node, &iter);
+            if (!iter) return false;
+            bool ok = true;
+            for (;;) {
+                plist_t member = nullptr;
+                plist_array_next_item(node, iter, &member);
+                if (!member) break;
+                ok = convertible(member, depth + 1);
+                if (!ok) break;
+            }
+            std::free(iter);
+            return ok;
+        }
+        case PLIST_DICT: {
+            if (depth >= kMaxDepth) return false;
+            plist_dict_iter iter = nullptr;
+            plist_dict_new_iter(node, &iter);
+            if (!iter) return false;
+            bool ok = true;
+            while (ok) {
+                char* key = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, iter, &key, &item);
+                if (!item) {
+                    if (key) releaseBuffer(key);
+                    break;
+                }
+                ok = key && convertible(item, depth + 1);
+                if (key) releaseBuffer(key);
+            }
+            std::free(iter);
+            return ok;
+        }
+        case PLIST_BOOLEAN:
+        case PLIST_UINT:
+        case PLIST_UID:
+        case PLIST_REAL:
+        case PLIST_STRING:
+        case PLIST_KEY:
+        case PLIST_DATE:
+        case PLIST_DATA:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The top-level dictionary's members named in `keys`; the others are only checked, so that a file
+// is refused exactly when its whole conversion would be.
+std::optional<PlistSelection> selectMembers(plist_t root, std::span<const std::string_view> keys) {
+    if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
+    PlistSelection selection;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(root, &iter);
+    if (!iter) return std::nullopt;
+    bool ok = true;
+    while (ok) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(root, iter, &key, &item);
+        if (!item) {
+            if (key) releaseBuffer(key);
+            break;
+        }
+        ok = key != nullptr;
+        if (ok) {
+            ++selection.memberCount;
+            std::string name = validText(key);
+            if (std::find(keys.begin(), keys.end(), name) != keys.end()) {
+                std::optional<PlistValue> converted = convert(item, 1);
+                ok = converted.has_value();
+                if (ok) selection.members[std::move(name)] = std::move(converted).value();
+            } else {
+                ok = convertible(item, 1);
+            }
+        }
+        if (key) releaseBuffer(key);
+    }
+    std::free(iter);
+    if (!ok) return std::nullopt;
+    return selection;
+}
+
 plist_t build(const PlistValue& value);
 
 struct Builder {
@@ -538,18 +638,27 @@ plist_t build(const PlistValue& value) {
 
 }  // namespace
 
+namespace {
+
+bool isBinary(std::string_view bytes) {
+    return startsWith(bytes, "bplist00");
+}
+
+// Whether libplist may be given the bytes; a UTF-8 byte-order mark is taken off XML.
+bool acceptable(std::string_view& bytes) {
+    if (bytes.empty() || bytes.size() > kMaxPlistBytes) return false;
+    if (isBinary(bytes)) return BinaryShape(bytes).acceptable();
+    if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    // XML has no NUL character; libplist would cut strings and keys at one.
+    if (bytes.find('\0') != std::string_view::npos) return false;
+    return fewContainerTags(bytes, kMaxDepth) || xmlNestingDepth(bytes, kMaxDepth) <= kMaxDepth;
+}
+
+}  // namespace
+
 std::optional<PlistValue> parsePlist(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > kMaxPlistBytes) return std::nullopt;
-    const bool binary = startsWith(bytes, "bplist00");
-    if (binary) {
-        if (!BinaryShape(bytes).acceptable()) return std::nullopt;
-    } else {
-        if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);  // UTF-8 byte-order mark
-        // XML has no NUL character; libplist would cut strings and keys at one.
-        if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
-        if (xmlNestingDepth(bytes, kMaxDepth) > kMaxDepth) return std::nullopt;
-    }
-    Tree root(readTree(bytes, binary));
+    if (!acceptable(bytes)) return std::nullopt;
+    Tree root(readTree(bytes, isBinary(bytes)));
     if (!root) return std::nullopt;
     return convert(root.get(), 0);
 }
@@ -573,6 +682,17 @@ std::optional<PlistDict> readPlistDictionary(const fs::OpenFolder& folder, const
     auto value = parsePlist(*bytes);
     if (!value || !value->dict()) return std::nullopt;
     return std::move(*value->dict());
+}
+
+std::optional<PlistSelection> readPlistMembers(const fs::OpenFolder& folder, const std::string& relative,
+                                               std::span<const std::string_view> keys,
+                                               std::optional<fs::FileStat>* seen) {
+    auto bytes = folder.readWholeFile(relative, kMaxPlistBytes, seen);
+    if (!bytes) return std::nullopt;
+    std::string_view text = *bytes;
+    if (!acceptable(text)) return std::nullopt;
+    Tree root(readTree(text, isBinary(text)));
+    return selectMembers(root.get(), keys);
 }
 
 std::string serializePlist(const PlistValue& value, PlistFormat format) {

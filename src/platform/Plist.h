@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -77,6 +78,17 @@ struct FileStat;
 // The same for a path relative to an open folder; `seen` as in OpenFolder::readWholeFile.
 std::optional<PlistDict> readPlistDictionary(const fs::OpenFolder& folder, const std::string& relative,
                                              std::optional<fs::FileStat>* seen = nullptr);
+
+// Of a property list whose top level is a dictionary, the members named in `keys`, converted;
+// refused exactly when readPlistDictionary would refuse the file. For readers that want a few
+// members of a large file.
+struct PlistSelection {
+    PlistDict members;
+    std::size_t memberCount = 0;  // members of the file's dictionary, asked for or not
+};
+std::optional<PlistSelection> readPlistMembers(const fs::OpenFolder& folder, const std::string& relative,
+                                               std::span<const std::string_view> keys,
+                                               std::optional<fs::FileStat>* seen = nullptr);
 
 enum class PlistFormat { xml, binary };
 std::string serializePlist(const PlistValue& value, PlistFormat format);

@@ -148,6 +148,10 @@ TEST(CmsTest, SummaryOfTheSigningCertificate) {
          withCertificates(
              certificate(7, kAuthority, name({{kCommonName, std::string("\0\xDC\0b", 4), 0x1E}}))),
          "\u00DCb"},
+        {"plain ASCII in a one-byte type is taken as it is",
+         withCertificates(certificate(7, kAuthority, name({{kCommonName, "Acme Ltd", 0x13}}))), "Acme Ltd"},
+        {"a one-byte type's bytes past ASCII are Latin-1",
+         withCertificates(certificate(7, kAuthority, name({{kCommonName, "\xDC" "b", 0x13}}))), "\u00DCb"},
         {"a value that is no string is no text",
          withCertificates(
              certificate(7, kAuthority, name({{kCommonName, "\x01", 0x02}, {kOrganisation, "Org"}}))),

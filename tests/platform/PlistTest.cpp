@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/Plist.h"
 #include "support/TempRoot.h"
 #include "support/Threads.h"
@@ -229,6 +230,47 @@ TEST(PlistTest, RefusesMalformedInput) {
     });
     for (const char* file : {"empty.plist", "random.bin", "truncated-binary.plist", "not-a-plist.html"})
         EXPECT_FALSE(readPlistDictionary(dataPath(file))) << file;
+}
+
+// A reader asking for a few members gets those members as the whole reading has them, and is
+// refused exactly where the whole reading is.
+TEST(PlistTest, SelectedMembersReadAsTheWholeDictionaryHasThem) {
+    test::TempRoot tmp;
+    const PlistDict whole = {{"CFBundleIdentifier", "com.novalure.fader"},
+                             {"AudioComponents", PlistArray{PlistDict{{"name", "Novalure: Fader"}}}},
+                             {"Unasked", PlistDict{{"deeper", PlistArray{1, 2.5, true}}}},
+                             {"AlsoUnasked", PlistData{{0, 1, 2}}}};
+    const std::pair<const char*, std::string> files[] = {
+        {"xml.plist", serializePlist(whole, PlistFormat::xml)},
+        {"binary.plist", serializePlist(whole, PlistFormat::binary)},
+        {"empty-dict.plist", serializePlist(PlistDict{}, PlistFormat::xml)},
+        {"top-level-array.plist", readData("top-level-array.plist")},
+        {"truncated-binary.plist", readData("truncated-binary.plist")},
+        {"unclosed-dict.plist", readData("unclosed-dict.plist")},
+        {"nul-in-key-binary.plist", readData("nul-in-key-binary.plist")},
+        {"deep.plist", deepXmlArrays(10000)},
+        {"shared.plist", sharedBinaryArrays()},
+    };
+    for (const auto& [name, bytes] : files) tmp.write(tmp.root() + "/" + name, bytes);
+    const auto folder = fs::OpenFolder::open(tmp.root());
+    ASSERT_TRUE(folder);
+    const std::string_view keys[] = {"CFBundleIdentifier", "AudioComponents", "NotThere"};
+    test::onWorkerSizedStack([&] {
+        for (const auto& [name, bytes] : files) {
+            const auto dictionary = readPlistDictionary(*folder, name);
+            const auto selection = readPlistMembers(*folder, name, keys);
+            ASSERT_EQ(selection.has_value(), dictionary.has_value()) << name;
+            if (!dictionary) continue;
+            EXPECT_EQ(selection->memberCount, dictionary->size()) << name;
+            PlistDict expected;
+            for (std::string_view key : keys)
+                if (auto it = dictionary->find(std::string(key)); it != dictionary->end()) expected.insert(*it);
+            EXPECT_EQ(selection->members, expected) << name;
+        }
+    });
+    const auto xml = readPlistMembers(*folder, "xml.plist", keys);
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(xml->members.size(), 2u);
 }
 
 TEST(PlistTest, NestingLimitIs256InBothFormats) {
