@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "platform/Bytes.h"
@@ -53,24 +54,30 @@ bool isFat(std::uint32_t magic) {
 // Random access to the bytes of a file or of an image in memory, bounds-checked against its size
 // and limited in total: a file of a few kilobytes on disk (sparse, or with slices whose headers
 // claim large parts) never costs more than the budget.
+using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
+
 class Source {
 public:
     virtual ~Source() = default;
     virtual std::uint64_t size() const = 0;
-    // Reads exactly `length` bytes at `offset`; no value when they are not all there, or when
-    // they would overrun the budget. `again`: the same bytes may be asked for once more, so they
-    // are kept.
-    std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length,
-                                                  bool again = true) {
-        if (offset > size() || length > size() - offset) return std::nullopt;
-        // One slice's commands are asked for twice, for its signature and for its architecture.
+    // Reads exactly `length` bytes at `offset`; null when they are not all there, or when they
+    // would overrun the budget. Blocks of a usual size are kept, as one slice's commands are asked
+    // for twice, for its signature and for its architecture.
+    Block read(std::uint64_t offset, std::uint64_t length) {
         const auto key = std::pair(offset, length);
         if (auto known = kept_.find(key); known != kept_.end()) return known->second;
+        auto bytes = take(offset, length);
+        if (!bytes) return nullptr;
+        Block block = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+        if (length <= kKeptRead) kept_.emplace(key, block);
+        return block;
+    }
+    // The same, for bytes read once, which the caller may change.
+    std::optional<std::vector<std::uint8_t>> take(std::uint64_t offset, std::uint64_t length) {
+        if (offset > size() || length > size() - offset) return std::nullopt;
         if (length > budget_) return std::nullopt;
         budget_ -= length;
-        auto bytes = readAt(offset, length);
-        if (bytes && again && length <= kKeptRead) kept_.emplace(key, *bytes);
-        return bytes;
+        return readAt(offset, length);
     }
 
 protected:
@@ -80,7 +87,7 @@ protected:
 private:
     static constexpr std::uint64_t kKeptRead = 64u << 10;
     std::uint64_t budget_ = kReadBudget;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::uint8_t>> kept_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Block> kept_;
 };
 
 class MemorySource final : public Source {
@@ -169,14 +176,15 @@ constexpr std::uint32_t kSlicesReadByBlock = 4;
 
 struct Commands {
     std::uint32_t count = 0;
-    std::vector<std::uint8_t> bytes;
+    Block block;  // holds the bytes
+    Bytes bytes;
 };
 
 // The load commands of a thin little-endian slice; no value when it is none or they overrun it.
 std::optional<Commands> loadCommands(Source& src, Slice slice) {
     // The larger header at least, in one read: the magic tells which one it is.
     const std::uint64_t block = slice.index < kSlicesReadByBlock ? kHeaderBlock : 32;
-    auto header = src.read(slice.offset, std::min<std::uint64_t>(slice.size, block));
+    Block header = src.read(slice.offset, std::min<std::uint64_t>(slice.size, block));
     if (!header || header->size() < 28) return std::nullopt;
     const std::uint32_t magic = be32(*header, 0);
     if (magic != kThin32Bytes && magic != kThin64Bytes) return std::nullopt;
@@ -186,12 +194,13 @@ std::optional<Commands> loadCommands(Source& src, Slice slice) {
     const std::uint32_t sizeofcmds = le32(*header, 20);
     if (sizeofcmds > kMaxLoadCommands || sizeofcmds > slice.size - headerSize) return std::nullopt;
     if (headerSize + sizeofcmds <= header->size()) {
-        const auto first = header->begin() + std::ptrdiff_t(headerSize);
-        return Commands{ncmds, std::vector<std::uint8_t>(first, first + std::ptrdiff_t(sizeofcmds))};
+        const Bytes bytes = Bytes(*header).subspan(std::size_t(headerSize), sizeofcmds);
+        return Commands{ncmds, std::move(header), bytes};
     }
-    auto cmds = src.read(slice.offset + headerSize, sizeofcmds);
+    Block cmds = src.read(slice.offset + headerSize, sizeofcmds);
     if (!cmds) return std::nullopt;
-    return Commands{ncmds, std::move(*cmds)};
+    const Bytes bytes(*cmds);
+    return Commands{ncmds, std::move(cmds), bytes};
 }
 
 // Where LC_CODE_SIGNATURE starts among the commands: npos when there is none, no value when a
@@ -225,7 +234,7 @@ std::optional<std::vector<std::uint8_t>> sliceSignature(Source& src, Slice slice
     // A signature of usual size comes in the one read that shows its magic; only a larger one
     // costs a second read, once its magic is seen.
     const std::uint64_t first = slice.index == 0 ? kSignatureFirstRead : 8;
-    auto blob = src.read(slice.offset + dataoff, std::min<std::uint64_t>(datasize, first), false);
+    auto blob = src.take(slice.offset + dataoff, std::min<std::uint64_t>(datasize, first));
     if (!blob || blob->size() < 8 || be32(*blob, 0) != kEmbeddedSignature) return std::nullopt;
     const std::uint32_t length = be32(*blob, 4);
     if (length < 12 || length > datasize) return std::nullopt;
@@ -233,7 +242,7 @@ std::optional<std::vector<std::uint8_t>> sliceSignature(Source& src, Slice slice
         blob->resize(length);
         return blob;
     }
-    auto rest = src.read(slice.offset + dataoff + blob->size(), length - blob->size(), false);
+    auto rest = src.take(slice.offset + dataoff + blob->size(), length - blob->size());
     if (!rest) return std::nullopt;
     blob->insert(blob->end(), rest->begin(), rest->end());
     return blob;

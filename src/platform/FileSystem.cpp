@@ -1008,8 +1008,11 @@ private:
 // Folders are not counted, so an entry the listing already calls a folder is opened, not stat'ed.
 class RelativeWalk {
 public:
-    RelativeWalk(std::string path, std::vector<Question>& questions)
-        : path_(std::move(path)), questions_(questions) {}
+    RelativeWalk(const std::string& path, std::vector<Question>& questions) : questions_(questions) {
+        // Room for the folders below, so that entering them does not grow the text each time.
+        path_.reserve(path.size() + 256);
+        path_ = path;
+    }
 
     // Reads the folder `fd`, which it closes when `owned`, from its first entry when `rewind`;
     // `asking` are the questions whose way leads through this folder.

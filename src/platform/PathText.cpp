@@ -44,7 +44,9 @@ std::string absolute(std::string_view path) {
 }
 
 std::string joined(std::string_view folder, std::string_view name) {
-    std::string out(folder);
+    std::string out;
+    out.reserve(folder.size() + 1 + name.size());
+    out = folder;
     if (out.empty() || out.back() != '/') out += '/';
     out += name;
     return out;

@@ -591,11 +591,13 @@ std::optional<PlistSelection> selectMembers(plist_t root, std::span<const std::s
         ok = key != nullptr;
         if (ok) {
             ++selection.memberCount;
-            std::string name = validText(key);
+            // Making text valid only replaces bytes past ASCII, so a key that names an asked member
+            // (all of them plain ASCII) is one already.
+            const std::string_view name(key);
             if (std::find(keys.begin(), keys.end(), name) != keys.end()) {
                 std::optional<PlistValue> converted = convert(item, 1);
                 ok = converted.has_value();
-                if (ok) selection.members[std::move(name)] = std::move(converted).value();
+                if (ok) selection.members[std::string(name)] = std::move(converted).value();
             } else {
                 ok = convertible(item, 1);
             }

@@ -79,9 +79,9 @@ struct FileStat;
 std::optional<PlistDict> readPlistDictionary(const fs::OpenFolder& folder, const std::string& relative,
                                              std::optional<fs::FileStat>* seen = nullptr);
 
-// Of a property list whose top level is a dictionary, the members named in `keys`, converted;
-// refused exactly when readPlistDictionary would refuse the file. For readers that want a few
-// members of a large file.
+// Of a property list whose top level is a dictionary, the members named in `keys` (plain ASCII),
+// converted; refused exactly when readPlistDictionary would refuse the file. For readers that want
+// a few members of a large file.
 struct PlistSelection {
     PlistDict members;
     std::size_t memberCount = 0;  // members of the file's dictionary, asked for or not
