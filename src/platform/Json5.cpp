@@ -29,6 +29,10 @@ using text::decodeUtf8;
 
 bool isValidUtf8(std::string_view s) {
     for (std::size_t pos = 0; pos < s.size();) {
+        if (static_cast<unsigned char>(s[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
         const auto d = decodeUtf8(s, pos);
         if (d.length == 0) return false;
         pos += d.length;
@@ -140,12 +144,16 @@ private:
     // Skips white space and comments; false on an unterminated block comment.
     [[gnu::noinline]] bool skipBlank() {
         while (!atEnd()) {
-            if (startsWith("//")) {
+            const auto c = static_cast<unsigned char>(s_[pos_]);
+            if (c == '/' && startsWith("//")) {
                 skipLineComment();
-            } else if (startsWith("/*")) {
+            } else if (c == '/' && startsWith("/*")) {
                 const auto end = s_.find("*/", pos_ + 2);
                 if (end == std::string_view::npos) return false;
                 pos_ = end + 2;
+            } else if (c < 0x80) {
+                if (!isWhiteSpace(c)) return true;
+                ++pos_;
             } else {
                 const auto d = decodeUtf8(s_, pos_);
                 if (d.length == 0 || !isWhiteSpace(d.value)) return true;

@@ -403,9 +403,10 @@ int xmlNestingDepth(std::string_view s, int limit) {
 // than the limit cannot nest deeper, and most need no exact reading.
 bool fewContainerTags(std::string_view s, int limit) {
     int seen = 0;
-    for (std::string_view tag : {std::string_view("<array"), std::string_view("<dict")})
-        for (std::size_t at = s.find(tag); at != std::string_view::npos; at = s.find(tag, at + tag.size()))
-            if (++seen > limit) return false;
+    for (std::size_t at = s.find('<'); at != std::string_view::npos; at = s.find('<', at + 1)) {
+        const std::string_view name = s.substr(at + 1);
+        if ((name.starts_with("array") || name.starts_with("dict")) && ++seen > limit) return false;
+    }
     return true;
 }
 

@@ -156,6 +156,11 @@ std::string toUpper(std::string_view s) {
 }
 
 std::string capitalizeFirst(std::string_view s) {
+    if (!s.empty() && isAscii(s)) {
+        std::string out(s);
+        if (out[0] >= 'a' && out[0] <= 'z') out[0] = char(out[0] - 'a' + 'A');
+        return out;
+    }
     QString text = fromUtf8(s);
     if (text.isEmpty()) return {};
     qsizetype first = text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate() ? 2 : 1;

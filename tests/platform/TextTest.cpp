@@ -53,6 +53,8 @@ TEST(TextTest, CaseMapping) {
     EXPECT_EQ(capitalizeFirst("𝔞bc"), "𝔞bc") << "a letter without a capital stays";
     EXPECT_EQ(capitalizeFirst("ǳemal"), "Ǳemal");
     EXPECT_EQ(capitalizeFirst(""), "");
+    EXPECT_EQ(capitalizeFirst("novalure Audio"), "Novalure Audio");
+    EXPECT_EQ(capitalizeFirst("4front"), "4front");
 }
 
 struct OrderRow {
