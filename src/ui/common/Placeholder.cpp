@@ -10,7 +10,8 @@
 
 namespace sorvana::ui {
 
-Placeholder::Placeholder(std::string symbol, const QString& title, const QString& text, QWidget* parent)
+Placeholder::Placeholder(std::string symbol, const QString& title, const QString& text, QWidget* parent,
+                         int textWidth)
     : QWidget(parent),
       symbol_(std::move(symbol)),
       icon_(new QLabel(this)),
@@ -26,9 +27,9 @@ Placeholder::Placeholder(std::string symbol, const QString& title, const QString
     layout->addStretch(1);
     title_->setFont(fontOfSize(font(), kBodySize + 1, QFont::DemiBold));
     text_->setWordWrap(true);
-    text_->setFixedWidth(340);
+    text_->setFixedWidth(textWidth);
     // A wrapped label placed with an alignment gets its one-line height: give it all its lines.
-    text_->setMinimumHeight(std::max(0, text_->heightForWidth(340)));
+    text_->setMinimumHeight(std::max(0, text_->heightForWidth(textWidth)));
     text_->setVisible(!text.isEmpty());
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     restyle();

@@ -10,7 +10,9 @@ namespace sorvana::ui {
 class Placeholder : public QWidget {
     Q_OBJECT
 public:
-    Placeholder(std::string symbol, const QString& title, const QString& text, QWidget* parent = nullptr);
+    // `textWidth`: the width the text wraps at; a side column asks for less than a main one.
+    Placeholder(std::string symbol, const QString& title, const QString& text, QWidget* parent = nullptr,
+                int textWidth = 340);
 
     QString title() const;
     QString text() const;

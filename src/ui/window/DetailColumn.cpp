@@ -14,6 +14,7 @@ namespace sorvana::ui {
 
 namespace {
 constexpr int kMargin = 20;  // around the placeholder and the several products; the detail pads itself
+constexpr int kHintTextWidth = 230;
 }
 
 DetailColumn::DetailColumn(WindowState& state, QWidget* parent) : QWidget(parent), state_(state) {
@@ -43,7 +44,8 @@ void DetailColumn::update() {
         placeholder_->text() == qs(content.text))
         return;
     delete placeholder_;
-    placeholder_ = new Placeholder(content.symbol, qs(content.title), qs(content.text), this);
+    // Narrow, so that the column can step back and leave the room to the table.
+    placeholder_ = new Placeholder(content.symbol, qs(content.title), qs(content.text), this, kHintTextWidth);
     layout()->addWidget(placeholder_);
 }
 
