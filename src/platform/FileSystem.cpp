@@ -873,7 +873,7 @@ std::int64_t allocatedByPath(const std::string& path) {
 
 // One asked path cut into its components.
 struct Question {
-    std::vector<std::string> parts;
+    std::vector<std::string_view> parts;  // of a way the caller holds for the whole walk
     TreeFacts::Answer* answer;
     const FileStat* known = nullptr;  // a file the caller looked at: not stat'ed again
 };
@@ -1134,15 +1134,15 @@ void walkOpen(int fd, bool owned, bool rewind, const std::string& path, const st
     std::vector<Question> questions;
     std::vector<std::size_t> asking;
     auto ask = [&](const std::string& relative, TreeFacts::Answer* answer, const FileStat* knownStat) {
-        std::vector<std::string> parts;
-        for (std::string_view part : text::splitNonEmpty(relative, '/')) parts.emplace_back(part);
+        std::vector<std::string_view> parts = text::splitNonEmpty(relative, '/');
         // "." and ".." are never listed: such a way is left unknown.
         if (parts.empty() || std::any_of(parts.begin(), parts.end(),
-                                         [](const std::string& p) { return p == "." || p == ".."; }))
+                                         [](std::string_view p) { return p == "." || p == ".."; }))
             return;
         asking.push_back(questions.size());
         questions.push_back({std::move(parts), answer, knownStat});
     };
+    questions.reserve(asked.size() + known.size());
     for (std::size_t i = 0; i < asked.size(); ++i) ask(asked[i], &facts.answers[i], nullptr);
     for (std::size_t i = 0; i < known.size(); ++i) ask(known[i].first, &knownAnswers[i], &known[i].second);
     RelativeWalk walk(path, questions);

@@ -217,6 +217,7 @@ std::size_t lastCharactersStart(std::string_view s, std::size_t n) {
 
 std::vector<std::string_view> splitNonEmpty(std::string_view s, char separator) {
     std::vector<std::string_view> out;
+    out.reserve(std::size_t(std::count(s.begin(), s.end(), separator)) + 1);
     std::size_t start = 0;
     while (start < s.size()) {
         std::size_t end = s.find(separator, start);
