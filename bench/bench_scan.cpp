@@ -1,7 +1,8 @@
 // Scan speed against `du -sk` over the same plug-in folders, on a generated tree of thousands of
 // bundles. The ratios scan/du (warm cache) are printed at the end: wall time, and CPU time (user +
 // system: the scan's threads against the du child's), which a shared machine disturbs far less,
-// for the scan as the application runs it and on one thread.
+// for the scan as the application runs it and on one thread. Each run also shows its system time
+// (sys_ms): what the kernel's part costs, against what the reading itself does.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
