@@ -412,34 +412,32 @@ bool fewContainerTags(std::string_view s, int limit) {
 
 std::optional<PlistValue> convert(plist_t node, int depth);
 
-// An iterator, not plist_array_get_item: arrays read from binary files have no index, and the item
-// lookup walks the list from its start each time.
-std::optional<PlistValue> convertArray(plist_t node, int depth) {
-    PlistArray items;
-    items.reserve(plist_array_get_size(node));
+// Calls `visit` on each item of an array, in order, until it answers false; false when it did or
+// when the array cannot be iterated. An iterator, not plist_array_get_item: arrays read from
+// binary files have no index, and the item lookup walks the list from its start each time.
+template <typename Visit>
+bool eachArrayItem(plist_t node, Visit visit) {
     plist_array_iter iter = nullptr;
     plist_array_new_iter(node, &iter);
-    if (!iter) return std::nullopt;
+    if (!iter) return false;
     bool ok = true;
     for (;;) {
         plist_t member = nullptr;
         plist_array_next_item(node, iter, &member);
         if (!member) break;
-        auto item = convert(member, depth + 1);
-        ok = item.has_value();
+        ok = visit(member);
         if (!ok) break;
-        items.push_back(std::move(*item));
     }
     std::free(iter);
-    if (!ok) return std::nullopt;
-    return PlistValue(std::move(items));
+    return ok;
 }
 
-std::optional<PlistValue> convertDict(plist_t node, int depth) {
-    PlistDict members;
+// The same for a dictionary's members, each with its key; a member without a key ends it, false.
+template <typename Visit>
+bool eachDictMember(plist_t node, Visit visit) {
     plist_dict_iter iter = nullptr;
     plist_dict_new_iter(node, &iter);
-    if (!iter) return std::nullopt;
+    if (!iter) return false;
     bool ok = true;
     while (ok) {
         char* key = nullptr;
@@ -449,12 +447,32 @@ std::optional<PlistValue> convertDict(plist_t node, int depth) {
             if (key) releaseBuffer(key);
             break;
         }
-        auto converted = convert(item, depth + 1);
-        ok = key && converted;
-        if (ok) members.insert_or_assign(validText(key), std::move(*converted));
+        ok = key && visit(static_cast<const char*>(key), item);
         if (key) releaseBuffer(key);
     }
     std::free(iter);
+    return ok;
+}
+
+std::optional<PlistValue> convertArray(plist_t node, int depth) {
+    PlistArray items;
+    items.reserve(plist_array_get_size(node));
+    const bool ok = eachArrayItem(node, [&](plist_t member) {
+        auto item = convert(member, depth + 1);
+        if (item) items.push_back(std::move(*item));
+        return item.has_value();
+    });
+    if (!ok) return std::nullopt;
+    return PlistValue(std::move(items));
+}
+
+std::optional<PlistValue> convertDict(plist_t node, int depth) {
+    PlistDict members;
+    const bool ok = eachDictMember(node, [&](const char* key, plist_t item) {
+        auto converted = convert(item, depth + 1);
+        if (converted) members.insert_or_assign(validText(key), std::move(*converted));
+        return converted.has_value();
+    });
     if (!ok) return std::nullopt;
     return PlistValue(std::move(members));
 }
@@ -522,42 +540,13 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
 bool convertible(plist_t node, int depth) {
     if (!node) return false;
     switch (plist_get_node_type(node)) {
-        case PLIST_ARRAY: {
-            if (depth >= kMaxDepth) return false;
-            plist_array_iter iter = nullptr;
-            plist_array_new_iter(node, &iter);
-            if (!iter) return false;
-            bool ok = true;
-            for (;;) {
-                plist_t member = nullptr;
-                plist_array_next_item(node, iter, &member);
-                if (!member) break;
-                ok = convertible(member, depth + 1);
-                if (!ok) break;
-            }
-            std::free(iter);
-            return ok;
-        }
-        case PLIST_DICT: {
-            if (depth >= kMaxDepth) return false;
-            plist_dict_iter iter = nullptr;
-            plist_dict_new_iter(node, &iter);
-            if (!iter) return false;
-            bool ok = true;
-            while (ok) {
-                char* key = nullptr;
-                plist_t item = nullptr;
-                plist_dict_next_item(node, iter, &key, &item);
-                if (!item) {
-                    if (key) releaseBuffer(key);
-                    break;
-                }
-                ok = key && convertible(item, depth + 1);
-                if (key) releaseBuffer(key);
-            }
-            std::free(iter);
-            return ok;
-        }
+        case PLIST_ARRAY:
+            return depth < kMaxDepth &&
+                   eachArrayItem(node, [depth](plist_t member) { return convertible(member, depth + 1); });
+        case PLIST_DICT:
+            return depth < kMaxDepth && eachDictMember(node, [depth](const char*, plist_t item) {
+                       return convertible(item, depth + 1);
+                   });
         case PLIST_BOOLEAN:
         case PLIST_UINT:
         case PLIST_UID:
@@ -577,35 +566,16 @@ bool convertible(plist_t node, int depth) {
 std::optional<PlistSelection> selectMembers(plist_t root, std::span<const std::string_view> keys) {
     if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
     PlistSelection selection;
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(root, &iter);
-    if (!iter) return std::nullopt;
-    bool ok = true;
-    while (ok) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(root, iter, &key, &item);
-        if (!item) {
-            if (key) releaseBuffer(key);
-            break;
-        }
-        ok = key != nullptr;
-        if (ok) {
-            ++selection.memberCount;
-            // Making text valid only replaces bytes past ASCII, so a key that names an asked member
-            // (all of them plain ASCII) is one already.
-            const std::string_view name(key);
-            if (std::find(keys.begin(), keys.end(), name) != keys.end()) {
-                std::optional<PlistValue> converted = convert(item, 1);
-                ok = converted.has_value();
-                if (ok) selection.members[std::string(name)] = std::move(converted).value();
-            } else {
-                ok = convertible(item, 1);
-            }
-        }
-        if (key) releaseBuffer(key);
-    }
-    std::free(iter);
+    const bool ok = eachDictMember(root, [&](const char* key, plist_t item) {
+        ++selection.memberCount;
+        // Making text valid only replaces bytes past ASCII, so a key that names an asked member
+        // (all of them plain ASCII) is one already.
+        const std::string_view name(key);
+        if (std::find(keys.begin(), keys.end(), name) == keys.end()) return convertible(item, 1);
+        std::optional<PlistValue> converted = convert(item, 1);
+        if (converted) selection.members[std::string(name)] = std::move(converted).value();
+        return converted.has_value();
+    });
     if (!ok) return std::nullopt;
     return selection;
 }
