@@ -51,11 +51,11 @@ bool isFat(std::uint32_t magic) {
     return magic == kFat32 || magic == kFat64;
 }
 
+using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
+
 // Random access to the bytes of a file or of an image in memory, bounds-checked against its size
 // and limited in total: a file of a few kilobytes on disk (sparse, or with slices whose headers
 // claim large parts) never costs more than the budget.
-using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
-
 class Source {
 public:
     virtual ~Source() = default;
