@@ -1,19 +1,23 @@
 // Scan speed against `du -sk` over the same plug-in folders, on a generated tree of thousands of
 // bundles. The ratios scan/du (warm cache) are printed at the end: wall time, and CPU time (user +
 // system: the scan's threads against the du child's), which a shared machine disturbs far less,
-// for the scan as the application runs it and on one thread. Each run also shows its system time
-// (sys_ms): what the kernel's part costs, against what the reading itself does.
+// for a first scan as the application runs it, on one thread, and for a rescan of an unchanged
+// tree with what the scan before it remembered (as the window rescans after an action or a change
+// in the folders). Each run also shows its system time (sys_ms): what the kernel's part costs,
+// against what the reading itself does.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "demo/TreeBuilder.h"
@@ -117,6 +121,23 @@ void BM_ScanOneThread(benchmark::State& state) {
     state.counters["sys_ms"] = (systemSeconds(RUSAGE_SELF) - systemStart) * 1e3 / double(state.iterations());
 }
 
+// Remembers files once they have settled: the tree is built just before.
+sorvana::Scanner::ScanMemory& memory() {
+    static sorvana::Scanner::ScanMemory m;
+    return m;
+}
+
+void BM_Rescan(benchmark::State& state) {
+    const double start = cpuSeconds(RUSAGE_SELF);
+    const double systemStart = systemSeconds(RUSAGE_SELF);
+    for (auto _ : state) benchmark::DoNotOptimize(sorvana::Scanner::scanAll(&memory()));
+    const double perRun = (cpuSeconds(RUSAGE_SELF) - start) / double(state.iterations());
+    g_cpu["BM_Rescan"] = perRun;
+    state.counters["cpu_ms"] = perRun * 1e3;
+    state.counters["sys_ms"] = (systemSeconds(RUSAGE_SELF) - systemStart) * 1e3 / double(state.iterations());
+    state.counters["remembered"] = double(memory().size());
+}
+
 void BM_DuSk(benchmark::State& state) {
     // Waited-for children only: each du has ended before the next reading.
     const double start = cpuSeconds(RUSAGE_CHILDREN);
@@ -141,12 +162,12 @@ public:
 
 // CPU ratios of paired runs, each scan right before a du of the same folders, so that a change in
 // the machine's load while they run touches both alike; printed as median and range.
-void pairedRatios(const char* what, const char* workers, std::size_t pairs) {
+void pairedRatios(const char* what, const char* workers, std::size_t pairs, bool remembering = false) {
     std::vector<double> ratios;
     for (std::size_t i = 0; i < pairs; ++i) {
         if (workers) ::setenv("SORVANA_WORKERS", workers, 1);
         const double scanStart = cpuSeconds(RUSAGE_SELF);
-        benchmark::DoNotOptimize(sorvana::Scanner::scanAll());
+        benchmark::DoNotOptimize(sorvana::Scanner::scanAll(remembering ? &memory() : nullptr));
         const double scan = cpuSeconds(RUSAGE_SELF) - scanStart;
         ::unsetenv("SORVANA_WORKERS");
         const double duStart = cpuSeconds(RUSAGE_CHILDREN);
@@ -164,12 +185,22 @@ void pairedRatios(const char* what, const char* workers, std::size_t pairs) {
 
 BENCHMARK(BM_ScanAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ScanOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Rescan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_DuSk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 int main(int argc, char** argv) {
+    const auto built = std::chrono::steady_clock::now();
     buildTree();
     runDu();  // warm the cache before either is timed
-    sorvana::Scanner::scanAll();
+    const std::vector<sorvana::PluginBundle> first = sorvana::Scanner::scanAll();
+    // Until the tree has settled a rescan reads it all again; then one scan fills the memory and
+    // the next must find what a scan without it finds.
+    std::this_thread::sleep_until(built + sorvana::Scanner::ScanMemory::kSettle + std::chrono::milliseconds(500));
+    sorvana::Scanner::scanAll(&memory());
+    if (sorvana::Scanner::scanAll(&memory()) != first) {
+        std::cerr << "a rescan differs from a first scan\n";
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -177,13 +208,16 @@ int main(int argc, char** argv) {
         std::cout << "scan/du ratio (warm cache): "
                   << reporter.times["BM_ScanAll"] / reporter.times["BM_DuSk"] << "\n";
     for (const auto& [name, what] : {std::pair{"BM_ScanAll", "scan/du CPU ratio (warm cache)"},
-                                     std::pair{"BM_ScanOneThread", "scan/du CPU ratio on one thread"}})
+                                     std::pair{"BM_ScanOneThread", "scan/du CPU ratio on one thread"},
+                                     std::pair{"BM_Rescan", "rescan/du CPU ratio"}})
         if (g_cpu.count(name) && g_cpu.count("BM_DuSk") && g_cpu["BM_DuSk"] > 0)
             std::cout << what << ": " << g_cpu[name] / g_cpu["BM_DuSk"] << " (" << g_cpu[name] * 1e3
                       << " ms against " << g_cpu["BM_DuSk"] * 1e3 << " ms)\n";
     const std::size_t pairs = envSize("SORVANA_BENCH_PAIRS", 15);
     pairedRatios("scan/du CPU ratio", nullptr, pairs);
     pairedRatios("scan/du CPU ratio on one thread", "1", pairs);
+    pairedRatios("rescan/du CPU ratio", nullptr, pairs, true);
+    pairedRatios("rescan/du CPU ratio on one thread", "1", pairs, true);
     std::error_code ec;
     std::filesystem::remove_all(g_root, ec);
     benchmark::Shutdown();

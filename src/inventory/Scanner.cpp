@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "inventory/MachO.h"
 #include "inventory/ResultBox.h"
@@ -195,16 +197,214 @@ std::optional<std::string> vendorFromBundleID(const std::optional<std::string>& 
 
 namespace {
 
+// What an Info.plist tells a scan.
+struct InfoFacts {
+    std::optional<std::string> bundleID;
+    std::optional<std::string> version;
+    std::optional<std::string> executable;
+    AudioUnitInfo au;
+    bool hasMembers = false;  // an Info.plist without any marks its bundle damaged
+};
+
+InfoFacts infoFacts(const PlistDict& info, bool hasMembers) {
+    InfoFacts facts;
+    if (const auto* id = stringValue(info, "CFBundleIdentifier")) facts.bundleID = *id;
+    if (const auto* v = stringValue(info, "CFBundleShortVersionString"))
+        facts.version = *v;
+    else if (const auto* bv = stringValue(info, "CFBundleVersion"))
+        facts.version = *bv;
+    if (const auto* exe = stringValue(info, "CFBundleExecutable")) facts.executable = *exe;
+    facts.au = readAudioComponent(info);
+    facts.hasMembers = hasMembers;
+    return facts;
+}
+
+// What an executable tells a scan.
+struct ExecutableFacts {
+    std::vector<std::string> archs;
+    bool armUnsigned = false;
+    bool quarantined = false;
+    bool signedInside = false;          // the signature is the executable's own
+    std::optional<std::string> signer;  // of that signature
+};
+
+struct StampHash {
+    std::size_t operator()(const fs::FileStamp& s) const {
+        std::uint64_t h = s.inode * 0x9E3779B97F4A7C15u;
+        for (std::uint64_t v : {s.device, std::uint64_t(s.size), std::uint64_t(s.modifiedNs), std::uint64_t(s.changedNs)})
+            h = (h ^ v) * 0x100000001B3u + (h >> 29);
+        return std::size_t(h);
+    }
+};
+
+template <class T>
+using ByStamp = std::unordered_map<fs::FileStamp, T, StampHash>;
+
+// What reading a bundle learnt for the next scan: a file's stamp with what it told (`fresh`), or
+// only its stamp when the memory already held it.
+template <class T>
+struct Learnt {
+    fs::FileStamp stamp;
+    std::optional<T> fresh;
+};
+
+struct BundleLearnt {
+    std::optional<Learnt<InfoFacts>> info;
+    std::optional<Learnt<PluginKind>> module;
+    std::optional<Learnt<ExecutableFacts>> executable;
+};
+
+std::int64_t nanoseconds(std::chrono::system_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+}  // namespace
+
+struct ScanMemory::Impl {
+    std::chrono::nanoseconds settle;
+    Clock now;
+    mutable std::mutex use;  // held by the scan using the memory
+    ByStamp<InfoFacts> infos;
+    ByStamp<PluginKind> modules;
+    ByStamp<ExecutableFacts> executables;
+    std::int64_t settledBefore = 0;  // of the scan under way
+
+    // Changed before the scan began, by more than the settling time: a later change leaves a
+    // different stamp.
+    bool settled(const fs::FileStamp& s) const { return std::max(s.modifiedNs, s.changedNs) < settledBefore; }
+
+    template <class T>
+    static const T* find(const ByStamp<T>& map, const fs::FileStamp& stamp) {
+        auto it = map.find(stamp);
+        return it == map.end() ? nullptr : &it->second;
+    }
+
+    template <class T>
+    static void carry(ByStamp<T>& old, ByStamp<T>& next, std::optional<Learnt<T>>& learnt) {
+        if (!learnt) return;
+        if (learnt->fresh)
+            next.insert_or_assign(learnt->stamp, std::move(*learnt->fresh));
+        else if (auto node = old.extract(learnt->stamp))  // a bundle reached twice is carried once
+            next.insert(std::move(node));
+    }
+
+    // What this scan met becomes the memory; what it did not is forgotten.
+    void keep(std::vector<BundleLearnt>& learnt) {
+        ByStamp<InfoFacts> nextInfos;
+        ByStamp<PluginKind> nextModules;
+        ByStamp<ExecutableFacts> nextExecutables;
+        for (BundleLearnt& l : learnt) {
+            carry(infos, nextInfos, l.info);
+            carry(modules, nextModules, l.module);
+            carry(executables, nextExecutables, l.executable);
+        }
+        infos = std::move(nextInfos);
+        modules = std::move(nextModules);
+        executables = std::move(nextExecutables);
+    }
+};
+
+ScanMemory::ScanMemory(std::chrono::nanoseconds settle, Clock now) : impl_(std::make_unique<Impl>()) {
+    impl_->settle = settle;
+    impl_->now = now ? std::move(now) : Clock([] { return std::chrono::system_clock::now(); });
+}
+
+ScanMemory::~ScanMemory() = default;
+
+std::size_t ScanMemory::size() const {
+    std::lock_guard lock(impl_->use);
+    return impl_->infos.size() + impl_->modules.size() + impl_->executables.size();
+}
+
+namespace {
+
 // A bundle as read, and the identity of the item its path leads to (links followed), when known.
 struct ReadBundle {
     PluginBundle bundle;
     std::optional<fs::FileIdentity> identity;
 };
 
+std::optional<fs::FileStat> regularOnly(std::optional<fs::FileStat> stat) {
+    if (stat && stat->type != fs::FileType::regular) stat.reset();
+    return stat;
+}
+
+// The Info.plist of a bundle folder held open: from the memory when its stamp is known there.
+InfoFacts readInfo(const fs::OpenFolder& folder, const ScanMemory::Impl* memory, BundleLearnt* learnt,
+                   std::optional<fs::FileStat>& seen) {
+    // A first scan asks nothing it would not ask anyway.
+    if (memory && !memory->infos.empty()) {
+        seen = regularOnly(folder.statIn(kInfoPlist));
+        if (seen)
+            if (const InfoFacts* known = memory->find(memory->infos, seen->stamp)) {
+                learnt->info = Learnt<InfoFacts>{seen->stamp, std::nullopt};
+                return *known;
+            }
+    }
+    seen.reset();
+    InfoFacts facts;
+    if (auto selection = platform::readPlistMembers(folder, kInfoPlist, kInfoKeys, &seen))
+        facts = infoFacts(selection->members, selection->memberCount > 0);
+    if (memory && seen && memory->settled(seen->stamp)) learnt->info = Learnt<InfoFacts>{seen->stamp, facts};
+    return facts;
+}
+
+PluginKind readModuleKind(const fs::OpenFolder& folder, const ScanMemory::Impl* memory, BundleLearnt* learnt,
+                          std::optional<fs::FileStat>& seen) {
+    if (memory && !memory->modules.empty()) {
+        seen = regularOnly(folder.statIn(kModuleInfo));
+        if (seen)
+            if (const PluginKind* known = memory->find(memory->modules, seen->stamp)) {
+                learnt->module = Learnt<PluginKind>{seen->stamp, std::nullopt};
+                return *known;
+            }
+    }
+    seen.reset();
+    const PluginKind kind = moduleKind(folder.readWholeFile(kModuleInfo, kMaxModuleInfoBytes, &seen));
+    if (memory && seen && memory->settled(seen->stamp)) learnt->module = Learnt<PluginKind>{seen->stamp, kind};
+    return kind;
+}
+
+// An executable the walk saw as a regular file in a bundle folder held open, with `walked` what it saw.
+ExecutableFacts readExecutable(const fs::OpenFolder& folder, const std::string& inBundle, const fs::FileStat& walked,
+                               const ScanMemory::Impl* memory, BundleLearnt* learnt,
+                               std::optional<std::vector<std::uint8_t>>& signature) {
+    if (memory)
+        if (const ExecutableFacts* known = memory->find(memory->executables, walked.stamp)) {
+            learnt->executable = Learnt<ExecutableFacts>{walked.stamp, std::nullopt};
+            return *known;
+        }
+    ExecutableFacts facts;
+    // What the walk saw as a file is opened where it saw it, its size not asked again, and its mark
+    // read from the open file.
+    const fs::Descriptor file = folder.openFile(inBundle);
+    if (!file.ok()) {
+        facts.quarantined = platform::xattr::has(platform::path::joined(folder.path(), inBundle),
+                                                 platform::xattr::kQuarantine);
+        return facts;
+    }
+    MachO::Summary summary = MachO::inspectOpen(file.get(), true, std::uint64_t(walked.logicalBytes));
+    facts.archs = std::move(summary.archs);
+    facts.armUnsigned = summary.armUnsigned;
+    facts.quarantined = platform::xattr::has(file.get(), platform::xattr::kQuarantine);
+    signature = std::move(summary.signature);
+    facts.signedInside = signature.has_value();
+    if (facts.signedInside) facts.signer = SigningInfo::organizationFromSignature(folder.path(), signature);
+    // Remembered only when the file opened is the one the walk saw: one put in its place between the
+    // two would otherwise be told under the stamp of the one it replaced.
+    if (memory && memory->settled(walked.stamp))
+        if (auto opened = fs::statOpen(file.get()); opened && opened->stamp == walked.stamp)
+            learnt->executable = Learnt<ExecutableFacts>{walked.stamp, facts};
+    return facts;
+}
+
 // `parent`, when given, is the plug-in folder held open and `relative` the bundle's path in it.
+// `memory` and `learnt`, when given, are what earlier scans learnt and what this reading learns.
 ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std::string& relative,
-                const PluginRoot& root, bool disabled) {
+                const PluginRoot& root, bool disabled, const ScanMemory::Impl* memory = nullptr,
+                BundleLearnt* learnt = nullptr) {
     PluginBundle b;
+    if (!learnt) memory = nullptr;
     // A bundle folder is opened once, from its plug-in folder's handle, and everything in it is
     // reached from there; a link to a bundle, or a file posing as one, is read by its path.
     const std::optional<fs::OpenFolder> folder =
@@ -217,40 +417,30 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
     std::optional<fs::FileStat> seen;
     // Only the members read below are converted; whether the file holds any at all tells a
     // damaged bundle.
-    bool infoHasMembers = false;
-    PlistDict info;
+    InfoFacts info;
     if (folder) {
-        if (auto selection = platform::readPlistMembers(*folder, kInfoPlist, kInfoKeys, &seen)) {
-            info = std::move(selection->members);
-            infoHasMembers = selection->memberCount > 0;
-        }
+        info = readInfo(*folder, memory, learnt, seen);
     } else {
-        info = platform::readPlistDictionary(url + "/" + kInfoPlist).value_or(PlistDict{});
-        infoHasMembers = !info.empty();
+        const PlistDict dict = platform::readPlistDictionary(url + "/" + kInfoPlist).value_or(PlistDict{});
+        info = infoFacts(dict, !dict.empty());
     }
     keep(kInfoPlist, seen);
 
     b.url = url;
     b.name = std::string(platform::path::stem(url));
-    if (const auto* id = stringValue(info, "CFBundleIdentifier")) b.bundleID = *id;
-    if (const auto* v = stringValue(info, "CFBundleShortVersionString"))
-        b.version = *v;
-    else if (const auto* bv = stringValue(info, "CFBundleVersion"))
-        b.version = *bv;
-
-    AudioUnitInfo au = readAudioComponent(info);
-    b.vendorAU = au.vendor;
-    b.auName = au.name;
-    b.kind = au.kind;
+    b.bundleID = std::move(info.bundleID);
+    b.version = std::move(info.version);
+    b.vendorAU = std::move(info.au.vendor);
+    b.auName = std::move(info.au.name);
+    b.kind = info.au.kind;
     if (b.kind == PluginKind::unknown && root.format == PluginFormat::vst3) {
         seen.reset();
-        b.kind = folder ? moduleKind(folder->readWholeFile(kModuleInfo, kMaxModuleInfoBytes, &seen))
-                        : vst3Kind(url);
+        b.kind = folder ? readModuleKind(*folder, memory, learnt, seen) : vst3Kind(url);
         keep(kModuleInfo, seen);
     }
 
     // One walk answers the size, the dates and which of the files read next are there at all.
-    const auto* exe = stringValue(info, "CFBundleExecutable");
+    const std::optional<std::string>& exe = info.executable;
     // An executable name that climbs out of the bundle names nothing inside it.
     const bool inside =
         exe && exe->find('/') == std::string::npos && *exe != "." && *exe != ".." && !exe->empty();
@@ -265,6 +455,7 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
     b.isQuarantined = folder ? platform::xattr::has(folder->descriptor(), kQuarantine)
                              : platform::xattr::has(url, kQuarantine);
     std::optional<std::vector<std::uint8_t>> signature;
+    bool signerKnown = false;
     if (exe) {
         const std::string exeInBundle = "Contents/MacOS/" + *exe;
         const std::string exePath = url + "/" + exeInBundle;
@@ -276,32 +467,28 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
             (presence(0) == Presence::found && facts->answers[0].info.type != fs::FileType::symlink ? true
              : presence(0) == Presence::missing                                                     ? false
                                                 : fs::existsFollowingLinks(exePath));
-        if (present) {
-            MachO::Summary summary;
-            std::optional<bool> exeQuarantined;
-            if (folder && seenRegular) {
-                // What the walk saw as a file is opened where it saw it, its size not asked again,
-                // and its mark read from the open file.
-                const fs::Descriptor file = folder->openFile(exeInBundle);
-                if (file.ok()) {
-                    summary = MachO::inspectOpen(file.get(), true,
-                                                 std::uint64_t(facts->answers[0].info.logicalBytes));
-                    exeQuarantined = platform::xattr::has(file.get(), kQuarantine);
-                }
-            } else {
-                summary = MachO::inspect(exePath, true);
+        if (present && folder && seenRegular) {
+            ExecutableFacts executable =
+                readExecutable(*folder, exeInBundle, facts->answers[0].info, memory, learnt, signature);
+            b.archs = std::move(executable.archs);
+            b.isArmUnsigned = executable.armUnsigned;
+            b.isQuarantined = b.isQuarantined || executable.quarantined;
+            if (executable.signedInside) {
+                b.vendorSigner = std::move(executable.signer);
+                signerKnown = true;
             }
+        } else if (present) {
+            MachO::Summary summary = MachO::inspect(exePath, true);
             b.archs = std::move(summary.archs);
             b.isArmUnsigned = summary.armUnsigned;
             signature = std::move(summary.signature);
-            if (!exeQuarantined) exeQuarantined = platform::xattr::has(exePath, kQuarantine);
-            b.isQuarantined = b.isQuarantined || *exeQuarantined;
+            b.isQuarantined = b.isQuarantined || platform::xattr::has(exePath, kQuarantine);
         } else {
             b.isDamaged = true;
             b.damage = inside ? BundleDamage::executableMissing : BundleDamage::executableOutside;
             b.damagedFile = "Contents/MacOS/" + *exe;
         }
-    } else if (!infoHasMembers) {
+    } else if (!info.hasMembers) {
         b.isDamaged = true;
         b.damage = BundleDamage::infoUnreadable;
         b.damagedFile = kInfoPlist;
@@ -323,7 +510,7 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
     b.disabledRoot = root.disabled;
     b.isDisabled = disabled;
     // Most bundles have no detached signature: what the walk did not find is not opened.
-    if (signature || presence(1) != Presence::missing)
+    if (!signerKnown && (signature || presence(1) != Presence::missing))
         b.vendorSigner = SigningInfo::organizationFromSignature(url, signature);
     b.size = facts ? facts->allocatedBytes : 0;
     b.vendorDomain = vendorFromBundleID(b.bundleID);
@@ -336,7 +523,18 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     return read(url, nullptr, std::string(), root, disabled).bundle;
 }
 
-std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots) {
+std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory* memory) {
+    // Taken for the whole scan, folders listed included: what changes after the scan began must
+    // count as unsettled.
+    std::unique_lock<std::mutex> inUse;
+    ScanMemory::Impl* remembered = nullptr;
+    if (memory) {
+        inUse = std::unique_lock(memory->impl_->use, std::try_to_lock);
+        if (inUse.owns_lock()) {
+            remembered = memory->impl_.get();
+            remembered->settledBefore = nanoseconds(remembered->now()) - remembered->settle.count();
+        }
+    }
     struct Job {
         std::string relative;
         std::size_t folder;  // in `folders`
@@ -362,16 +560,19 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots) {
     }
     ResultBox<PluginBundle> box(jobs.size());
     std::vector<std::optional<fs::FileIdentity>> identities(jobs.size());  // each slot its own thread's
+    std::vector<BundleLearnt> learnt(remembered ? jobs.size() : 0);
     platform::parallelFor(
         jobs.size(),
         [&](std::size_t i) {
             const fs::OpenFolder& folder = folders[jobs[i].folder];
             ReadBundle r = read(platform::path::joined(folder.path(), jobs[i].relative), &folder,
-                                jobs[i].relative, *jobs[i].root, jobs[i].disabled);
+                                jobs[i].relative, *jobs[i].root, jobs[i].disabled, remembered,
+                                remembered ? &learnt[i] : nullptr);
             identities[i] = r.identity;
             box.set(i, std::move(r.bundle));
         },
         kScanThreads);
+    if (remembered) remembered->keep(learnt);
     // A bundle reached twice (a plug-in folder that is a link to another, a link to a bundle in a
     // scanned folder) is listed once, where the scan meets it first. Told by what the reading
     // learnt, so no bundle is stat'ed again for it; the rare second reading is dropped.
@@ -387,8 +588,8 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots) {
     return bundles;
 }
 
-std::vector<PluginBundle> scanAll() {
-    return scan(PluginRoots::all());
+std::vector<PluginBundle> scanAll(ScanMemory* memory) {
+    return scan(PluginRoots::all(), memory);
 }
 
 }  // namespace sorvana::Scanner

@@ -1,6 +1,9 @@
 #pragma once
 // The scan of the plug-in folders into bundle records, and the grouping of bundles into products.
 #include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,12 +27,36 @@ inline constexpr std::array<std::string_view, 29> topLevelDomains = {
 // time for 1.3 times its processor time; fifteen take no less time for 2.5 to 3 times).
 inline constexpr unsigned kScanThreads = 6;
 
+// What scans learnt from the files they read, handed from one scan to the next, so that a rescan
+// reads again only the Info.plist, module description and executable whose stamp (device, inode,
+// size, modification and change times) differs. A file last changed less than `settle` before a
+// scan began is not remembered: a second change within the same tick of its file system's clock
+// would leave the stamp as it was. One scan uses it at a time; a scan that finds it in use reads
+// everything. What a scan did not meet again is forgotten.
+class ScanMemory {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+    static constexpr std::chrono::seconds kSettle{2};
+    explicit ScanMemory(std::chrono::nanoseconds settle = kSettle, Clock now = {});
+    ~ScanMemory();
+    ScanMemory(const ScanMemory&) = delete;
+    ScanMemory& operator=(const ScanMemory&) = delete;
+    // Files remembered; waits for a scan that is using the memory.
+    std::size_t size() const;
+
+    struct Impl;
+
+private:
+    friend std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory* memory);
+    std::unique_ptr<Impl> impl_;
+};
+
 // Every bundle of every root, in root order (active folder, then disabled folder), in the order
 // found. Blocks until all bundles are read; reads them on up to kScanThreads worker threads.
-std::vector<PluginBundle> scanAll();
+std::vector<PluginBundle> scanAll(ScanMemory* memory = nullptr);
 
 // The same over an explicit list of roots.
-std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots);
+std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory* memory = nullptr);
 
 // Bundles with the given lower-case extension up to four folder levels below `dir`; never enters
 // a found bundle, any other package, or a linked folder; hidden items are skipped.

@@ -132,6 +132,18 @@ FileStat toFileStat(const struct stat& st) {
     info.allocatedBytes = static_cast<std::int64_t>(st.st_blocks) * 512;
     info.logicalBytes = static_cast<std::int64_t>(st.st_size);
     info.modified = modifiedTime(st);
+#if defined(__APPLE__)
+    const timespec& m = st.st_mtimespec;
+    const timespec& c = st.st_ctimespec;
+#else
+    const timespec& m = st.st_mtim;
+    const timespec& c = st.st_ctim;
+#endif
+    // Wrapping past 2262 only makes two stamps differ less often; they are compared, never read.
+    auto ns = [](const timespec& t) {
+        return std::int64_t(std::uint64_t(t.tv_sec) * 1000000000u + std::uint64_t(t.tv_nsec));
+    };
+    info.stamp = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size), ns(m), ns(c)};
     return info;
 }
 
@@ -1238,6 +1250,18 @@ TreeFacts OpenFolder::walk(const std::vector<std::string>& asked,
     // The walk reads through our handle and leaves it open for readers.
     walkOpen(fd_, false, startListing(), path_, asked, known, facts);
     return facts;
+}
+
+std::optional<FileStat> statOpen(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return std::nullopt;
+    return toFileStat(st);
+}
+
+std::optional<FileStat> OpenFolder::statIn(const std::string& relative) const {
+    struct stat st {};
+    if (fstatat(fd_, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return toFileStat(st);
 }
 
 Descriptor OpenFolder::openFile(const std::string& relative) const {

@@ -17,12 +17,25 @@ namespace sorvana::platform::fs {
 
 enum class FileType { regular, directory, symlink, other };
 
+// What changes whenever an item's content or its extended attributes change: its device and inode,
+// its size, and its modification and change times to the nanosecond (the change time is the
+// kernel's own, which no program can set back).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 struct FileStat {
     FileType type = FileType::other;
     std::int64_t allocatedBytes = 0;  // st_blocks * 512
     std::int64_t logicalBytes = 0;    // st_size
     // No value for a date the clock cannot hold (past 2262 where it counts nanoseconds).
     std::optional<std::chrono::system_clock::time_point> modified;
+    FileStamp stamp;
 };
 
 // What makes an item itself, whichever path leads to it.
@@ -37,6 +50,8 @@ std::string lastPathComponent(std::string_view path);
 
 // lstat: never follows a final symbolic link.
 std::optional<FileStat> stat(const std::string& path);
+// fstat of a descriptor the caller holds open.
+std::optional<FileStat> statOpen(int fd);
 
 bool exists(const std::string& path);                // any item, links included (lstat)
 bool existsFollowingLinks(const std::string& path);  // a link counts only if its target exists
@@ -159,6 +174,8 @@ public:
     // A file below the folder opened for reading, never through a link in its last place, never
     // waiting (a named pipe); not ok when it cannot be opened.
     Descriptor openFile(const std::string& relative) const;
+    // lstat of a path relative to the folder; no value when there is no item.
+    std::optional<FileStat> statIn(const std::string& relative) const;
     // For readers of their own formats (openat); stays the folder's.
     int descriptor() const { return fd_; }
     const std::string& path() const { return path_; }

@@ -37,7 +37,7 @@ class ChangeWatch;
 // What the Store needs from the world; tests hand in fakes.
 struct StoreServices {
     std::shared_ptr<platform::Workspace> workspace;   // running applications
-    std::function<std::vector<PluginBundle>()> scan;  // default: Scanner::scanAll
+    std::function<std::vector<PluginBundle>()> scan;  // default: Scanner::scanAll, remembering what it read
     // The administrator route of the default perform, grant and revoke, and the user the access
     // rule is for. system() makes the real ones; without a route nothing runs as administrator,
     // without a user the one running the application is read.
