@@ -268,6 +268,7 @@ struct ScanMemory::Impl {
     ByStamp<PluginKind> modules;
     ByStamp<ExecutableFacts> executables;
     std::int64_t settledBefore = 0;  // of the scan under way
+    std::size_t reused = 0;          // by the last scan
 
     // Changed before the scan began, by more than the settling time: a later change leaves a
     // different stamp.
@@ -280,8 +281,9 @@ struct ScanMemory::Impl {
     }
 
     template <class T>
-    static void carry(ByStamp<T>& old, ByStamp<T>& next, std::optional<Learnt<T>>& learnt) {
+    static void carry(ByStamp<T>& old, ByStamp<T>& next, std::optional<Learnt<T>>& learnt, std::size_t& reused) {
         if (!learnt) return;
+        reused += !learnt->fresh;
         if (learnt->fresh)
             next.insert_or_assign(learnt->stamp, std::move(*learnt->fresh));
         else if (auto node = old.extract(learnt->stamp))  // a bundle reached twice is carried once
@@ -293,10 +295,11 @@ struct ScanMemory::Impl {
         ByStamp<InfoFacts> nextInfos;
         ByStamp<PluginKind> nextModules;
         ByStamp<ExecutableFacts> nextExecutables;
+        reused = 0;
         for (BundleLearnt& l : learnt) {
-            carry(infos, nextInfos, l.info);
-            carry(modules, nextModules, l.module);
-            carry(executables, nextExecutables, l.executable);
+            carry(infos, nextInfos, l.info, reused);
+            carry(modules, nextModules, l.module, reused);
+            carry(executables, nextExecutables, l.executable, reused);
         }
         infos = std::move(nextInfos);
         modules = std::move(nextModules);
@@ -314,6 +317,11 @@ ScanMemory::~ScanMemory() = default;
 std::size_t ScanMemory::size() const {
     std::lock_guard lock(impl_->use);
     return impl_->infos.size() + impl_->modules.size() + impl_->executables.size();
+}
+
+std::size_t ScanMemory::reusedLastScan() const {
+    std::lock_guard lock(impl_->use);
+    return impl_->reused;
 }
 
 namespace {

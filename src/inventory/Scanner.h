@@ -41,8 +41,10 @@ public:
     ~ScanMemory();
     ScanMemory(const ScanMemory&) = delete;
     ScanMemory& operator=(const ScanMemory&) = delete;
-    // Files remembered; waits for a scan that is using the memory.
+    // Files remembered, and those the last scan took from the memory rather than read; both wait
+    // for a scan that is using the memory.
     std::size_t size() const;
+    std::size_t reusedLastScan() const;
 
     struct Impl;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "demo/TreeBuilder.h"
 #include "inventory/Scanner.h"
@@ -424,6 +425,97 @@ TEST_F(ScannerTest, ResultOrderFollowsRootsNotThreads) {
     };
     EXPECT_TRUE(std::is_sorted(first.begin(), first.end(),
                                [&](const auto& a, const auto& b) { return rank(a) < rank(b); }));
+}
+
+// What a scan remembers for the next: a clock an hour ahead counts everything the tests wrote as
+// settled.
+class ScanMemoryTest : public ScannerTest {
+protected:
+    Scanner::ScanMemory memory{Scanner::ScanMemory::kSettle,
+                               [] { return std::chrono::system_clock::now() + std::chrono::hours(1); }};
+};
+
+TEST_F(ScanMemoryTest, RescanOfAnUnchangedTreeReadsNothingAgain) {
+    demo::buildDemoInventory(builder);
+    const auto fresh = Scanner::scanAll();
+    EXPECT_EQ(Scanner::scanAll(&memory), fresh);
+    const std::size_t remembered = memory.size();
+    // Every bundle's Info.plist and executable at least, and the module descriptions read.
+    EXPECT_GT(remembered, fresh.size());
+    EXPECT_EQ(Scanner::scanAll(&memory), fresh);
+    EXPECT_EQ(memory.reusedLastScan(), remembered);
+    EXPECT_EQ(memory.size(), remembered);
+}
+
+// Each change made after a scan reaches the next one, which reads again only what changed.
+TEST_F(ScanMemoryTest, RescanSeesEveryChange) {
+    auto version = recipe(Format::au, "Version");
+    builder.addBundle(version);
+    auto kind = recipe(Format::vst3, "Kind");
+    kind.vst3SubCategories = {"Fx"};
+    builder.addBundle(kind);
+    const std::string replaced = builder.addBundle(recipe(Format::vst2, "Replaced"));
+    auto intel = recipe(Format::aax, "Intel");
+    intel.archs = {demo::Arch::x86_64};
+    const std::string intelOnly = builder.addBundle(intel);
+    const std::string marked = builder.addBundle(recipe(Format::clap, "Marked"));
+    const std::string moved = builder.addBundle(recipe(Format::vst3, "Moved"));
+    const std::string gone = builder.addBundle(recipe(Format::vst2, "Gone"));
+    auto signedRecipe = recipe(Format::vst3, "Signed");
+    signedRecipe.signerName = "Developer ID Application: Acme Audio GmbH (ABCDE12345)";
+    builder.addBundle(signedRecipe);
+
+    const auto before = Scanner::scanAll(&memory);
+    const std::size_t remembered = memory.size();
+    // Past the file system clock's tick, as any real change after a scan is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    version.version = "2.0";  // the same size: only the file's times tell
+    builder.addBundle(version);
+    kind.vst3SubCategories = {"Instrument"};
+    builder.addBundle(kind);
+    // An installer's way: the new file put in the old one's place.
+    std::filesystem::rename(intelOnly + "/Contents/MacOS/Intel", replaced + "/Contents/MacOS/Replaced");
+    const bool canMark = demo::TreeBuilder::quarantine(marked + "/Contents/MacOS/Marked", "0081;00000000;;");
+    const std::string disabledFolder = builder.pluginFolder(Format::vst3, Scope::system, true);
+    std::filesystem::create_directories(disabledFolder);
+    std::filesystem::rename(moved, disabledFolder + "/Moved.vst3");
+    std::filesystem::remove(gone + "/Contents/MacOS/Gone");
+
+    const auto after = Scanner::scanAll(&memory);
+    EXPECT_EQ(after, Scanner::scanAll());
+    EXPECT_EQ(find(after, "Version")->version, "2.0");
+    EXPECT_EQ(find(after, "Kind")->kind, PluginKind::instrument);
+    EXPECT_EQ(find(after, "Replaced")->archs, (std::vector<std::string>{"x86_64"}));
+    if (canMark) {
+        EXPECT_TRUE(find(after, "Marked")->isQuarantined);
+    }
+    EXPECT_TRUE(find(after, "Moved")->isDisabled);
+    EXPECT_EQ(find(after, "Moved")->archs, find(before, "Moved")->archs);
+    EXPECT_TRUE(find(after, "Gone")->isDamaged);
+    EXPECT_EQ(find(after, "Signed")->vendorSigner, "Acme Audio");
+    // Rewriting a bundle rewrites all its files. Taken from the memory: the Info.plists of
+    // Replaced, Intel, Marked and Gone, and both files of Moved (the same files, elsewhere) and
+    // Signed.
+    EXPECT_EQ(remembered, 8u + 8u + 1u);
+    EXPECT_EQ(memory.reusedLastScan(), 4u + 2u + 2u);
+}
+
+// A file changed too recently to tell a second change from the first is read again next time, as
+// is one dated ahead of the clock.
+TEST_F(ScannerTest, MemoryKeepsOnlySettledFiles) {
+    const std::string bundle = builder.addBundle(recipe(Format::clap, "Fresh"));
+    Scanner::ScanMemory justNow;
+    const auto fresh = Scanner::scanAll();
+    EXPECT_EQ(Scanner::scanAll(&justNow), fresh);
+    EXPECT_EQ(justNow.size(), 0u);
+
+    using namespace std::chrono;
+    const auto tomorrow = duration_cast<seconds>((system_clock::now() + hours(24)).time_since_epoch()).count();
+    const timespec times[2] = {{tomorrow, 0}, {tomorrow, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (bundle + "/Contents/MacOS/Fresh").c_str(), times, 0), 0);
+    Scanner::ScanMemory anHourAhead(Scanner::ScanMemory::kSettle, [] { return system_clock::now() + hours(1); });
+    EXPECT_EQ(Scanner::scanAll(&anHourAhead), Scanner::scanAll());
+    EXPECT_EQ(anHourAhead.size(), 1u);  // the Info.plist, not the executable
 }
 
 TEST(ScannerRules, VendorFromBundleID) {
