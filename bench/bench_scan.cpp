@@ -6,6 +6,7 @@
 // in the folders). Each run also shows its system time (sys_ms): what the kernel's part costs,
 // against what the reading itself does.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,14 +190,18 @@ BENCHMARK(BM_Rescan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0)
 BENCHMARK(BM_DuSk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 int main(int argc, char** argv) {
-    const auto built = std::chrono::steady_clock::now();
     buildTree();
+    const auto built = std::chrono::steady_clock::now();
     runDu();  // warm the cache before either is timed
     const std::vector<sorvana::PluginBundle> first = sorvana::Scanner::scanAll();
     // Until the tree has settled a rescan reads it all again; then one scan fills the memory and
     // the next must find what a scan without it finds.
     std::this_thread::sleep_until(built + sorvana::Scanner::ScanMemory::kSettle + std::chrono::milliseconds(500));
+    const std::size_t heapBefore = mallinfo2().uordblks;
     sorvana::Scanner::scanAll(&memory());
+    const std::size_t heapAfter = mallinfo2().uordblks;
+    std::cout << "scan memory: " << memory().size() << " files in "
+              << (heapAfter > heapBefore ? (heapAfter - heapBefore) / 1024 : 0) << " KiB\n";
     if (sorvana::Scanner::scanAll(&memory()) != first) {
         std::cerr << "a rescan differs from a first scan\n";
         return 1;
