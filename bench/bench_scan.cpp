@@ -128,6 +128,22 @@ sorvana::Scanner::ScanMemory& memory() {
     return m;
 }
 
+// The window's first scan: what the scan without a memory costs, and filling an empty one. Freeing
+// the memory afterwards is not counted: the window keeps it.
+void BM_FirstScanRemembering(benchmark::State& state) {
+    double cpu = 0, system = 0;
+    for (auto _ : state) {
+        sorvana::Scanner::ScanMemory empty;
+        const double start = cpuSeconds(RUSAGE_SELF), systemStart = systemSeconds(RUSAGE_SELF);
+        benchmark::DoNotOptimize(sorvana::Scanner::scanAll(&empty));
+        cpu += cpuSeconds(RUSAGE_SELF) - start;
+        system += systemSeconds(RUSAGE_SELF) - systemStart;
+    }
+    g_cpu["BM_FirstScanRemembering"] = cpu / double(state.iterations());
+    state.counters["cpu_ms"] = cpu * 1e3 / double(state.iterations());
+    state.counters["sys_ms"] = system * 1e3 / double(state.iterations());
+}
+
 void BM_Rescan(benchmark::State& state) {
     const double start = cpuSeconds(RUSAGE_SELF);
     const double systemStart = systemSeconds(RUSAGE_SELF);
@@ -186,6 +202,7 @@ void pairedRatios(const char* what, const char* workers, std::size_t pairs, bool
 
 BENCHMARK(BM_ScanAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ScanOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_FirstScanRemembering)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_Rescan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_DuSk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -214,6 +231,7 @@ int main(int argc, char** argv) {
                   << reporter.times["BM_ScanAll"] / reporter.times["BM_DuSk"] << "\n";
     for (const auto& [name, what] : {std::pair{"BM_ScanAll", "scan/du CPU ratio (warm cache)"},
                                      std::pair{"BM_ScanOneThread", "scan/du CPU ratio on one thread"},
+                                     std::pair{"BM_FirstScanRemembering", "first scan filling a memory/du CPU ratio"},
                                      std::pair{"BM_Rescan", "rescan/du CPU ratio"}})
         if (g_cpu.count(name) && g_cpu.count("BM_DuSk") && g_cpu["BM_DuSk"] > 0)
             std::cout << what << ": " << g_cpu[name] / g_cpu["BM_DuSk"] << " (" << g_cpu[name] * 1e3
