@@ -163,7 +163,8 @@ void BM_DuSk(benchmark::State& state) {
     const double perRun = (cpuSeconds(RUSAGE_CHILDREN) - start) / double(state.iterations());
     g_cpu["BM_DuSk"] = perRun;
     state.counters["cpu_ms"] = perRun * 1e3;
-    state.counters["sys_ms"] = (systemSeconds(RUSAGE_CHILDREN) - systemStart) * 1e3 / double(state.iterations());
+    state.counters["sys_ms"] =
+        (systemSeconds(RUSAGE_CHILDREN) - systemStart) * 1e3 / double(state.iterations());
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -213,7 +214,8 @@ int main(int argc, char** argv) {
     const std::vector<sorvana::PluginBundle> first = sorvana::Scanner::scanAll();
     // Until the tree has settled a rescan reads it all again; then one scan fills the memory and
     // the next must find what a scan without it finds.
-    std::this_thread::sleep_until(built + sorvana::Scanner::ScanMemory::kSettle + std::chrono::milliseconds(500));
+    std::this_thread::sleep_until(built + sorvana::Scanner::ScanMemory::kSettle +
+                                  std::chrono::milliseconds(500));
     const std::size_t heapBefore = mallinfo2().uordblks;
     sorvana::Scanner::scanAll(&memory());
     const std::size_t heapAfter = mallinfo2().uordblks;
@@ -229,10 +231,11 @@ int main(int argc, char** argv) {
     if (reporter.times.count("BM_ScanAll") && reporter.times.count("BM_DuSk"))
         std::cout << "scan/du ratio (warm cache): "
                   << reporter.times["BM_ScanAll"] / reporter.times["BM_DuSk"] << "\n";
-    for (const auto& [name, what] : {std::pair{"BM_ScanAll", "scan/du CPU ratio (warm cache)"},
-                                     std::pair{"BM_ScanOneThread", "scan/du CPU ratio on one thread"},
-                                     std::pair{"BM_FirstScanRemembering", "first scan filling a memory/du CPU ratio"},
-                                     std::pair{"BM_Rescan", "rescan/du CPU ratio"}})
+    for (const auto& [name, what] :
+         {std::pair{"BM_ScanAll", "scan/du CPU ratio (warm cache)"},
+          std::pair{"BM_ScanOneThread", "scan/du CPU ratio on one thread"},
+          std::pair{"BM_FirstScanRemembering", "first scan filling a memory/du CPU ratio"},
+          std::pair{"BM_Rescan", "rescan/du CPU ratio"}})
         if (g_cpu.count(name) && g_cpu.count("BM_DuSk") && g_cpu["BM_DuSk"] > 0)
             std::cout << what << ": " << g_cpu[name] / g_cpu["BM_DuSk"] << " (" << g_cpu[name] * 1e3
                       << " ms against " << g_cpu["BM_DuSk"] * 1e3 << " ms)\n";

@@ -231,7 +231,8 @@ struct ExecutableFacts {
 struct StampHash {
     std::size_t operator()(const fs::FileStamp& s) const {
         std::uint64_t h = s.inode * 0x9E3779B97F4A7C15u;
-        for (std::uint64_t v : {s.device, std::uint64_t(s.size), std::uint64_t(s.modifiedNs), std::uint64_t(s.changedNs)})
+        for (std::uint64_t v :
+             {s.device, std::uint64_t(s.size), std::uint64_t(s.modifiedNs), std::uint64_t(s.changedNs)})
             h = (h ^ v) * 0x100000001B3u + (h >> 29);
         return std::size_t(h);
     }
@@ -281,7 +282,8 @@ struct ScanMemory::Impl {
     }
 
     template <class T>
-    static void carry(ByStamp<T>& old, ByStamp<T>& next, std::optional<Learnt<T>>& learnt, std::size_t& reused) {
+    static void carry(ByStamp<T>& old, ByStamp<T>& next, std::optional<Learnt<T>>& learnt,
+                      std::size_t& reused) {
         if (!learnt) return;
         reused += !learnt->fresh;
         if (learnt->fresh)
@@ -369,14 +371,15 @@ PluginKind readModuleKind(const fs::OpenFolder& folder, const ScanMemory::Impl* 
     }
     seen.reset();
     const PluginKind kind = moduleKind(folder.readWholeFile(kModuleInfo, kMaxModuleInfoBytes, &seen));
-    if (memory && seen && memory->settled(seen->stamp)) learnt->module = Learnt<PluginKind>{seen->stamp, kind};
+    if (memory && seen && memory->settled(seen->stamp))
+        learnt->module = Learnt<PluginKind>{seen->stamp, kind};
     return kind;
 }
 
 // An executable the walk saw as a regular file in a bundle folder held open, with `walked` what it saw.
-ExecutableFacts readExecutable(const fs::OpenFolder& folder, const std::string& inBundle, const fs::FileStat& walked,
-                               const ScanMemory::Impl* memory, BundleLearnt* learnt,
-                               std::optional<std::vector<std::uint8_t>>& signature) {
+ExecutableFacts readExecutable(const fs::OpenFolder& folder, const std::string& inBundle,
+                               const fs::FileStat& walked, const ScanMemory::Impl* memory,
+                               BundleLearnt* learnt, std::optional<std::vector<std::uint8_t>>& signature) {
     if (memory)
         if (const ExecutableFacts* known = memory->find(memory->executables, walked.stamp)) {
             learnt->executable = Learnt<ExecutableFacts>{walked.stamp, std::nullopt};
@@ -573,9 +576,9 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory*
         jobs.size(),
         [&](std::size_t i) {
             const fs::OpenFolder& folder = folders[jobs[i].folder];
-            ReadBundle r = read(platform::path::joined(folder.path(), jobs[i].relative), &folder,
-                                jobs[i].relative, *jobs[i].root, jobs[i].disabled, remembered,
-                                remembered ? &learnt[i] : nullptr);
+            ReadBundle r =
+                read(platform::path::joined(folder.path(), jobs[i].relative), &folder, jobs[i].relative,
+                     *jobs[i].root, jobs[i].disabled, remembered, remembered ? &learnt[i] : nullptr);
             identities[i] = r.identity;
             box.set(i, std::move(r.bundle));
         },

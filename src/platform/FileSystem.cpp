@@ -1148,8 +1148,8 @@ void walkOpen(int fd, bool owned, bool rewind, const std::string& path, const st
     auto ask = [&](const std::string& relative, TreeFacts::Answer* answer, const FileStat* knownStat) {
         std::vector<std::string_view> parts = text::splitNonEmpty(relative, '/');
         // "." and ".." are never listed: such a way is left unknown.
-        if (parts.empty() || std::any_of(parts.begin(), parts.end(),
-                                         [](std::string_view p) { return p == "." || p == ".."; }))
+        if (parts.empty() ||
+            std::any_of(parts.begin(), parts.end(), [](std::string_view p) { return p == "." || p == ".."; }))
             return;
         asking.push_back(questions.size());
         questions.push_back({std::move(parts), answer, knownStat});

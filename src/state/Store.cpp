@@ -108,7 +108,9 @@ Store::Store(StoreServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), language_(L10n::choice()) {
     // Rescans read again only what changed since the last one.
     if (!services_.scan)
-        services_.scan = [memory = std::make_shared<Scanner::ScanMemory>()] { return Scanner::scanAll(memory.get()); };
+        services_.scan = [memory = std::make_shared<Scanner::ScanMemory>()] {
+            return Scanner::scanAll(memory.get());
+        };
     if (!services_.route) services_.route = Privileged::unavailableRoute();
     if (services_.user.empty()) services_.user = SystemAccess::user();
     if (!services_.isUnlocked)

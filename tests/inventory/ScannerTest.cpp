@@ -510,10 +510,12 @@ TEST_F(ScannerTest, MemoryKeepsOnlySettledFiles) {
     EXPECT_EQ(justNow.size(), 0u);
 
     using namespace std::chrono;
-    const auto tomorrow = duration_cast<seconds>((system_clock::now() + hours(24)).time_since_epoch()).count();
+    const auto tomorrow =
+        duration_cast<seconds>((system_clock::now() + hours(24)).time_since_epoch()).count();
     const timespec times[2] = {{tomorrow, 0}, {tomorrow, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (bundle + "/Contents/MacOS/Fresh").c_str(), times, 0), 0);
-    Scanner::ScanMemory anHourAhead(Scanner::ScanMemory::kSettle, [] { return system_clock::now() + hours(1); });
+    Scanner::ScanMemory anHourAhead(Scanner::ScanMemory::kSettle,
+                                    [] { return system_clock::now() + hours(1); });
     EXPECT_EQ(Scanner::scanAll(&anHourAhead), Scanner::scanAll());
     EXPECT_EQ(anHourAhead.size(), 1u);  // the Info.plist, not the executable
 }
