@@ -9,6 +9,7 @@
 
 #include "inventory/MachO.h"
 #include "inventory/ResultBox.h"
+#include "inventory/ScanMemoryImpl.h"
 #include "inventory/SigningInfo.h"
 #include "inventory/Sizes.h"
 #include "platform/FileSystem.h"
@@ -57,12 +58,6 @@ const std::string* stringValue(const PlistDict& dict, const char* key) {
     auto it = dict.find(key);
     return it == dict.end() ? nullptr : it->second.string();
 }
-
-struct AudioUnitInfo {
-    std::optional<std::string> vendor;
-    std::optional<std::string> name;
-    PluginKind kind = PluginKind::unknown;
-};
 
 AudioUnitInfo readAudioComponent(const PlistDict& info) {
     AudioUnitInfo result;
@@ -197,15 +192,6 @@ std::optional<std::string> vendorFromBundleID(const std::optional<std::string>& 
 
 namespace {
 
-// What an Info.plist tells a scan.
-struct InfoFacts {
-    std::optional<std::string> bundleID;
-    std::optional<std::string> version;
-    std::optional<std::string> executable;
-    AudioUnitInfo au;
-    bool hasMembers = false;  // an Info.plist without any marks its bundle damaged
-};
-
 InfoFacts infoFacts(const PlistDict& info, bool hasMembers) {
     InfoFacts facts;
     if (const auto* id = stringValue(info, "CFBundleIdentifier")) facts.bundleID = *id;
@@ -219,112 +205,11 @@ InfoFacts infoFacts(const PlistDict& info, bool hasMembers) {
     return facts;
 }
 
-// What an executable tells a scan.
-struct ExecutableFacts {
-    std::vector<std::string> archs;
-    bool armUnsigned = false;
-    bool quarantined = false;
-    bool signedInside = false;          // the signature is the executable's own
-    std::optional<std::string> signer;  // of that signature
-};
-
-struct StampHash {
-    std::size_t operator()(const fs::FileStamp& s) const {
-        std::uint64_t h = s.inode * 0x9E3779B97F4A7C15u;
-        for (std::uint64_t v :
-             {s.device, std::uint64_t(s.size), std::uint64_t(s.modifiedNs), std::uint64_t(s.changedNs)})
-            h = (h ^ v) * 0x100000001B3u + (h >> 29);
-        return std::size_t(h);
-    }
-};
-
-template <class T>
-using ByStamp = std::unordered_map<fs::FileStamp, T, StampHash>;
-
-// What reading a bundle learnt for the next scan: a file's stamp with what it told (`fresh`), or
-// only its stamp when the memory already held it.
-template <class T>
-struct Learnt {
-    fs::FileStamp stamp;
-    std::optional<T> fresh;
-};
-
-struct BundleLearnt {
-    std::optional<Learnt<InfoFacts>> info;
-    std::optional<Learnt<PluginKind>> module;
-    std::optional<Learnt<ExecutableFacts>> executable;
-};
-
 std::int64_t nanoseconds(std::chrono::system_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
 }  // namespace
-
-struct ScanMemory::Impl {
-    std::chrono::nanoseconds settle;
-    Clock now;
-    mutable std::mutex use;  // held by the scan using the memory
-    ByStamp<InfoFacts> infos;
-    ByStamp<PluginKind> modules;
-    ByStamp<ExecutableFacts> executables;
-    std::int64_t settledBefore = 0;  // of the scan under way
-    std::size_t reused = 0;          // by the last scan
-
-    // Changed before the scan began, by more than the settling time: a later change leaves a
-    // different stamp.
-    bool settled(const fs::FileStamp& s) const { return std::max(s.modifiedNs, s.changedNs) < settledBefore; }
-
-    template <class T>
-    static const T* find(const ByStamp<T>& map, const fs::FileStamp& stamp) {
-        auto it = map.find(stamp);
-        return it == map.end() ? nullptr : &it->second;
-    }
-
-    template <class T>
-    static void carry(ByStamp<T>& old, ByStamp<T>& next, std::optional<Learnt<T>>& learnt,
-                      std::size_t& reused) {
-        if (!learnt) return;
-        reused += !learnt->fresh;
-        if (learnt->fresh)
-            next.insert_or_assign(learnt->stamp, std::move(*learnt->fresh));
-        else if (auto node = old.extract(learnt->stamp))  // a bundle reached twice is carried once
-            next.insert(std::move(node));
-    }
-
-    // What this scan met becomes the memory; what it did not is forgotten.
-    void keep(std::vector<BundleLearnt>& learnt) {
-        ByStamp<InfoFacts> nextInfos;
-        ByStamp<PluginKind> nextModules;
-        ByStamp<ExecutableFacts> nextExecutables;
-        reused = 0;
-        for (BundleLearnt& l : learnt) {
-            carry(infos, nextInfos, l.info, reused);
-            carry(modules, nextModules, l.module, reused);
-            carry(executables, nextExecutables, l.executable, reused);
-        }
-        infos = std::move(nextInfos);
-        modules = std::move(nextModules);
-        executables = std::move(nextExecutables);
-    }
-};
-
-ScanMemory::ScanMemory(std::chrono::nanoseconds settle, Clock now) : impl_(std::make_unique<Impl>()) {
-    impl_->settle = settle;
-    impl_->now = now ? std::move(now) : Clock([] { return std::chrono::system_clock::now(); });
-}
-
-ScanMemory::~ScanMemory() = default;
-
-std::size_t ScanMemory::size() const {
-    std::lock_guard lock(impl_->use);
-    return impl_->infos.size() + impl_->modules.size() + impl_->executables.size();
-}
-
-std::size_t ScanMemory::reusedLastScan() const {
-    std::lock_guard lock(impl_->use);
-    return impl_->reused;
-}
 
 namespace {
 
@@ -543,6 +428,7 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory*
         inUse = std::unique_lock(memory->impl_->use, std::try_to_lock);
         if (inUse.owns_lock()) {
             remembered = memory->impl_.get();
+            remembered->readFileOnce();
             remembered->settledBefore = nanoseconds(remembered->now()) - remembered->settle.count();
         }
     }

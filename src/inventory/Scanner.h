@@ -33,11 +33,13 @@ inline constexpr unsigned kScanThreads = 6;
 // scan began is not remembered: a second change within the same tick of its file system's clock
 // would leave the stamp as it was. One scan uses it at a time; a scan that finds it in use reads
 // everything. What a scan did not meet again is forgotten.
+// `file`, when given, keeps the memory from one run to the next: the first scan reads it, and each
+// scan that changed the memory writes it again (whole, in one step).
 class ScanMemory {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
     static constexpr std::chrono::seconds kSettle{2};
-    explicit ScanMemory(std::chrono::nanoseconds settle = kSettle, Clock now = {});
+    explicit ScanMemory(std::string file = {}, std::chrono::nanoseconds settle = kSettle, Clock now = {});
     ~ScanMemory();
     ScanMemory(const ScanMemory&) = delete;
     ScanMemory& operator=(const ScanMemory&) = delete;
@@ -52,6 +54,9 @@ private:
     friend std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory* memory);
     std::unique_ptr<Impl> impl_;
 };
+
+// The memory's file in the configured home's Library/Caches/Sorvana.
+std::string defaultMemoryFile();
 
 // Every bundle of every root, in root order (active folder, then disabled folder), in the order
 // found. Blocks until all bundles are read; reads them on up to kScanThreads worker threads.

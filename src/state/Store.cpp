@@ -108,7 +108,7 @@ Store::Store(StoreServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), language_(L10n::choice()) {
     // Rescans read again only what changed since the last one.
     if (!services_.scan)
-        services_.scan = [memory = std::make_shared<Scanner::ScanMemory>()] {
+        services_.scan = [memory = std::make_shared<Scanner::ScanMemory>(Scanner::defaultMemoryFile())] {
             return Scanner::scanAll(memory.get());
         };
     if (!services_.route) services_.route = Privileged::unavailableRoute();

@@ -431,7 +431,7 @@ TEST_F(ScannerTest, ResultOrderFollowsRootsNotThreads) {
 // settled.
 class ScanMemoryTest : public ScannerTest {
 protected:
-    Scanner::ScanMemory memory{Scanner::ScanMemory::kSettle,
+    Scanner::ScanMemory memory{{}, Scanner::ScanMemory::kSettle,
                                [] { return std::chrono::system_clock::now() + std::chrono::hours(1); }};
 };
 
@@ -514,7 +514,7 @@ TEST_F(ScannerTest, MemoryKeepsOnlySettledFiles) {
         duration_cast<seconds>((system_clock::now() + hours(24)).time_since_epoch()).count();
     const timespec times[2] = {{tomorrow, 0}, {tomorrow, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (bundle + "/Contents/MacOS/Fresh").c_str(), times, 0), 0);
-    Scanner::ScanMemory anHourAhead(Scanner::ScanMemory::kSettle,
+    Scanner::ScanMemory anHourAhead({}, Scanner::ScanMemory::kSettle,
                                     [] { return system_clock::now() + hours(1); });
     EXPECT_EQ(Scanner::scanAll(&anHourAhead), Scanner::scanAll());
     EXPECT_EQ(anHourAhead.size(), 1u);  // the Info.plist, not the executable
