@@ -50,7 +50,8 @@ std::optional<PluginKind> kindFrom(const platform::JsonValue* value) {
 }
 
 // A member that may be missing or null; false when it is there as anything but text.
-bool optionalText(const platform::JsonValue& object, const std::string& key, std::optional<std::string>& out) {
+bool optionalText(const platform::JsonValue& object, const std::string& key,
+                  std::optional<std::string>& out) {
     const platform::JsonValue* value = object.find(key);
     if (!value || value->isNull()) return true;
     if (!value->string()) return false;
@@ -114,8 +115,8 @@ bool readMemoryLine(std::string_view line, ScanMemory::Impl& into) {
         if (!auKind || !optionalText(*json, "id", facts.bundleID) ||
             !optionalText(*json, "version", facts.version) ||
             !optionalText(*json, "executable", facts.executable) ||
-            !optionalText(*json, "auVendor", facts.au.vendor) || !optionalText(*json, "auName", facts.au.name) ||
-            !flag(*json, "members", facts.hasMembers))
+            !optionalText(*json, "auVendor", facts.au.vendor) ||
+            !optionalText(*json, "auName", facts.au.name) || !flag(*json, "members", facts.hasMembers))
             return false;
         facts.au.kind = *auKind;
         into.infos.insert_or_assign(*stamp, std::move(facts));
@@ -135,7 +136,8 @@ bool readMemoryLine(std::string_view line, ScanMemory::Impl& into) {
             if (!arch.string()) return false;
             facts.archs.push_back(*arch.string());
         }
-        if (!flag(*json, "armUnsigned", facts.armUnsigned) || !flag(*json, "quarantined", facts.quarantined) ||
+        if (!flag(*json, "armUnsigned", facts.armUnsigned) ||
+            !flag(*json, "quarantined", facts.quarantined) ||
             !flag(*json, "signedInside", facts.signedInside) || !optionalText(*json, "signer", facts.signer))
             return false;
         into.executables.insert_or_assign(*stamp, std::move(facts));
@@ -158,7 +160,8 @@ void ScanMemory::Impl::readFileOnce() {
     if (nextLine() != kHeader) return;
     std::size_t unreadable = 0;
     while (!rest.empty())
-        if (const std::string_view line = nextLine(); !line.empty() && !readMemoryLine(line, *this)) ++unreadable;
+        if (const std::string_view line = nextLine(); !line.empty() && !readMemoryLine(line, *this))
+            ++unreadable;
     if (unreadable)
         platform::log::warning(platform::log::Area::inventory,
                                "lines of the scan memory could not be read: " + std::to_string(unreadable));
@@ -208,7 +211,8 @@ void ScanMemory::Impl::keep(std::vector<BundleLearnt>& learnt) {
     for (const auto& [stamp, facts] : executables) content += memoryLine(stamp, facts) + '\n';
     const std::string folder(platform::path::parent(file));
     if (!fs::createDirectory(folder) || !fs::writeFileAtomically(file, content))
-        platform::log::warning(platform::log::Area::inventory, "the scan memory could not be written: " + file);
+        platform::log::warning(platform::log::Area::inventory,
+                               "the scan memory could not be written: " + file);
 }
 
 std::string defaultMemoryFile() {

@@ -13,6 +13,7 @@
 #include "demo/TreeBuilder.h"
 #include "inventory/Scanner.h"
 #include "l10n/L10n.h"
+#include "platform/FileSystem.h"
 #include "platform/Plist.h"
 #include "support/Pipes.h"
 #include "support/Privileges.h"
@@ -431,8 +432,9 @@ TEST_F(ScannerTest, ResultOrderFollowsRootsNotThreads) {
 // settled.
 class ScanMemoryTest : public ScannerTest {
 protected:
-    Scanner::ScanMemory memory{{}, Scanner::ScanMemory::kSettle,
-                               [] { return std::chrono::system_clock::now() + std::chrono::hours(1); }};
+    Scanner::ScanMemory memory{{}, Scanner::ScanMemory::kSettle, [] {
+                                   return std::chrono::system_clock::now() + std::chrono::hours(1);
+                               }};
 };
 
 TEST_F(ScanMemoryTest, RescanOfAnUnchangedTreeReadsNothingAgain) {
@@ -518,6 +520,81 @@ TEST_F(ScannerTest, MemoryKeepsOnlySettledFiles) {
                                     [] { return system_clock::now() + hours(1); });
     EXPECT_EQ(Scanner::scanAll(&anHourAhead), Scanner::scanAll());
     EXPECT_EQ(anHourAhead.size(), 1u);  // the Info.plist, not the executable
+}
+
+// The memory's file carries it to the next run; whatever the file holds, a scan gives what a scan
+// without it gives, and takes only the lines that are whole.
+TEST_F(ScanMemoryTest, FileCarriesTheMemoryToTheNextRun) {
+    demo::buildDemoInventory(builder);
+    const auto fresh = Scanner::scanAll();
+    const std::string file = tmp.user("Library/Caches/Sorvana/bundles.cache");
+    auto anHourAhead = [] { return std::chrono::system_clock::now() + std::chrono::hours(1); };
+    std::size_t remembered = 0;
+    {
+        Scanner::ScanMemory first(file, Scanner::ScanMemory::kSettle, anHourAhead);
+        EXPECT_EQ(Scanner::scanAll(&first), fresh);
+        remembered = first.size();
+    }
+    const std::string saved = platform::fs::readWholeFile(file, 64u << 20).value_or("");
+    std::vector<std::string> lines;
+    for (std::string_view rest = saved; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    ASSERT_EQ(lines.size(), remembered + 1);  // and its header
+
+    auto body = [&](std::size_t from) {
+        std::string out;
+        for (std::size_t i = from; i < lines.size(); ++i) out += lines[i] + "\n";
+        return out;
+    };
+    const std::string wholeLine = lines[1];
+    struct Row {
+        const char* what;
+        std::string content;
+        std::size_t reused;
+    };
+    const std::vector<Row> rows = {
+        {"as written", saved, remembered},
+        {"another version's header", "sorvana-bundles 0\n" + body(1), 0},
+        {"no header", body(1), 0},
+        {"empty", "", 0},
+        {"cut off inside a line",
+         lines[0] + "\n" + wholeLine + "\n" + wholeLine.substr(0, wholeLine.size() / 2), 1},
+        {"lines that are not the memory's",
+         lines[0] + "\n[1,2]\n{}\nnot json\n" + wholeLine + "\n" +
+             R"({"file":"info","stamp":"1 2 3","members":true,"auKind":"effect"})"
+             "\n" +
+             R"({"file":"module","stamp":"1 2 3 4 5 6","kind":"effect"})"
+             "\n" +
+             R"({"file":"executable","stamp":"99999999999999999999999 2 3 4 5","archs":[]})"
+             "\n" +
+             R"({"file":"module","stamp":"1 2 3 4 5","kind":"loud"})"
+             "\n" +
+             R"({"file":"info","stamp":"1 2 3 4 5","id":7,"members":true,"auKind":"effect"})"
+             "\n" +
+             R"({"file":"executable","stamp":"1 2 3 4 5","archs":[1],"armUnsigned":false,"quarantined":false,"signedInside":false})"
+             "\n",
+         1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        tmp.write(file, r.content);
+        Scanner::ScanMemory next(file, Scanner::ScanMemory::kSettle, anHourAhead);
+        EXPECT_EQ(Scanner::scanAll(&next), fresh);
+        EXPECT_EQ(next.reusedLastScan(), r.reused);
+        // What the scan learnt is written back whole.
+        EXPECT_EQ(platform::fs::readWholeFile(file, 64u << 20).value_or("").size(), saved.size());
+    }
+
+    // A file that cannot be written costs the next run its memory, never this scan.
+    const std::string blocked = tmp.user("Library/Caches/NotAFolder");
+    tmp.write(blocked, "x");
+    Scanner::ScanMemory unwritable(blocked + "/bundles.cache", Scanner::ScanMemory::kSettle, anHourAhead);
+    EXPECT_EQ(Scanner::scanAll(&unwritable), fresh);
+    EXPECT_EQ(Scanner::scanAll(&unwritable), fresh);
+    EXPECT_EQ(unwritable.reusedLastScan(), remembered);
 }
 
 TEST(ScannerRules, VendorFromBundleID) {
