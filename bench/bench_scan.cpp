@@ -144,6 +144,28 @@ void BM_FirstScanRemembering(benchmark::State& state) {
     state.counters["sys_ms"] = system * 1e3 / double(state.iterations());
 }
 
+// The window's scan at launch: the memory read from the file the run before wrote, then the scan.
+std::string g_memoryFile;
+
+void BM_LaunchScan(benchmark::State& state) {
+    double cpu = 0, system = 0;
+    std::size_t reused = 0;
+    for (auto _ : state) {
+        const double start = cpuSeconds(RUSAGE_SELF), systemStart = systemSeconds(RUSAGE_SELF);
+        {
+            sorvana::Scanner::ScanMemory fromFile(g_memoryFile);
+            benchmark::DoNotOptimize(sorvana::Scanner::scanAll(&fromFile));
+            reused = fromFile.reusedLastScan();
+            cpu += cpuSeconds(RUSAGE_SELF) - start;
+            system += systemSeconds(RUSAGE_SELF) - systemStart;
+        }
+    }
+    g_cpu["BM_LaunchScan"] = cpu / double(state.iterations());
+    state.counters["cpu_ms"] = cpu * 1e3 / double(state.iterations());
+    state.counters["sys_ms"] = system * 1e3 / double(state.iterations());
+    state.counters["reused"] = double(reused);
+}
+
 void BM_Rescan(benchmark::State& state) {
     const double start = cpuSeconds(RUSAGE_SELF);
     const double systemStart = systemSeconds(RUSAGE_SELF);
@@ -204,6 +226,7 @@ void pairedRatios(const char* what, const char* workers, std::size_t pairs, bool
 BENCHMARK(BM_ScanAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ScanOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_FirstScanRemembering)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LaunchScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_Rescan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_DuSk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -225,6 +248,17 @@ int main(int argc, char** argv) {
         std::cerr << "a rescan differs from a first scan\n";
         return 1;
     }
+    g_memoryFile = g_root + "/bundles.cache";
+    {
+        sorvana::Scanner::ScanMemory writer(g_memoryFile);
+        sorvana::Scanner::scanAll(&writer);
+        sorvana::Scanner::ScanMemory reader(g_memoryFile);
+        if (sorvana::Scanner::scanAll(&reader) != first) {
+            std::cerr << "a scan with the memory's file differs from a first scan\n";
+            return 1;
+        }
+        std::cout << "scan memory's file: " << std::filesystem::file_size(g_memoryFile) / 1024 << " KiB\n";
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -235,6 +269,7 @@ int main(int argc, char** argv) {
          {std::pair{"BM_ScanAll", "scan/du CPU ratio (warm cache)"},
           std::pair{"BM_ScanOneThread", "scan/du CPU ratio on one thread"},
           std::pair{"BM_FirstScanRemembering", "first scan filling a memory/du CPU ratio"},
+          std::pair{"BM_LaunchScan", "scan at launch with the memory's file/du CPU ratio"},
           std::pair{"BM_Rescan", "rescan/du CPU ratio"}})
         if (g_cpu.count(name) && g_cpu.count("BM_DuSk") && g_cpu["BM_DuSk"] > 0)
             std::cout << what << ": " << g_cpu[name] / g_cpu["BM_DuSk"] << " (" << g_cpu[name] * 1e3
