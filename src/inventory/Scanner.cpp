@@ -5,7 +5,6 @@
 #include <mutex>
 #include <set>
 #include <tuple>
-#include <unordered_map>
 
 #include "inventory/MachO.h"
 #include "inventory/ResultBox.h"
@@ -208,10 +207,6 @@ InfoFacts infoFacts(const PlistDict& info, bool hasMembers) {
 std::int64_t nanoseconds(std::chrono::system_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
-
-}  // namespace
-
-namespace {
 
 // A bundle as read, and the identity of the item its path leads to (links followed), when known.
 struct ReadBundle {
