@@ -128,12 +128,14 @@ sorvana::Scanner::ScanMemory& memory() {
     return m;
 }
 
-// The window's first scan: what the scan without a memory costs, and filling an empty one. Freeing
-// the memory afterwards is not counted: the window keeps it.
+// The window's first run: what the scan without a memory costs, filling an empty one and writing
+// its file. Freeing the memory afterwards is not counted: the window keeps it.
 void BM_FirstScanRemembering(benchmark::State& state) {
     double cpu = 0, system = 0;
+    const std::string file = g_root + "/first-run.cache";
     for (auto _ : state) {
-        sorvana::Scanner::ScanMemory empty;
+        std::filesystem::remove(file);
+        sorvana::Scanner::ScanMemory empty(file);
         const double start = cpuSeconds(RUSAGE_SELF), systemStart = systemSeconds(RUSAGE_SELF);
         benchmark::DoNotOptimize(sorvana::Scanner::scanAll(&empty));
         cpu += cpuSeconds(RUSAGE_SELF) - start;
