@@ -150,18 +150,10 @@ void ScanMemory::Impl::readFileOnce() {
     if (std::exchange(fileRead, true) || file.empty()) return;
     const std::optional<std::string> bytes = fs::readWholeFile(file, kMaxFileBytes);
     if (!bytes) return;
-    std::string_view rest = *bytes;
-    auto nextLine = [&rest] {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        return line;
-    };
-    if (nextLine() != kHeader) return;
+    const std::vector<std::string_view> lines = platform::text::splitNonEmpty(*bytes, '\n');
+    if (lines.empty() || lines.front() != kHeader) return;
     std::size_t unreadable = 0;
-    while (!rest.empty())
-        if (const std::string_view line = nextLine(); !line.empty() && !readMemoryLine(line, *this))
-            ++unreadable;
+    for (std::size_t i = 1; i < lines.size(); ++i) unreadable += !readMemoryLine(lines[i], *this);
     if (unreadable)
         platform::log::warning(platform::log::Area::inventory,
                                "lines of the scan memory could not be read: " + std::to_string(unreadable));

@@ -219,41 +219,26 @@ std::optional<fs::FileStat> regularOnly(std::optional<fs::FileStat> stat) {
     return stat;
 }
 
-// The Info.plist of a bundle folder held open: from the memory when its stamp is known there.
-InfoFacts readInfo(const fs::OpenFolder& folder, const ScanMemory::Impl* memory, BundleLearnt* learnt,
-                   std::optional<fs::FileStat>& seen) {
+// A file below a bundle folder held open, told by `read` (which reads it and fills `seen` with what
+// it opened) or, when its stamp is known there, by the memory's `part`; `slot` takes what this
+// reading learns of it.
+template <class T, class Read>
+T throughMemory(const fs::OpenFolder& folder, const char* relative, const ScanMemory::Impl* memory,
+                ByStamp<T> ScanMemory::Impl::*part, BundleLearnt* learnt,
+                std::optional<Learnt<T>> BundleLearnt::*slot, std::optional<fs::FileStat>& seen, Read read) {
     // A first scan asks nothing it would not ask anyway.
-    if (memory && !memory->infos.empty()) {
-        seen = regularOnly(folder.statIn(kInfoPlist));
+    if (memory && !(memory->*part).empty()) {
+        seen = regularOnly(folder.statIn(relative));
         if (seen)
-            if (const InfoFacts* known = memory->find(memory->infos, seen->stamp)) {
-                learnt->info = Learnt<InfoFacts>{seen->stamp, std::nullopt};
+            if (const T* known = memory->find(memory->*part, seen->stamp)) {
+                learnt->*slot = Learnt<T>{seen->stamp, std::nullopt};
                 return *known;
             }
     }
     seen.reset();
-    InfoFacts facts;
-    if (auto selection = platform::readPlistMembers(folder, kInfoPlist, kInfoKeys, &seen))
-        facts = infoFacts(selection->members, selection->memberCount > 0);
-    if (memory && seen && memory->settled(seen->stamp)) learnt->info = Learnt<InfoFacts>{seen->stamp, facts};
+    T facts = read(seen);
+    if (memory && seen && memory->settled(seen->stamp)) learnt->*slot = Learnt<T>{seen->stamp, facts};
     return facts;
-}
-
-PluginKind readModuleKind(const fs::OpenFolder& folder, const ScanMemory::Impl* memory, BundleLearnt* learnt,
-                          std::optional<fs::FileStat>& seen) {
-    if (memory && !memory->modules.empty()) {
-        seen = regularOnly(folder.statIn(kModuleInfo));
-        if (seen)
-            if (const PluginKind* known = memory->find(memory->modules, seen->stamp)) {
-                learnt->module = Learnt<PluginKind>{seen->stamp, std::nullopt};
-                return *known;
-            }
-    }
-    seen.reset();
-    const PluginKind kind = moduleKind(folder.readWholeFile(kModuleInfo, kMaxModuleInfoBytes, &seen));
-    if (memory && seen && memory->settled(seen->stamp))
-        learnt->module = Learnt<PluginKind>{seen->stamp, kind};
-    return kind;
 }
 
 // An executable the walk saw as a regular file in a bundle folder held open, with `walked` what it saw.
@@ -310,7 +295,14 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
     // damaged bundle.
     InfoFacts info;
     if (folder) {
-        info = readInfo(*folder, memory, learnt, seen);
+        info = throughMemory(
+            *folder, kInfoPlist, memory, &ScanMemory::Impl::infos, learnt, &BundleLearnt::info, seen,
+            [&](std::optional<fs::FileStat>& opened) {
+                InfoFacts facts;
+                if (auto selection = platform::readPlistMembers(*folder, kInfoPlist, kInfoKeys, &opened))
+                    facts = infoFacts(selection->members, selection->memberCount > 0);
+                return facts;
+            });
     } else {
         const PlistDict dict = platform::readPlistDictionary(url + "/" + kInfoPlist).value_or(PlistDict{});
         info = infoFacts(dict, !dict.empty());
@@ -326,7 +318,13 @@ ReadBundle read(const std::string& url, const fs::OpenFolder* parent, const std:
     b.kind = info.au.kind;
     if (b.kind == PluginKind::unknown && root.format == PluginFormat::vst3) {
         seen.reset();
-        b.kind = folder ? readModuleKind(*folder, memory, learnt, seen) : vst3Kind(url);
+        b.kind = folder ? throughMemory(*folder, kModuleInfo, memory, &ScanMemory::Impl::modules, learnt,
+                                        &BundleLearnt::module, seen,
+                                        [&](std::optional<fs::FileStat>& opened) {
+                                            return moduleKind(folder->readWholeFile(
+                                                kModuleInfo, kMaxModuleInfoBytes, &opened));
+                                        })
+                        : vst3Kind(url);
         keep(kModuleInfo, seen);
     }
 
