@@ -17,7 +17,7 @@ namespace {
 // The number goes up whenever what a scan takes from these files changes: an older file is then
 // read as no file at all.
 constexpr std::string_view kHeader = "sorvana-bundles 1";
-// Far above the 10,000 bundles of a large studio (about 4 MB).
+// Far above the 10,000 bundles of a large studio (about 5 MB).
 constexpr std::size_t kMaxFileBytes = 64u << 20;
 
 std::string stampText(const fs::FileStamp& s) {
@@ -66,13 +66,18 @@ bool flag(const platform::JsonValue& object, const std::string& key, bool& out) 
     return true;
 }
 
+// Every line opens with the kind of file and its stamp, which readMemoryLine reads first.
+platform::JsonObjectWriter lineOf(std::string_view file, const fs::FileStamp& stamp) {
+    platform::JsonObjectWriter w;
+    w.field("file", file).field("stamp", stampText(stamp));
+    return w;
+}
+
 }  // namespace
 
 std::string memoryLine(const fs::FileStamp& stamp, const InfoFacts& facts) {
-    platform::JsonObjectWriter w;
-    w.field("file", "info")
-        .field("stamp", stampText(stamp))
-        .field("id", facts.bundleID)
+    platform::JsonObjectWriter w = lineOf("info", stamp);
+    w.field("id", facts.bundleID)
         .field("version", facts.version)
         .field("executable", facts.executable)
         .field("auVendor", facts.au.vendor)
@@ -83,16 +88,12 @@ std::string memoryLine(const fs::FileStamp& stamp, const InfoFacts& facts) {
 }
 
 std::string memoryLine(const fs::FileStamp& stamp, PluginKind kind) {
-    platform::JsonObjectWriter w;
-    w.field("file", "module").field("stamp", stampText(stamp)).field("kind", PluginKinds::caseName(kind));
-    return w.str();
+    return lineOf("module", stamp).field("kind", PluginKinds::caseName(kind)).str();
 }
 
 std::string memoryLine(const fs::FileStamp& stamp, const ExecutableFacts& facts) {
-    platform::JsonObjectWriter w;
-    w.field("file", "executable")
-        .field("stamp", stampText(stamp))
-        .field("archs", facts.archs)
+    platform::JsonObjectWriter w = lineOf("executable", stamp);
+    w.field("archs", facts.archs)
         .field("armUnsigned", facts.armUnsigned)
         .field("quarantined", facts.quarantined)
         .field("signedInside", facts.signedInside)

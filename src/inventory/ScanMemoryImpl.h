@@ -100,12 +100,11 @@ struct ScanMemory::Impl {
     void keep(std::vector<BundleLearnt>& learnt);
 };
 
-// One remembered file as one line of the memory's file, and back; no value for a line that is not
-// one (the file is the user's to damage).
+// One remembered file as one line of the memory's file.
 std::string memoryLine(const platform::fs::FileStamp& stamp, const InfoFacts& facts);
 std::string memoryLine(const platform::fs::FileStamp& stamp, PluginKind kind);
 std::string memoryLine(const platform::fs::FileStamp& stamp, const ExecutableFacts& facts);
-// Reads a line into the memory; false when it is not one.
+// Reads a line into the memory; false when it is not one (the file is the user's to damage).
 bool readMemoryLine(std::string_view line, ScanMemory::Impl& into);
 
 }  // namespace sorvana::Scanner
