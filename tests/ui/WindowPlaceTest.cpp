@@ -71,6 +71,25 @@ TEST_F(WindowPlaceTest, SizeSplitAndEntryComeBackAtTheNextLaunch) {
     EXPECT_LE(detailWidth(*second), 400);
 }
 
+// However the placeholder comes back (a product let go, another view and back), it stands as
+// narrow as at launch, measured by itself and not by what the detail showed before it.
+TEST_F(WindowPlaceTest, ThePlaceholderStandsAsNarrowAfterAProduct) {
+    scan({Bundle("Alpha", "Acme"), Bundle("Beta", "Bolt")});
+    auto w = open(platform::memoryPreferences());
+    w->resize(1200, 640);
+    QApplication::processEvents();
+    const int atLaunch = detailWidth(*w);
+    ASSERT_GT(atLaunch, 0);
+    w->state().setSelection({firstId(*w)});
+    ASSERT_GT(detailWidth(*w), atLaunch);
+    w->state().setSelection({});
+    EXPECT_EQ(detailWidth(*w), atLaunch);
+    w->state().setSelection({firstId(*w)});
+    w->state().setEntry(SidebarItem::leftovers());
+    w->state().setEntry(SidebarItem::all());
+    EXPECT_EQ(detailWidth(*w), atLaunch);
+}
+
 TEST_F(WindowPlaceTest, UnreadablePreferencesGiveTheFirstLaunchsWindow) {
     scan({Bundle("Alpha", "Acme")});
     auto fresh = open(platform::memoryPreferences());

@@ -14,7 +14,7 @@ namespace sorvana::ui {
 
 namespace {
 constexpr int kMargin = 20;  // around the placeholder and the several products; the detail pads itself
-constexpr int kHintTextWidth = 230;
+constexpr int kHintTextWidth = 200;
 }
 
 DetailColumn::DetailColumn(WindowState& state, QWidget* parent) : QWidget(parent), state_(state) {
@@ -46,7 +46,14 @@ void DetailColumn::update() {
     delete placeholder_;
     // Narrow, so that the column can step back and leave the room to the table.
     placeholder_ = new Placeholder(content.symbol, qs(content.title), qs(content.text), this, kHintTextWidth);
-    layout()->addWidget(placeholder_);
+    place(placeholder_);
+}
+
+// Shown at once rather than with the layout's next turn, so that its size counts from now on.
+void DetailColumn::place(QWidget* content) {
+    layout()->addWidget(content);
+    content->show();
+    emit contentReplaced();
 }
 
 // Kept while the product's bundles are the same ones, so a rescan does not undo the ticks; other
@@ -72,7 +79,7 @@ bool DetailColumn::showProduct(const DetailContent& content) {
     productDetail_ = new ProductDetail(
         std::move(model), [this](const std::string& path) { state_.reveal(path); }, this);
     layout()->setContentsMargins(0, 0, 0, 0);
-    layout()->addWidget(productDetail_);
+    place(productDetail_);
     return true;
 }
 
@@ -97,7 +104,7 @@ bool DetailColumn::showMulti(const DetailContent& content) {
     multi_ = new MultiDetailView(
         store, MultiDetail(store, subject, content.title, content.products, item),
         [this](const std::string& path) { state_.reveal(path); }, this);
-    layout()->addWidget(multi_);
+    place(multi_);
     return true;
 }
 

@@ -22,8 +22,13 @@ public:
     MultiDetailView* multiDetail() const { return multi_; }
     QString title() const;  // of whatever the column shows
 
+signals:
+    // Another kind of content took the column's place: how narrow it may stand has changed.
+    void contentReplaced();
+
 private:
     void update();
+    void place(QWidget* content);
     bool showProduct(const DetailContent& content);
     bool showMulti(const DetailContent& content);
 

@@ -186,10 +186,6 @@ MainWindow::MainWindow(Store& store, WindowServices services, QWidget* parent)
     connect(asked_, &Questions::askedChanged, this, &MainWindow::showQuestion);
     for (auto signal : {&WindowState::selectionChanged, &WindowState::entryChanged})
         connect(state_, signal, this, &MainWindow::updateCommands);
-    for (auto signal : {&WindowState::selectionChanged, &WindowState::entryChanged})
-        connect(state_, signal, this, [this] { fitDetail(); });
-    for (auto signal : {&Store::markedChanged, &Store::productsChanged})
-        connect(&store_, signal, this, [this] { fitDetail(); });
     connect(&store_, &Store::productsChanged, this, &MainWindow::fitSidebar);
     connect(state_, &WindowState::entryChanged, this,
             [this] { services_.preferences->setString(kEntryKey, EntryText::of(state_->entryOrAll())); });
@@ -410,6 +406,8 @@ void MainWindow::retranslate() {
     detail_ = new DetailColumn(*state_, panes_);
     panes_->addWidget(content_);
     panes_->addWidget(detail_);
+    // Once the detail shows what changed: the width it needs is its new content's.
+    connect(detail_, &DetailColumn::contentReplaced, this, [this] { fitDetail(); });
     connect(content_->banner(), &UnlockBanner::authoriseAsked, this,
             [this] { asked_->setAsked(Question::unlock, true); });
     // Room goes to the table first: its columns need about 800 points before they squeeze.
