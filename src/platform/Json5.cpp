@@ -2,11 +2,11 @@
 
 #include <QChar>
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
+#include "platform/Decimal.h"
 #include "platform/Text.h"
 
 namespace sorvana::platform {
@@ -420,12 +420,11 @@ private:
                 exponent = exponent * 10 + (s_[i] - '0');
             if (negative) exponent = -exponent;
         }
-        double v = 0;
-        const auto [ptr, ec] = std::from_chars(s_.data() + start, s_.data() + pos_, v);
-        if (ec == std::errc::result_out_of_range)
+        const text::DecimalRead read = text::readDecimal(s_.substr(start, pos_ - start));
+        if (read.status == text::DecimalStatus::outOfRange)
             return outOfRangeValue(s_.substr(intStart, intCount), s_.substr(fracStart, fracCount), exponent);
-        if (ec != std::errc() || ptr != s_.data() + pos_) return std::nullopt;
-        return v;
+        if (read.status != text::DecimalStatus::ok || read.length != pos_ - start) return std::nullopt;
+        return read.value;
     }
 
     std::optional<double> number() {
