@@ -21,6 +21,7 @@
 
 #include "platform/MoveAcross.h"
 #include "platform/PathText.h"
+#include "platform/StatTimes.h"
 #include "platform/Text.h"
 
 #if defined(__APPLE__)
@@ -111,11 +112,7 @@ std::optional<std::chrono::system_clock::time_point> clockTime(const timespec& t
 }
 
 std::optional<std::chrono::system_clock::time_point> modifiedTime(const struct stat& st) {
-#if defined(__APPLE__)
-    return clockTime(st.st_mtimespec);
-#else
-    return clockTime(st.st_mtim);
-#endif
+    return clockTime(modificationTime(st));
 }
 
 FileStat toFileStat(const struct stat& st) {
@@ -132,13 +129,8 @@ FileStat toFileStat(const struct stat& st) {
     info.allocatedBytes = static_cast<std::int64_t>(st.st_blocks) * 512;
     info.logicalBytes = static_cast<std::int64_t>(st.st_size);
     info.modified = modifiedTime(st);
-#if defined(__APPLE__)
-    const timespec& m = st.st_mtimespec;
-    const timespec& c = st.st_ctimespec;
-#else
-    const timespec& m = st.st_mtim;
-    const timespec& c = st.st_ctim;
-#endif
+    const timespec& m = modificationTime(st);
+    const timespec& c = changeTime(st);
     // Wrapping past 2262 only makes two stamps differ less often; they are compared, never read.
     auto ns = [](const timespec& t) {
         return std::int64_t(std::uint64_t(t.tv_sec) * 1000000000u + std::uint64_t(t.tv_nsec));
@@ -314,14 +306,7 @@ Outcome<void> checkRemovable(const std::string& item) {
 }
 
 void copyTimes(int dirFd, const std::string& path, const struct stat& st, int flags) {
-    timespec times[2];
-#if defined(__APPLE__)
-    times[0] = st.st_atimespec;
-    times[1] = st.st_mtimespec;
-#else
-    times[0] = st.st_atim;
-    times[1] = st.st_mtim;
-#endif
+    const timespec times[2] = {accessTime(st), modificationTime(st)};
     utimensat(dirFd, path.c_str(), times, flags);
 }
 

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/StatTimes.h"
+
 namespace sorvana::platform::fs {
 
 namespace {
@@ -24,11 +26,7 @@ std::optional<ItemIdentity> identify(const std::string& path) {
     id.type = typeOf(st.st_mode);
     if (id.type == ItemIdentity::Type::file) {
         id.size = static_cast<std::int64_t>(st.st_size);
-#if defined(__APPLE__)
-        const timespec& m = st.st_mtimespec;
-#else
-        const timespec& m = st.st_mtim;
-#endif
+        const timespec& m = fs::modificationTime(st);
         id.modifiedNs = static_cast<std::int64_t>(m.tv_sec) * 1'000'000'000 + m.tv_nsec;
     }
     return id;

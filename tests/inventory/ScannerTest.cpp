@@ -15,6 +15,7 @@
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
 #include "platform/Plist.h"
+#include "platform/StatTimes.h"
 #include "support/Pipes.h"
 #include "support/Privileges.h"
 #include "support/TempRoot.h"
@@ -375,7 +376,7 @@ TEST_F(ScannerTest, BundleDatesPastTheClockRangeAreRightOrEmpty) {
     ASSERT_EQ(utimensat(AT_FDCWD, bundle.c_str(), times, 0), 0);
     struct stat st {};
     ASSERT_EQ(::stat(bundle.c_str(), &st), 0);
-    if (st.st_mtim.tv_sec != year2300.count()) GTEST_SKIP() << "the file system cannot keep a date in 2300";
+    if (platform::fs::modificationTime(st).tv_sec != year2300.count()) GTEST_SKIP() << "the file system cannot keep a date in 2300";
 
     // Where the clock can hold the date (a Mac counts microseconds), it is kept exactly.
     std::optional<system_clock::time_point> expected;

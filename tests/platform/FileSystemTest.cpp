@@ -14,6 +14,7 @@
 
 #include "TreeSnapshot.h"
 #include "platform/FileSystem.h"
+#include "platform/StatTimes.h"
 #include "support/Pipes.h"
 #include "support/Privileges.h"
 #include "support/TempRoot.h"
@@ -707,7 +708,7 @@ TEST_F(FileSystemTest, DatesPastTheClockRangeAreRightOrEmpty) {
     ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    if (st.st_mtim.tv_sec != year2300.count()) GTEST_SKIP() << "the file system cannot keep a date in 2300";
+    if (platform::fs::modificationTime(st).tv_sec != year2300.count()) GTEST_SKIP() << "the file system cannot keep a date in 2300";
 
     // Where the clock can hold the date (a Mac counts microseconds), it is kept exactly.
     std::optional<system_clock::time_point> expected;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/StatTimes.h"
+
 namespace sorvana::test {
 
 using TreeSnapshot = std::map<std::string, std::string>;
@@ -24,11 +26,7 @@ inline void snapshotInto(TreeSnapshot& out, const std::string& path, const std::
         out[relative] = "missing";
         return;
     }
-#if defined(__APPLE__)
-    const timespec& modified = st.st_mtimespec;
-#else
-    const timespec& modified = st.st_mtim;
-#endif
+    const timespec& modified = platform::fs::modificationTime(st);
     std::ostringstream line;
     line << std::oct << (st.st_mode & 07777) << std::dec << " @" << modified.tv_sec << "." << modified.tv_nsec
          << " ";
