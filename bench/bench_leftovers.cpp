@@ -2,6 +2,7 @@
 // them), against running the same package-tool calls one after another. The scan runs them on
 // the worker threads; the ratio of the two times is printed at the end.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // Related-file search for one product on a demo tree whose search spots hold a few thousand
 // children (other makers' folders, preference files, caches).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>

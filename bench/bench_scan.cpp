@@ -6,7 +6,11 @@
 // in the folders). Each run also shows its system time (sys_ms): what the kernel's part costs,
 // against what the reading itself does.
 #include <benchmark/benchmark.h>
+#if defined(__APPLE__)
+#include <malloc/malloc.h>
+#else
 #include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -232,6 +236,17 @@ BENCHMARK(BM_LaunchScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 BENCHMARK(BM_Rescan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_DuSk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+// Bytes the heap hands out now, for what one structure costs.
+static std::size_t heapInUse() {
+#if defined(__APPLE__)
+    malloc_statistics_t stats{};
+    malloc_zone_statistics(nullptr, &stats);
+    return stats.size_in_use;
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
 int main(int argc, char** argv) {
     buildTree();
     const auto built = std::chrono::steady_clock::now();
@@ -241,9 +256,9 @@ int main(int argc, char** argv) {
     // the next must find what a scan without it finds.
     std::this_thread::sleep_until(built + sorvana::Scanner::ScanMemory::kSettle +
                                   std::chrono::milliseconds(500));
-    const std::size_t heapBefore = mallinfo2().uordblks;
+    const std::size_t heapBefore = heapInUse();
     sorvana::Scanner::scanAll(&memory());
-    const std::size_t heapAfter = mallinfo2().uordblks;
+    const std::size_t heapAfter = heapInUse();
     std::cout << "scan memory: " << memory().size() << " files in "
               << (heapAfter > heapBefore ? (heapAfter - heapBefore) / 1024 : 0) << " KiB\n";
     if (sorvana::Scanner::scanAll(&memory()) != first) {

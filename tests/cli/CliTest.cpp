@@ -23,6 +23,9 @@
 #include "support/CliRun.h"
 #include "support/TempRoot.h"
 
+// macOS's unistd.h does not declare it.
+extern char** environ;
+
 namespace sorvana {
 namespace {
 
@@ -456,8 +459,9 @@ TEST_F(CliTest, RealBinaryReportsAFullDiskAndAClosedPipe) {
         {"closed pipe",
          [] {
              int ends[2] = {-1, -1};
-             if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+             if (pipe(ends) != 0) return -1;
              close(ends[0]);
+             fcntl(ends[1], F_SETFD, FD_CLOEXEC);
              return ends[1];
          },
          "Broken pipe"},

@@ -46,11 +46,13 @@ void paintChevron(QPainter& p, const QRectF& box, bool up, const QColor& color) 
     p.restore();
 }
 
+#ifndef Q_OS_MACOS
 bool takesTextFocus(const QWidget* w) {
     // Text fields draw their own focused border.
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QComboBox*>(w);
 }
+#endif
 
 }  // namespace
 

@@ -18,9 +18,11 @@ QImage systemSymbolImage(const std::string& name, int pixels) {
         QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-        CGContextRef context =
-            CGBitmapContextCreate(image.bits(), pixels, pixels, 8, static_cast<size_t>(image.bytesPerLine()),
-                                  space, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+        // Qt's ARGB32 in memory order on a little-endian Mac. The two flags are of different enumerations.
+        const CGBitmapInfo layout =
+            static_cast<CGBitmapInfo>(kCGImageAlphaPremultipliedFirst) | kCGBitmapByteOrder32Little;
+        CGContextRef context = CGBitmapContextCreate(
+            image.bits(), pixels, pixels, 8, static_cast<size_t>(image.bytesPerLine()), space, layout);
         CGColorSpaceRelease(space);
         if (!context) return {};
         [NSGraphicsContext saveGraphicsState];
