@@ -15,8 +15,9 @@ set(allowed_state "projects;fileops;related;inventory;l10n;platform")
 set(allowed_demo "platform")
 set(allowed_cli "projects;state;fileops;related;inventory;l10n;platform;demo")
 set(allowed_ui "projects;state;fileops;related;inventory;l10n;platform;demo")
-set(qt_free_headers platform l10n inventory related fileops projects)
-set(layers platform l10n inventory related fileops projects state demo cli ui)
+set(allowed_bundle "platform")
+set(qt_free_headers platform l10n inventory related fileops projects bundle)
+set(layers platform l10n inventory related fileops projects state demo cli ui bundle)
 
 # Inside ui/: each feature sees only common/; the window puts the features together. Files right
 # in ui/ (main.cpp) start the window.

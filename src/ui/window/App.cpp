@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -180,6 +181,10 @@ void screenshotWhenScanned(Store& store, MainWindow& window, const AppOptions& o
 int runApp(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvana"));
+#if !defined(__APPLE__)
+    // A Mac shows the bundle's icon; elsewhere the window carries the one built into the program.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/sorvana.png")));
+#endif
     std::vector<std::string> args;
     const QStringList given = QApplication::arguments();
     for (qsizetype i = 1; i < given.size(); ++i) args.push_back(utf8(given[i]));
