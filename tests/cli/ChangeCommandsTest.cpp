@@ -95,7 +95,11 @@ struct Tree {
         return demo::receiptsFolder(tmp.root()) + "/.forgotten/com.acme.pkg.bigsynth.info";
     }
     std::string inTrash(const std::string& name) const {
+#if defined(__APPLE__)
+        return tmp.user(".Trash/" + name);
+#else
         return tmp.user(".local/share/Trash/files/" + name);
+#endif
     }
     std::string journal() const { return tmp.user("Library/Application Support/Sorvana/history.jsonl"); }
 

@@ -454,8 +454,7 @@ TEST_F(CliTest, RealBinaryReportsAFullDiskAndAClosedPipe) {
         int (*open)();  // the write end the binary gets as its standard output
         const char* reason;
     };
-    const Row rows[] = {
-        {"full disk", [] { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }, "No space left on device"},
+    std::vector<Row> rows = {
         {"closed pipe",
          [] {
              int ends[2] = {-1, -1};
@@ -466,6 +465,11 @@ TEST_F(CliTest, RealBinaryReportsAFullDiskAndAClosedPipe) {
          },
          "Broken pipe"},
     };
+#if defined(__linux__)
+    // Only Linux has a device that is always full; a Mac would need a disk image of its own.
+    rows.push_back(
+        {"full disk", [] { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }, "No space left on device"});
+#endif
     for (const Row& row : rows) {
         const int fd = row.open();
         ASSERT_GE(fd, 0) << row.name;
@@ -479,8 +483,14 @@ TEST_F(CliTest, RealBinaryReportsAFullDiskAndAClosedPipe) {
 }
 
 TEST_F(CliTest, RealBinaryBuildsDemoTreeInCacheFolder) {
-    // The demo tree goes to the cache folder of the home the binary is given.
+    // The demo tree goes to the cache folder of the home the binary is given: the Mac's in the
+    // home's Library, elsewhere $XDG_CACHE_HOME's.
     std::string cache = tmp.root() + "/cache";
+#if defined(__APPLE__)
+    const std::string place = tmp.home() + "/Library/Caches/Sorvana/";
+#else
+    const std::string place = cache + "/sorvana/";
+#endif
     auto r = runProcess("/usr/bin/env", {"HOME=" + tmp.home(), "XDG_CACHE_HOME=" + cache, SORVANA_CLI_PATH,
                                          "--demo", "bundles", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -488,7 +498,7 @@ TEST_F(CliTest, RealBinaryBuildsDemoTreeInCacheFolder) {
     ASSERT_TRUE(json && json->array());
     EXPECT_GT(json->array()->size(), 150u);
     for (const auto& b : *json->array())
-        EXPECT_EQ(b.find("url")->string()->rfind(cache + "/sorvana/", 0), 0u) << *b.find("url")->string();
+        EXPECT_EQ(b.find("url")->string()->rfind(place, 0), 0u) << *b.find("url")->string();
 }
 
 }  // namespace

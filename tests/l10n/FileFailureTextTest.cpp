@@ -57,7 +57,6 @@ TEST_F(FileFailureTextTest, FailedFileOperationsNameTheirKindAndItemInEveryLangu
     const std::string base = t.sys("/base");
     const std::string item = base + "/Sky Verb.vst3";
     const std::string file = base + "/notes.txt";
-    const std::string trash = t.user(".local/share/Trash");
     t.write(item + "/Contents/Info.plist", "x");
     t.write(base + "/Taken.vst3", "in the way");
     t.write(file, "not a folder");
@@ -83,21 +82,25 @@ TEST_F(FileFailureTextTest, FailedFileOperationsNameTheirKindAndItemInEveryLangu
         {"list a file", [&] { return failureOf(fs::listDirectory(file)); }, FailureKind::notAFolder, file},
         {"trash a missing item", [&] { return failureOf(fs::moveToTrash(base + "/Gone.vst3")); },
          FailureKind::notFound, base + "/Gone.vst3"},
-        {"the Trash is a file",
-         [&] {
-             t.write(trash, "a file");
-             const Failure f = failureOf(fs::moveToTrash(item));
-             unlink(trash.c_str());
-             return f;
-         },
-         FailureKind::cannotCreateFolder, trash},
-        {"trash the folder that holds the Trash",
-         [&] {
-             t.mkdirs(trash + "/files");
-             return failureOf(fs::moveToTrash(t.user(".local")));
-         },
-         FailureKind::cannotTrash, t.user(".local")},
     };
+#if !defined(__APPLE__)
+    // The freedesktop Trash lives in the home, where a test can spoil it; the Finder's is the system's.
+    const std::string trash = t.user(".local/share/Trash");
+    rows.push_back({"the Trash is a file",
+                    [&] {
+                        t.write(trash, "a file");
+                        const Failure f = failureOf(fs::moveToTrash(item));
+                        unlink(trash.c_str());
+                        return f;
+                    },
+                    FailureKind::cannotCreateFolder, trash});
+    rows.push_back({"trash the folder that holds the Trash",
+                    [&] {
+                        t.mkdirs(trash + "/files");
+                        return failureOf(fs::moveToTrash(t.user(".local")));
+                    },
+                    FailureKind::cannotTrash, t.user(".local")});
+#endif
     far = otherVolumeFolder(t.root());
     if (!far.empty()) {
         const std::string pipe = far + "/pipe";

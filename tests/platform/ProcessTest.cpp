@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -133,6 +136,7 @@ TEST(RunProcess, InvalidUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(result.err, "\uFFFD");
 }
 
+#if defined(__linux__)
 // The pipes a descriptor listing (`ls -l /proc/self/fd/`) shows above standard error.
 std::set<std::string> pipesAboveStandardError(const std::string& listing) {
     std::set<std::string> pipes;
@@ -168,6 +172,35 @@ TEST(RunProcess, ConcurrentRunsDoNotLeakPipesIntoEachOther) {
     for (std::thread& worker : workers) worker.join();
     for (const auto& found : leaks) EXPECT_TRUE(found.empty()) << *found.begin();
 }
+#else
+// Without /proc a descriptor has no name to tell a pipe by, so the child names the descriptors it
+// holds above standard error. A child started while no other run is going shows what every child
+// holds (what this process hands on, and the shell's own); a descriptor beyond those was made for
+// another run.
+std::set<int> descriptorsOfAChild() {
+    const std::string probe = "n=3; while [ $n -le 64 ]; do [ -e /dev/fd/$n ] && echo $n; n=$((n+1)); done";
+    std::set<int> fds;
+    std::istringstream lines(runProcess("/bin/sh", {"-c", probe}).out);
+    for (int fd; lines >> fd;) fds.insert(fd);
+    return fds;
+}
+
+TEST(RunProcess, ConcurrentRunsDoNotLeakPipesIntoEachOther) {
+    const std::set<int> alone = descriptorsOfAChild();
+    constexpr int threads = 4, runs = 25;
+    std::set<int> leaks[threads];
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&alone, &found = leaks[t]] {
+            for (int i = 0; i < runs; ++i)
+                for (int fd : descriptorsOfAChild())
+                    if (!alone.count(fd)) found.insert(fd);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (const auto& found : leaks) EXPECT_TRUE(found.empty()) << "descriptor " << *found.begin();
+}
+#endif
 
 using namespace std::chrono_literals;
 
@@ -179,11 +212,19 @@ bool endsWith(const std::string& text, const std::string& tail) {
 // takes effect when the process next runs, so this waits a while (a hang guard, not a timing test).
 bool processEnds(const std::string& pid) {
     for (int i = 0; i < 1000; ++i) {
+#if defined(__linux__)
         std::ifstream stat("/proc/" + pid + "/stat");
         std::string line;
         if (!std::getline(stat, line)) return true;
         auto close = line.rfind(')');
         if (close != std::string::npos && line.compare(close, 3, ") Z") == 0) return true;
+#else
+        // No /proc: the signal nobody receives tells that it is gone, ps that it is a zombie.
+        const pid_t number = static_cast<pid_t>(std::atoi(pid.c_str()));
+        if (number <= 0) return false;
+        if (::kill(number, 0) != 0 && errno == ESRCH) return true;
+        if (runProcess("/bin/ps", {"-o", "stat=", "-p", pid}).out.find('Z') != std::string::npos) return true;
+#endif
         std::this_thread::sleep_for(10ms);
     }
     return false;
@@ -256,7 +297,12 @@ TEST(RunProcess, StreamPastItsCapStopsTheChildAndKeepsWhatCameBefore) {
 
 // The child's pid and the id of the process group it runs in.
 std::pair<std::string, std::string> pidAndGroup(const ProcessLimits& limits) {
-    ProcessResult result = runProcess("/bin/sh", {"-c", "echo $$; cut -d' ' -f5 /proc/$$/stat"}, limits);
+#if defined(__linux__)
+    const std::string script = "echo $$; cut -d' ' -f5 /proc/$$/stat";
+#else
+    const std::string script = "echo $$; ps -o pgid= -p $$ | tr -d ' '";
+#endif
+    ProcessResult result = runProcess("/bin/sh", {"-c", script}, limits);
     std::istringstream lines(result.out);
     std::string pid, group;
     std::getline(lines, pid);

@@ -293,7 +293,11 @@ TEST(StoreAdministratorTest, HandedRouteAndUserDoAllTheAdministratorWork) {
     const std::string vst3 = tmp.sys("/Library/Audio/Plug-Ins/VST3");
     tmp.mkdirs(vst3);
     // The rule is in place for daemon only: the handed user decides whether the folders are unlocked.
+#if defined(__APPLE__)
+    ASSERT_EQ(runProcess("/bin/chmod", {"+a", SystemAccess::ace("daemon"), vst3}).status, 0);
+#else
     ASSERT_EQ(runProcess("/usr/bin/setfacl", {"-m", "u:daemon:rwx", vst3}).status, 0);
+#endif
     ASSERT_TRUE(demo::installPkgutilStandIn(tmp.root()));
     ASSERT_TRUE(demo::writeReceipt(tmp.root(),
                                    {"com.gone.pkg", "1", "Library/Audio/Plug-Ins/VST3", {"Gone.vst3/x"}}));
