@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-
 #include <array>
 #include <cstdint>
 #include <map>
@@ -51,10 +50,10 @@ Outcome<QImage> loadSource(std::string_view sourcePng) {
 }
 
 Outcome<std::string> pngOf(const QImage& source, int pixels) {
-    const QImage scaled =
-        (source.width() == pixels ? source
-                                  : source.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-            .convertToFormat(QImage::Format_ARGB32);
+    const QImage scaled = (source.width() == pixels ? source
+                                                    : source.scaled(pixels, pixels, Qt::IgnoreAspectRatio,
+                                                                    Qt::SmoothTransformation))
+                              .convertToFormat(QImage::Format_ARGB32);
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !scaled.save(&buffer, "PNG"))
@@ -107,11 +106,12 @@ Outcome<std::vector<IcnsElement>> readIcns(std::string_view bytes) {
     std::vector<IcnsElement> elements;
     std::size_t at = 8;
     while (at < bytes.size()) {
-        if (bytes.size() - at < 8) return Failure{0, "an element header is cut at byte " + std::to_string(at)};
+        if (bytes.size() - at < 8)
+            return Failure{0, "an element header is cut at byte " + std::to_string(at)};
         const std::uint32_t length = bigEndianAt(bytes, at + 4);
         if (length < 8 || length > bytes.size() - at)
-            return Failure{0, "the element at byte " + std::to_string(at) + " says " + std::to_string(length) +
-                                  " bytes"};
+            return Failure{0, "the element at byte " + std::to_string(at) + " says " +
+                                  std::to_string(length) + " bytes"};
         elements.push_back({std::string(bytes.substr(at, 4)), std::string(bytes.substr(at + 8, length - 8))});
         at += length;
     }

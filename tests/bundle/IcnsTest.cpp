@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -120,7 +119,8 @@ TEST(IcnsTest, EveryRepresentationIsTheSourceScaledToItsSlot) {
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
         EXPECT_GE(qAlpha(image.pixel(slot.pixels / 2, slot.pixels / 2)), 250);
         const std::array<double, 4> mean = meanColour(image);
-        for (std::size_t c = 0; c < mean.size(); ++c) EXPECT_NEAR(mean[c], sourceMean[c], 6.0) << "channel " << c;
+        for (std::size_t c = 0; c < mean.size(); ++c)
+            EXPECT_NEAR(mean[c], sourceMean[c], 6.0) << "channel " << c;
     }
 
     Outcome<std::vector<IcnsElement>> read = readIcns(file);
@@ -221,12 +221,15 @@ class IcnsToolTest : public ::testing::Test {
 protected:
     test::TempRoot tmp;
 
-    ProcessResult run(const std::vector<std::string>& arguments) { return runProcess(SORVANA_ICNS_TOOL, arguments); }
+    ProcessResult run(const std::vector<std::string>& arguments) {
+        return runProcess(SORVANA_ICNS_TOOL, arguments);
+    }
 
     // Nothing but what a run was asked to write is left in the folder, not even a part-written file.
     std::set<std::string> folderContents(const std::string& folder) {
         std::set<std::string> names;
-        for (const auto& entry : stdfs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+        for (const auto& entry : stdfs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
         return names;
     }
 };
@@ -265,7 +268,10 @@ TEST_F(IcnsToolTest, FailsWithoutWritingAnything) {
         {"no arguments", {}, 2, "usage: sorvana-icns"},
         {"one argument", {source}, 2, "usage: sorvana-icns"},
         {"an unknown option", {"--ico", source, out + "/x"}, 2, "usage: sorvana-icns"},
-        {"a size that is not a number", {"--png", "64px", source, out + "/x.png"}, 2, "not a number of pixels: 64px"},
+        {"a size that is not a number",
+         {"--png", "64px", source, out + "/x.png"},
+         2,
+         "not a number of pixels: 64px"},
         {"a size out of range", {"--png", "0", source, out + "/x.png"}, 1, "not between 1 and 1024"},
         {"a missing source", {tmp.root() + "/missing.png", out + "/x.icns"}, 1, "cannot read"},
         {"a source that is no image", {tmp.root() + "/not-an-image.png", out + "/x.icns"}, 1, "not a PNG"},

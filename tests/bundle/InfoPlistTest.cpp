@@ -90,7 +90,8 @@ TEST(InfoPlistTest, TheLocalisationsAreTheApplicationsLanguages) {
     ASSERT_NE(found, infoPlist().end());
     ASSERT_NE(found->second.array(), nullptr);
     std::vector<std::string> listed;
-    for (const auto& item : *found->second.array()) listed.push_back(item.string() ? *item.string() : "(not a string)");
+    for (const auto& item : *found->second.array())
+        listed.push_back(item.string() ? *item.string() : "(not a string)");
     const std::vector<std::string> languages(L10n::supported.begin(), L10n::supported.end());
     EXPECT_EQ(listed, languages) << "the system offers only these to the Language & Region settings";
 }
