@@ -10,7 +10,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
-#include "platform/Text.h"
 
 namespace sorvana::SystemAccess {
 namespace {
@@ -62,16 +61,11 @@ std::vector<PluginRoot> systemRoots() {
 }
 
 bool listingHasEntry(std::string_view listing, std::string_view userName) {
-    for (std::string_view line : platform::text::splitNonEmpty(listing, '\n'))
-        if (platform::acl::isEntryFor(line, userName)) return true;
-    return false;
+    return platform::acl::listingHasEntry(listing, userName);
 }
 
 bool hasRule(const std::string& path, const std::string& user) {
-    // Exit status and error text are not looked at: a folder the tool cannot list prints no entry,
-    // and neither does a listing stopped at the tool time limit.
-    platform::acl::ListCommand command = platform::acl::listCommand(path);
-    return listingHasEntry(runProcess(command.tool, command.arguments, ProcessLimits{}).out, user);
+    return platform::acl::hasEntry(path, user);
 }
 
 bool isUnlocked(const std::string& user) {

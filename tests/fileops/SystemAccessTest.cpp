@@ -8,6 +8,7 @@
 
 #include "fileops/SystemAccess.h"
 #include "l10n/L10n.h"
+#include "platform/AclReader.h"
 #include "platform/Process.h"
 #include "support/Privileges.h"
 #include "support/TempRoot.h"
@@ -20,6 +21,7 @@ namespace sorvana {
 namespace {
 
 namespace stdfs = std::filesystem;
+using platform::acl::AclDialect;
 
 class SystemAccessTest : public ::testing::Test {
 protected:
@@ -81,6 +83,38 @@ TEST_F(SystemAccessTest, ListingCountsOnlyEntriesForTheUserItself) {
 #endif
 }
 
+struct EntryLineRow {
+    AclDialect dialect;
+    const char* line;
+    bool forAnn;
+};
+
+// Only an entry that gives the user a right on the folder itself counts, in either dialect.
+TEST_F(SystemAccessTest, EntryLinesOfBothDialectsCountOnlyTheUsersOwnRights) {
+    const EntryLineRow rows[] = {
+        {AclDialect::posix, "user:ann:rwx", true},
+        {AclDialect::posix, "user:ann:r--\t#effective:r--", true},
+        {AclDialect::posix, "user:ann:---", false},
+        {AclDialect::posix, "user:anna:rwx", false},
+        {AclDialect::posix, "group:ann:rwx", false},
+        {AclDialect::posix, "default:user:ann:rwx", false},
+        {AclDialect::posix, " 0: user:ann allow list", false},
+        {AclDialect::mac, " 0: user:ann allow list", true},
+        {AclDialect::mac, " 12: user:ann inherited allow list,search,file_inherit,directory_inherit", true},
+        {AclDialect::mac, " 0: user:ann deny delete", false},
+        {AclDialect::mac, " 0: user:ann allow list,file_inherit,directory_inherit,only_inherit", false},
+        {AclDialect::mac, " 0: user:anna allow list", false},
+        {AclDialect::mac, " 0: group:ann allow list", false},
+        {AclDialect::mac, "drwxr-xr-x+ 3 ann staff 96 May  1 10:22 /Users/ann/ 0: user:ann allow list",
+         false},
+        {AclDialect::mac, "user:ann:rwx", false},
+    };
+    for (const EntryLineRow& row : rows)
+        EXPECT_EQ(platform::acl::isEntryFor(row.line, "ann", row.dialect), row.forAnn) << row.line;
+}
+
+#if !defined(__APPLE__)
+// setfacl and getfacl are Linux's; the Mac's listing is read from a stand-in for its ls below.
 struct RuleRow {
     const char* name;
     std::vector<std::string> allowed;    // users given an entry on the folder
@@ -115,6 +149,68 @@ TEST_F(SystemAccessTest, HasRuleLooksForAnEntryOfTheUserOnTheFolder) {
         EXPECT_EQ(SystemAccess::hasRule(folder, row.user), row.hasRule) << row.name;
     }
     EXPECT_FALSE(SystemAccess::hasRule(tree.sys("/Library/Rules/missing"), "root"));
+}
+#endif
+
+// The Mac's ls -ldeq, as its manual page shows the listing: the mode line, then one numbered line
+// per entry. A folder's entries are kept beside it, in "<folder>.entries".
+const char* const macLs =
+    "#!/bin/sh\n"
+    "[ \"$#\" -eq 2 ] && [ \"$1\" = -ldeq ] || { echo 'usage: ls -ldeq folder' >&2; exit 64; }\n"
+    "[ -d \"$2\" ] || { printf 'ls: %s: No such file or directory\\n' \"$2\" >&2; exit 1; }\n"
+    "if [ -f \"$2.entries\" ]; then mode='drwxrwxr-x+'; else mode='drwxrwxr-x '; fi\n"
+    "printf '%s 3 ann  admin  96 May  1 10:22 %s\\n' \"$mode\" \"$2\"\n"
+    "[ -f \"$2.entries\" ] && cat \"$2.entries\"\n"
+    "exit 0\n";
+
+const std::string macRule =
+    "list,add_file,search,add_subdirectory,delete_child,readattr,writeattr,readextattr,writeextattr,"
+    "readsecurity,file_inherit,directory_inherit";
+
+struct MacListingRow {
+    const char* name;
+    std::string entries;  // as ls prints them; empty: the folder has none
+    std::string user;
+    bool hasRule;
+    std::string folderName = {};  // empty: one of its own
+};
+
+TEST_F(SystemAccessTest, MacListingCountsOnlyEntriesThatGiveTheUserARightOnTheFolder) {
+    const MacListingRow rows[] = {
+        {"no entries: the owner in the mode line does not count", "", "ann", false},
+        {"the rule for the user", " 0: user:ann allow " + macRule + "\n", "ann", true},
+        {"only anna's: not ann's", " 0: user:anna allow " + macRule + "\n", "ann", false},
+        {"only anna's, asked for anna", " 0: user:anna allow " + macRule + "\n", "anna", true},
+        {"a group named like the user", " 0: group:ann allow list,add_file,search\n", "ann", false},
+        {"group entries before the user's",
+         " 0: group:everyone deny delete\n 1: group:staff allow list,search\n 2: user:ann allow " + macRule +
+             "\n",
+         "ann", true},
+        {"a deny entry takes rights away", " 0: user:ann deny delete,delete_child\n", "ann", false},
+        {"deny and allow", " 0: user:ann deny delete\n 1: user:ann allow " + macRule + "\n", "ann", true},
+        {"inherited from the parent folder", " 0: user:ann inherited allow " + macRule + "\n", "ann", true},
+        {"passed on to new items only", " 0: user:ann allow " + macRule + ",only_inherit\n", "ann", false},
+        {"many entries", " 9: user:bob allow list\n 10: user:cy allow list\n 11: user:ann allow list\n",
+         "ann", true},
+        {"the folder's name holds an entry's text", "", "ann", false, " 0: user:ann allow " + macRule},
+    };
+    const std::string ls = tree.sys("/bin/ls");
+    tree.write(ls, macLs);
+    chmod(ls.c_str(), 0755);
+    int index = 0;
+    for (const MacListingRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string folder =
+            tree.sys("/Library/Rules/" + (row.folderName.empty() ? std::to_string(index++) : row.folderName));
+        tree.mkdirs(folder);
+        if (!row.entries.empty()) tree.write(folder + ".entries", row.entries);
+        EXPECT_EQ(platform::acl::hasEntry(folder, row.user, AclDialect::mac), row.hasRule);
+        // On a Mac the stand-in is the system's tool: under the root, systemPath("/bin/ls") is it.
+        if (platform::acl::systemAclDialect() == AclDialect::mac) {
+            EXPECT_EQ(SystemAccess::hasRule(folder, row.user), row.hasRule);
+        }
+    }
+    EXPECT_FALSE(platform::acl::hasEntry(tree.sys("/Library/Rules/missing"), "ann", AclDialect::mac));
 }
 
 TEST_F(SystemAccessTest, SystemRootsAreTheSystemActiveFoldersOnDisk) {
@@ -158,6 +254,8 @@ TEST_F(SystemAccessTest, SystemRootThatLinksNowhereIsNoRoot) {
     }
 }
 
+#if !defined(__APPLE__)
+// setfacl and getfacl are Linux's; the Mac's listing is read from a stand-in for its ls below.
 struct UnlockRow {
     const char* name;
     std::vector<std::string> withRule;     // folders created with the user's entry
@@ -212,6 +310,7 @@ TEST_F(SystemAccessTest, RootThatCannotBeListedIsNotUnlocked) {
 
     EXPECT_TRUE(SystemAccess::hasRule(active, "nobody"));
 }
+#endif
 
 // Records what it is handed and answers with a fixed result.
 class RecordingRoute final : public platform::PrivilegedRoute {
