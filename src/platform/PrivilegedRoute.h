@@ -23,9 +23,13 @@ public:
     virtual ProcessResult run(const std::string& script, const std::string& prompt) = 0;
 };
 
-// The route of this OS. Mac: /usr/bin/osascript with administrator privileges. Linux: /bin/sh
-// directly when already root, else through pkexec.
+// The route of this OS. Mac: makeOsascriptRoute(). Linux: /bin/sh directly when already root,
+// else through pkexec.
 std::shared_ptr<PrivilegedRoute> systemPrivilegedRoute();
+
+// The Mac's route, on every OS: systemPath("/usr/bin/osascript") -e appleScriptSource(script,
+// prompt), without a time limit; a failure's err is osascriptFailureText of the tool's.
+std::shared_ptr<PrivilegedRoute> makeOsascriptRoute();
 
 // `text` as the inside of an AppleScript string literal: every backslash doubled, then every double
 // quote preceded by a backslash (the escapes added for the quotes are not doubled again).

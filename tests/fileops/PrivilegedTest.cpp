@@ -7,6 +7,7 @@
 
 #include "fileops/Privileged.h"
 #include "l10n/L10n.h"
+#include "platform/FileSystem.h"
 #include "support/TempRoot.h"
 
 #if !defined(__APPLE__)
@@ -176,6 +177,75 @@ TEST_F(PrivilegedTest, UnavailableRouteRunsNothingAndSpeaksTheCurrentLanguage) {
     EXPECT_FALSE(std::filesystem::exists(witness));
 }
 
+// A stand-in for the tool a route runs: its body, and what the route answers then.
+struct StandInRow {
+    const char* name;
+    std::string body;
+    ProcessResult result;
+    bool cancelled;
+};
+
+// The Mac's route on every OS, against a stand-in for osascript under the system root.
+TEST_F(PrivilegedTest, OsascriptRouteReadsTheToolsAnswer) {
+    const StandInRow rows[] = {
+        {"authorised and done", "printf 'OK:0\\n'; exit 0", {0, "OK:0\n", ""}, false},
+        {"done with a warning", "echo 'chown: warning' >&2; exit 0", {0, "", "chown: warning\n"}, false},
+        {"dialog dismissed",
+         "echo '0:231: execution error: User canceled. (-128)' >&2; exit 1",
+         {1, "", "User canceled. (-128)"},
+         true},
+        {"script failed",
+         "echo partial; echo '12:345: execution error: mv: /Library/x: Permission denied (1)' >&2; exit 1",
+         {1, "partial\n", "mv: /Library/x: Permission denied (1)"},
+         false},
+    };
+    test::TempRoot root;
+    const std::string tool = root.sys("/usr/bin/osascript");
+    const std::shared_ptr<platform::PrivilegedRoute> route = platform::makeOsascriptRoute();
+    for (const StandInRow& row : rows) {
+        root.write(tool, "#!/bin/sh\n" + row.body + "\n");
+        chmod(tool.c_str(), 0755);
+        const ProcessResult result = route->run("true", Privileged::prompt());
+        EXPECT_EQ(result, row.result) << row.name;
+        EXPECT_EQ(Privileged::wasCancelled(result), row.cancelled) << row.name;
+    }
+    std::filesystem::remove(tool);
+    const ProcessResult missing = route->run("true", Privileged::prompt());
+    EXPECT_NE(missing.status, 0);
+    EXPECT_FALSE(Privileged::wasCancelled(missing)) << "a tool that is not there is no dismissed dialog";
+}
+
+// Whatever the script holds, osascript is handed one AppleScript statement whose string is the
+// script itself: a quote or a backslash in a path cannot end it early.
+TEST_F(PrivilegedTest, OsascriptGetsTheScriptAsOneAppleScriptString) {
+    test::TempRoot root;
+    const std::string tool = root.sys("/usr/bin/osascript");
+    const std::string kept = root.sys("/kept");
+    root.write(tool, "#!/bin/sh\necho \"$#\" > '" + kept + ".count'\nprintf '%s' \"$1\" > '" + kept +
+                         ".flag'\nprintf '%s' \"$2\" > '" + kept + ".source'\n");
+    chmod(tool.c_str(), 0755);
+    const std::string scripts[] = {
+        "mv '/Library/Audio/Plug-Ins/VST3/Odd \"q\" \\ x.vst3' '/Users/ann/.Trash'",
+        "mv '/Library/Audio/Plug-Ins/VST3/x\" & do shell script \"touch /tmp/owned' /tmp",
+        "printf 'trailing backslash\\\\'",
+        "echo one\necho \"two\"\n",
+    };
+    const std::string prompt = Privileged::prompt();
+    const std::string rest = "\" with prompt \"" + prompt + "\" with administrator privileges";
+    for (const std::string& script : scripts) {
+        ASSERT_EQ(platform::makeOsascriptRoute()->run(script, prompt).status, 0) << script;
+        EXPECT_EQ(platform::fs::readFile(kept + ".count"), "2\n") << script;
+        EXPECT_EQ(platform::fs::readFile(kept + ".flag"), "-e") << script;
+        const std::optional<std::string> source = platform::fs::readFile(kept + ".source");
+        ASSERT_TRUE(source) << script;
+        EXPECT_EQ(*source, platform::appleScriptSource(script, prompt));
+        std::optional<Decoded> decoded = decodeSource(*source);
+        ASSERT_TRUE(decoded) << *source;
+        EXPECT_EQ(decoded->script, script);
+        EXPECT_EQ(decoded->rest, rest) << *source;
+    }
+}
+
 #if !defined(__APPLE__)
 
 constexpr const char* quotingScript = "printf '%s|' \"a \\\"b\\\"\" 'c\\d' \"$((6 * 7))\"";
@@ -188,15 +258,8 @@ TEST_F(PrivilegedTest, SystemRouteRunsTheShellDirectlyWhenAlreadyRoot) {
     EXPECT_EQ(Privileged::run(*route, "echo gone >&2; exit 5", false), (ProcessResult{5, "", "gone\n"}));
 }
 
-struct ElevatorRow {
-    const char* name;
-    std::string body;  // the stand-in for pkexec
-    ProcessResult result;
-    bool cancelled;
-};
-
 TEST_F(PrivilegedTest, PkexecOutcomesMapToTheCancelRule) {
-    const ElevatorRow rows[] = {
+    const StandInRow rows[] = {
         {"authorised: runs /bin/sh -c script",
          "[ \"$1 $2\" = '/bin/sh -c' ] && exec \"$@\"\nexit 9",
          {0, quotingOutput, ""},
@@ -211,7 +274,7 @@ TEST_F(PrivilegedTest, PkexecOutcomesMapToTheCancelRule) {
          false},
     };
     test::TempRoot root;
-    for (const ElevatorRow& row : rows) {
+    for (const StandInRow& row : rows) {
         const std::string elevator = root.sys("/usr/bin/pkexec");
         root.write(elevator, "#!/bin/sh\n" + row.body + "\n");
         chmod(elevator.c_str(), 0755);
