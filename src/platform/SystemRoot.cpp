@@ -1,6 +1,7 @@
 #include "platform/SystemRoot.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -85,6 +86,23 @@ std::string homeDirectory() {
     RootState& s = state();
     std::lock_guard lock(s.mutex);
     return s.home;
+}
+
+bool homeIsTheUsersOwn() {
+    std::string root, home;
+    {
+        RootState& s = state();
+        std::lock_guard lock(s.mutex);
+        root = s.root;
+        home = s.home;
+    }
+    if (!root.empty()) return false;
+    const std::string account = path::absolute(passwordHome());
+    if (home == account) return true;
+    struct stat ours {};
+    struct stat theirs {};
+    return ::stat(home.c_str(), &ours) == 0 && ::stat(account.c_str(), &theirs) == 0 &&
+           ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino;
 }
 
 std::string systemPath(std::string_view documented) {

@@ -19,6 +19,14 @@ std::string systemRoot();
 // The current user's home: an absolute path without a trailing slash.
 std::string homeDirectory();
 
+// Whether the home is the user's own, the one the system's services act on whatever the
+// configuration says: no system root is set, and the home is the folder the account database
+// gives the process's user (by the same name, or the same folder through a link). Any other home
+// is a configured one: under a system root (--root, --demo, the tests), or set to another folder
+// through --home or HOME. There the application does by hand what the system would do in the
+// real home, such as trashing.
+bool homeIsTheUsersOwn();
+
 // A documented absolute system path ("/Library/Audio/Plug-Ins") as a physical path under the root.
 std::string systemPath(std::string_view documented);
 

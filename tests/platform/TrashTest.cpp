@@ -1,17 +1,76 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
+#include "platform/SystemRoot.h"
+#include "platform/TrashByHand.h"
+#include "platform/TrashPlace.h"
 #include "support/TempRoot.h"
 
 namespace sorvana::platform::fs {
 namespace {
 
 using test::TempRoot;
+
+// The folders a Trash is private to its owner by.
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+TEST(TrashPlaceTest, EachTrashKeepsItsItemsAndRecordsInItsOwnFolders) {
+    TempRoot t;
+    const trash::Place mac = trash::macPlace(t.home());
+    const trash::Place freedesktop = trash::freedesktopPlace(t.home());
+    EXPECT_EQ(mac, (trash::Place{t.user(".Trash"), std::nullopt}));
+    EXPECT_EQ(freedesktop,
+              (trash::Place{t.user(".local/share/Trash/files"), t.user(".local/share/Trash/info")}));
+#if defined(__APPLE__)
+    EXPECT_EQ(trash::systemPlace(), mac);
+#else
+    EXPECT_EQ(trash::systemPlace(), freedesktop);
+#endif
+    EXPECT_EQ(trash::itemsFolder(), trash::systemPlace().items);
+
+    const std::string item = freedesktop.items + "/Sky Verb.vst3";
+    const std::string record = *freedesktop.records + "/Sky Verb.vst3.trashinfo";
+    EXPECT_EQ(freedesktop.recordOf(item), record);
+    EXPECT_EQ(freedesktop.recordOf(item + "/Contents"), std::nullopt) << "only the Trash's own children";
+    EXPECT_EQ(freedesktop.recordOf(mac.items + "/Sky Verb.vst3"), std::nullopt);
+    EXPECT_EQ(mac.recordOf(mac.items + "/Sky Verb.vst3"), std::nullopt);
+
+    t.write(item + "/Contents/Info.plist", "item");
+    t.write(record, trash::recordText(t.sys("/Library/Audio/Plug-Ins/VST3/Sky Verb.vst3")));
+    t.write(mac.items + "/Sky Verb.vst3", "item");
+    mac.dropRecord(mac.items + "/Sky Verb.vst3");
+    EXPECT_TRUE(exists(record));
+    EXPECT_TRUE(exists(mac.items + "/Sky Verb.vst3"));
+    freedesktop.dropRecord(item);
+    EXPECT_FALSE(exists(record));
+    EXPECT_EQ(readFile(item + "/Contents/Info.plist"), "item") << "a record goes, never an item";
+}
+
+// fs::moveToTrash fills the Trash that undo and the administrator's script look in.
+TEST(SystemTrashTest, ItemLandsInTheSystemPlacesItemsFolder) {
+    TempRoot t;
+    const std::string item = t.sys("/Library/Audio/Plug-Ins/CLAP/Gate.clap");
+    t.write(item, "gate");
+    const Outcome<std::string> trashed = moveToTrash(item);
+    ASSERT_TRUE(trashed) << trashed.error();
+    EXPECT_EQ(path::parent(*trashed), trash::itemsFolder());
+    EXPECT_EQ(readFile(*trashed), "gate");
+    EXPECT_FALSE(exists(item));
+    if (const std::optional<std::string> record = trash::recordOf(*trashed)) {
+        EXPECT_TRUE(exists(*record));
+    }
+}
 
 class TrashTest : public ::testing::Test {
 protected:
@@ -25,7 +84,7 @@ TEST_F(TrashTest, ItemLeavesItsPlaceForTheHomeTrashWithItsInfo) {
     const std::string item = t.sys("/Library/Audio/Plug-Ins/VST3/Sky Verb.vst3");
     t.write(item + "/Contents/x86_64-linux/Sky Verb.so", "binary");
 
-    auto trashed = moveToTrash(item);
+    auto trashed = moveToFreedesktopTrash(item);
     ASSERT_TRUE(trashed) << trashed.error();
     EXPECT_EQ(*trashed, trashFiles() + "/Sky Verb.vst3") << "the configured home's Trash, not $HOME's";
     EXPECT_FALSE(exists(item));
@@ -39,9 +98,7 @@ TEST_F(TrashTest, ItemLeavesItsPlaceForTheHomeTrashWithItsInfo) {
         << *info;
     EXPECT_NE(info->find("\nDeletionDate=20"), std::string::npos) << *info;
 
-    struct stat st {};
-    ASSERT_EQ(::stat(t.user(".local/share/Trash").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the Trash is private to its owner";
+    EXPECT_EQ(modeOf(t.user(".local/share/Trash")), 0700u) << "the Trash is private to its owner";
 }
 
 TEST_F(TrashTest, SameNamesAreAllKept) {
@@ -52,7 +109,8 @@ TEST_F(TrashTest, SameNamesAreAllKept) {
     t.write(second + "/which", "user");
     t.write(third + "/which", "shared");
 
-    auto a = moveToTrash(first), b = moveToTrash(second), c = moveToTrash(third);
+    auto a = moveToFreedesktopTrash(first), b = moveToFreedesktopTrash(second),
+         c = moveToFreedesktopTrash(third);
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(*a, trashFiles() + "/Dup.component");
     EXPECT_EQ(*b, trashFiles() + "/Dup 2.component");
@@ -69,7 +127,7 @@ TEST_F(TrashTest, NameTakenInFilesWithoutInfoIsNotReused) {
     t.write(trashFiles() + "/Stray.vst", "left by another program");
     const std::string item = t.sys("/Library/Audio/Plug-Ins/VST/Stray.vst");
     t.write(item, "mine");
-    auto trashed = moveToTrash(item);
+    auto trashed = moveToFreedesktopTrash(item);
     ASSERT_TRUE(trashed) << trashed.error();
     EXPECT_EQ(*trashed, trashFiles() + "/Stray 2.vst");
     EXPECT_EQ(readFile(trashFiles() + "/Stray.vst"), "left by another program");
@@ -77,7 +135,7 @@ TEST_F(TrashTest, NameTakenInFilesWithoutInfoIsNotReused) {
 }
 
 TEST_F(TrashTest, MissingItemFailsAndLeavesNoInfo) {
-    auto trashed = moveToTrash(t.sys("/Library/Audio/Plug-Ins/VST3/Gone.vst3"));
+    auto trashed = moveToFreedesktopTrash(t.sys("/Library/Audio/Plug-Ins/VST3/Gone.vst3"));
     ASSERT_FALSE(trashed);
     EXPECT_EQ(trashed.failure().code, ENOENT);
     EXPECT_FALSE(exists(trashInfo() + "/Gone.vst3.trashinfo"));
@@ -86,7 +144,7 @@ TEST_F(TrashTest, MissingItemFailsAndLeavesNoInfo) {
 TEST_F(TrashTest, ItemThatCannotMoveFailsAndLeavesNoInfo) {
     // A folder cannot go into the Trash that lies inside it.
     t.mkdirs(t.user(".local/share/Trash/files"));
-    auto trashed = moveToTrash(t.user(".local"));
+    auto trashed = moveToFreedesktopTrash(t.user(".local"));
     ASSERT_FALSE(trashed);
     EXPECT_TRUE(exists(t.user(".local/share/Trash/files")));
     EXPECT_FALSE(exists(trashInfo() + "/.local.trashinfo"));
@@ -100,7 +158,7 @@ TEST_F(TrashTest, ItemOnAnotherVolumeIsCopiedIn) {
         !mkdtemp(dir.data()))
         GTEST_SKIP() << "no second volume";
     t.write(dir + "/Far.clap", "far");
-    auto trashed = moveToTrash(dir + "/Far.clap");
+    auto trashed = moveToFreedesktopTrash(dir + "/Far.clap");
     rmdir(dir.c_str());
     ASSERT_TRUE(trashed) << trashed.error();
     EXPECT_EQ(readFile(*trashed), "far");
@@ -128,7 +186,7 @@ TEST_F(TrashTest, InfoWithoutItsItemIsClearedOnceItIsOld) {
 
     const std::string first = t.sys("/Library/Audio/Plug-Ins/VST3/Old.vst3");
     t.write(first + "/Contents/Info.plist", "first");
-    auto trashed = moveToTrash(first);
+    auto trashed = moveToFreedesktopTrash(first);
     ASSERT_TRUE(trashed) << trashed.error();
     EXPECT_EQ(*trashed, trashFiles() + "/Old 2.vst3") << "a live move into the Trash holds off the clearing";
     EXPECT_TRUE(exists(orphan));
@@ -136,7 +194,7 @@ TEST_F(TrashTest, InfoWithoutItsItemIsClearedOnceItIsOld) {
     rmdir(staging.c_str());
     const std::string second = t.user("Library/Audio/Plug-Ins/VST3/Old.vst3");
     t.write(second + "/Contents/Info.plist", "second");
-    trashed = moveToTrash(second);
+    trashed = moveToFreedesktopTrash(second);
     ASSERT_TRUE(trashed) << trashed.error();
     EXPECT_EQ(*trashed, trashFiles() + "/Old.vst3") << "the name an interrupted run left taken is free again";
     EXPECT_NE(readFile(orphan).value_or("").find("Path=" + second + "\n"), std::string::npos);
@@ -144,6 +202,127 @@ TEST_F(TrashTest, InfoWithoutItsItemIsClearedOnceItIsOld) {
     EXPECT_TRUE(exists(recent));
     EXPECT_TRUE(exists(withItem));
     EXPECT_EQ(readFile(trashFiles() + "/Kept.vst3"), "its item");
+}
+
+class MacTrashTest : public ::testing::Test {
+protected:
+    std::string trash() const { return t.user(".Trash"); }
+
+    TempRoot t;
+};
+
+TEST_F(MacTrashTest, ItemLeavesItsPlaceForTheHomesTrashWithoutARecord) {
+    const std::string item = t.sys("/Library/Audio/Plug-Ins/VST3/Sky Verb.vst3");
+    t.write(item + "/Contents/MacOS/Sky Verb", "binary");
+
+    const Outcome<std::string> trashed = moveToMacTrashByHand(item);
+    ASSERT_TRUE(trashed) << trashed.error();
+    EXPECT_EQ(*trashed, trash() + "/Sky Verb.vst3") << "the configured home's Trash";
+    EXPECT_FALSE(exists(item));
+    EXPECT_EQ(readFile(*trashed + "/Contents/MacOS/Sky Verb"), "binary");
+    EXPECT_EQ(modeOf(trash()), 0700u) << "the Trash is private to its owner";
+    EXPECT_FALSE(exists(t.user(".local"))) << "no record of another Trash";
+}
+
+// A name already in the Trash, left by the Finder or trashed before, is never replaced: the next
+// item of that name takes the next free number, before the extension.
+TEST_F(MacTrashTest, SameNamesAreAllKeptAndNothingIsReplaced) {
+    t.write(trash() + "/Dup.component", "already there");
+    const std::string items[] = {
+        t.sys("/Library/Audio/Plug-Ins/Components/Dup.component"),
+        t.user("Library/Audio/Plug-Ins/Components/Dup.component"),
+        t.sys("/Users/Shared/Dup.component"),
+        t.sys("/Library/Application Support/Maker/Read Me"),
+        t.user("Library/Application Support/Maker/Read Me"),
+    };
+    const std::string expected[] = {"Dup 2.component", "Dup 3.component", "Dup 4.component", "Read Me",
+                                    "Read Me 2"};
+    for (const std::string& item : items) t.write(item, item);
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        const Outcome<std::string> trashed = moveToMacTrashByHand(items[i]);
+        ASSERT_TRUE(trashed) << items[i] << ": " << trashed.error();
+        EXPECT_EQ(*trashed, trash() + "/" + expected[i]);
+        EXPECT_EQ(readFile(*trashed), items[i]);
+    }
+    EXPECT_EQ(readFile(trash() + "/Dup.component"), "already there");
+}
+
+TEST_F(MacTrashTest, MissingItemIsNotFoundAndMakesNoTrash) {
+    const std::string gone = t.sys("/Library/Audio/Plug-Ins/VST3/Gone.vst3");
+    const Outcome<std::string> trashed = moveToMacTrashByHand(gone);
+    ASSERT_FALSE(trashed);
+    EXPECT_EQ(trashed.failure().kind, FailureKind::notFound);
+    EXPECT_EQ(trashed.failure().code, ENOENT);
+    EXPECT_EQ(trashed.failure().subject, gone);
+    EXPECT_FALSE(exists(trash()));
+}
+
+TEST_F(MacTrashTest, ItemThatCannotMoveFailsAndStaysWhole) {
+    // A folder cannot go into the Trash that lies inside it.
+    t.write(t.user("Music/Song.als"), "song");
+    const Outcome<std::string> trashed = moveToMacTrashByHand(t.home());
+    ASSERT_FALSE(trashed);
+    EXPECT_EQ(trashed.failure().kind, FailureKind::cannotTrash);
+    EXPECT_EQ(readFile(t.user("Music/Song.als")), "song");
+    const Outcome<std::vector<std::string>> inTrash = listDirectory(trash());
+    ASSERT_TRUE(inTrash);
+    EXPECT_TRUE(inTrash->empty());
+}
+
+struct HomeRow {
+    const char* name;
+    std::string root;
+    std::string home;
+    bool own;
+};
+
+// The Finder's Trash knows only the real home; any other one is filled by hand.
+TEST_F(MacTrashTest, SystemTrashOnlyInTheUsersOwnHome) {
+    const passwd* me = getpwuid(getuid());
+    ASSERT_NE(me, nullptr);
+    const std::string account = me->pw_dir;
+    if (!std::filesystem::is_directory(account)) GTEST_SKIP() << "the account has no home folder";
+    const std::string link = t.sys("/Account Home");
+    std::filesystem::create_directory_symlink(account, link);
+    const HomeRow rows[] = {
+        {"the account's home", "", account, true},
+        {"the account's home through a link", "", link, true},
+        {"another home", "", t.home(), false},
+        {"the account's home under a system root", t.root(), account, false},
+        {"a home under a system root", t.root(), t.home(), false},
+    };
+    // Neither Trash touches the account's home: the item is missing, which the hand-made Trash
+    // finds before it makes anything, and the system's is a stand-in.
+    const std::string gone = t.sys("/Library/Audio/Plug-Ins/VST3/Gone.vst3");
+    std::vector<std::string> asked;
+    const SystemTrash finder = [&asked](const std::string& path) -> Outcome<std::string> {
+        asked.push_back(path);
+        return std::string("in the Finder's Trash");
+    };
+    for (const HomeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        configureRoot(row.root, row.home);
+        EXPECT_EQ(homeIsTheUsersOwn(), row.own);
+        asked.clear();
+        const Outcome<std::string> trashed = moveToMacTrash(gone, finder);
+        if (row.own) {
+            EXPECT_EQ(asked, std::vector<std::string>{gone});
+            ASSERT_TRUE(trashed) << trashed.error();
+            EXPECT_EQ(*trashed, "in the Finder's Trash");
+        } else {
+            EXPECT_TRUE(asked.empty());
+            ASSERT_FALSE(trashed);
+            EXPECT_EQ(trashed.failure().kind, FailureKind::notFound);
+        }
+    }
+
+    configureRoot(t.root(), t.home());
+    const std::string item = t.sys("/Library/Audio/Plug-Ins/VST3/Here.vst3");
+    t.write(item, "here");
+    const Outcome<std::string> trashed = moveToMacTrash(item, finder);
+    ASSERT_TRUE(trashed) << trashed.error();
+    EXPECT_EQ(*trashed, trash() + "/Here.vst3");
+    EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace

@@ -4,18 +4,8 @@
 
 namespace sorvana::platform::trash {
 
-std::string itemsFolder() {
-    return homeDirectory() + "/.Trash";
-}
-
-std::optional<std::string> recordOf(const std::string&) {
-    return std::nullopt;
-}
-
-void dropRecord(const std::string&) {}
-
-std::string recordText(const std::string&, std::chrono::system_clock::time_point) {
-    return {};
+Place systemPlace() {
+    return macPlace(homeDirectory());
 }
 
 }  // namespace sorvana::platform::trash
