@@ -1,19 +1,30 @@
 # Chooses a precompiled header for each group of sources that share their flags (groups.txt of
 # tools/check-mac-flags.cmake), from what each source really includes (its dependency file).
 #
-#   cmake -DOUT=DIR -DDEPS=DIR -DPUBLIC=FILE -P tools/check-mac-pch.cmake
+#   cmake -DOUT=DIR -DDEPS=DIR -DPUBLIC=FILE -DSOURCE_DIR=DIR -P tools/check-mac-pch.cmake
 #
 # A header goes in only if it is public (a standard header, a Qt header that a class header names,
-# GoogleTest's) and a source uses the group's header only if it includes every header of it, so a
+# GoogleTest's, the project's own) and a source uses the group's header only if it includes every header of it, so a
 # source never sees a declaration it did not include itself, and a missing include still fails as
 # on a Mac. Writes OUT/pch/GROUP.h and, for each source that uses it, OUT/SOURCE.pch naming GROUP.
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var OUT DEPS PUBLIC)
+foreach(var OUT DEPS PUBLIC SOURCE_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check-mac-pch: ${var} is not set")
   endif()
 endforeach()
+
+# Writes only what changed, so that tools/check-mac's stamps see what did.
+function(write_if_changed path text)
+  if(EXISTS "${path}")
+    file(READ "${path}" old)
+    if(old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE "${path}" "${text}")
+endfunction()
 
 # Qt's public lowercase headers, "/path/QtWidgets/qwidget.h" a line, as their class headers name them.
 file(STRINGS "${PUBLIC}" public_qt)
@@ -26,14 +37,18 @@ endforeach()
 function(public_form path out)
   set(form "")
   if(path MATCHES "/libcxx/include/([a-z0-9][a-z_0-9]*)$")
-    set(form "${CMAKE_MATCH_1}")
+    set(form "<${CMAKE_MATCH_1}>")
   elseif(path MATCHES "/(gtest/gtest\\.h|gmock/gmock\\.h)$")
-    set(form "${CMAKE_MATCH_1}")
+    set(form "<${CMAKE_MATCH_1}>")
   elseif(path MATCHES "/(Qt[A-Za-z]+/q[a-z0-9_]+\\.h)$")
     string(MD5 id "${path}")
     if(public_${id})
-      set(form "${CMAKE_MATCH_1}")
+      set(form "<${CMAKE_MATCH_1}>")
     endif()
+  elseif(path MATCHES "/macshim/")
+    # The shims stand in for the system's headers, which the sources include by the system's name.
+  elseif(path MATCHES "^${SOURCE_DIR}/(src|tests)/(.+\\.h)$")
+    set(form "\"${CMAKE_MATCH_2}\"")
   endif()
   set(${out} "${form}" PARENT_SCOPE)
 endfunction()
@@ -72,7 +87,7 @@ foreach(line IN LISTS lines)
 endforeach()
 
 # From the sources of `pool`: the headers for one precompiled header, most included first (among
-# equals, in the order first included) as long as three in five of the pool still include them all,
+# equals, in the order first included) as long as three in four of the pool still include them all,
 # and the sources that include them all.
 function(choose pool out_chosen out_users)
   list(LENGTH pool size)
@@ -95,7 +110,7 @@ function(choose pool out_chosen out_users)
     list(APPEND ranked "${rank}${order}|${id}")
   endforeach()
   list(SORT ranked)
-  math(EXPR enough "(${size} * 3 + 4) / 5")
+  math(EXPR enough "(${size} * 3 + 3) / 4")
   set(chosen)
   set(users ${pool})
   foreach(entry IN LISTS ranked)
@@ -128,8 +143,8 @@ function(choose pool out_chosen out_users)
 endfunction()
 
 # A group's sources that no header serves yet get one of their own, while three are left.
-file(REMOVE_RECURSE "${OUT}/pch")
-file(MAKE_DIRECTORY "${OUT}/pch")
+file(GLOB stale "${OUT}/pch/*.h")
+set(written)
 foreach(group IN LISTS groups)
   set(pool ${members_${group}})
   set(round 0)
@@ -146,12 +161,20 @@ foreach(group IN LISTS groups)
     math(EXPR round "${round} + 1")
     set(text "")
     foreach(id IN LISTS chosen)
-      string(APPEND text "#include <${form_${id}}>\n")
+      string(APPEND text "#include ${form_${id}}\n")
     endforeach()
-    file(WRITE "${OUT}/pch/${group}-${round}.h" "${text}")
+    write_if_changed("${OUT}/pch/${group}-${round}.h" "${text}")
+    list(APPEND written "${OUT}/pch/${group}-${round}.h")
     foreach(relative IN LISTS users)
-      file(WRITE "${OUT}/${relative}.pch" "${group}-${round}\n")
+      write_if_changed("${OUT}/${relative}.pch" "${group}-${round}\n")
     endforeach()
     list(REMOVE_ITEM pool ${users})
   endwhile()
+  foreach(relative IN LISTS pool)
+    file(REMOVE "${OUT}/${relative}.pch")
+  endforeach()
 endforeach()
+list(REMOVE_ITEM stale ${written})
+if(stale)
+  file(REMOVE ${stale})
+endif()
