@@ -9,11 +9,8 @@
 # it does from the nearest folder: the Apple build lists it in the same target.
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var DATABASE SOURCE_DIR OUT FILES)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check-mac-flags: ${var} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/check-mac-common.cmake")
+require_variables(check-mac-flags DATABASE SOURCE_DIR OUT FILES)
 file(REAL_PATH "${SOURCE_DIR}" SOURCE_DIR)
 file(READ "${DATABASE}" database)
 string(JSON count LENGTH "${database}")
@@ -60,17 +57,6 @@ function(mac_flags command out)
     endif()
   endforeach()
   set(${out} "${kept}" PARENT_SCOPE)
-endfunction()
-
-# Writes only what changed, so that tools/check-mac's stamps see what did.
-function(write_if_changed path text)
-  if(EXISTS "${path}")
-    file(READ "${path}" old)
-    if(old STREQUAL text)
-      return()
-    endif()
-  endif()
-  file(WRITE "${path}" "${text}")
 endfunction()
 
 # The database's entries by source path relative to SOURCE_DIR.

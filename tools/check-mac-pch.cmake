@@ -4,27 +4,14 @@
 #   cmake -DOUT=DIR -DDEPS=DIR -DPUBLIC=FILE -DSOURCE_DIR=DIR -P tools/check-mac-pch.cmake
 #
 # A header goes in only if it is public (a standard header, a Qt header that a class header names,
-# GoogleTest's, the project's own) and a source uses the group's header only if it includes every header of it, so a
-# source never sees a declaration it did not include itself, and a missing include still fails as
-# on a Mac. Writes OUT/pch/GROUP.h and, for each source that uses it, OUT/SOURCE.pch naming GROUP.
+# GoogleTest's, the project's own), and a source uses a precompiled header only if it includes every
+# header of it, so a source never sees a declaration it did not include itself, and a missing include
+# still fails as on a Mac. Writes OUT/pch/GROUP-N.h and, for each source that uses it, OUT/SOURCE.pch
+# naming GROUP-N.
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var OUT DEPS PUBLIC SOURCE_DIR)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check-mac-pch: ${var} is not set")
-  endif()
-endforeach()
-
-# Writes only what changed, so that tools/check-mac's stamps see what did.
-function(write_if_changed path text)
-  if(EXISTS "${path}")
-    file(READ "${path}" old)
-    if(old STREQUAL text)
-      return()
-    endif()
-  endif()
-  file(WRITE "${path}" "${text}")
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/check-mac-common.cmake")
+require_variables(check-mac-pch OUT DEPS PUBLIC SOURCE_DIR)
 
 # Qt's public lowercase headers, "/path/QtWidgets/qwidget.h" a line, as their class headers name them.
 file(STRINGS "${PUBLIC}" public_qt)
