@@ -24,8 +24,9 @@ std::string ace(const std::string& user);
 // The system-scope roots of PluginRoots::all(), in order, whose active folder exists.
 std::vector<PluginRoot> systemRoots();
 
-// True when the folder's access-control list holds any entry for `user`. A folder that cannot be
-// listed has no rule. Starts one child process and waits for it.
+// True when the folder's access-control list holds an entry that gives `user` a right on the folder
+// itself (not one that is only passed on to new items, nor a deny). A folder that cannot be listed
+// has no rule. Starts one child process and waits for it.
 bool hasRule(const std::string& path, const std::string& user);
 
 // True when every system root's active folder carries `user`'s rule, and when there is no system
@@ -46,7 +47,7 @@ OpReport grant(platform::PrivilegedRoute& route, const std::string& user);
 // folders. One run of `route`; an empty report, with nothing run, when none of them exists.
 OpReport revoke(platform::PrivilegedRoute& route, const std::string& user);
 
-// The test hasRule applies to the listing tool's output: does it hold an entry for `userName`?
+// The test hasRule applies to the listing tool's output: does it hold such an entry for `userName`?
 bool listingHasEntry(std::string_view listing, std::string_view userName);
 
 }  // namespace sorvana::SystemAccess
