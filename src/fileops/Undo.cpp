@@ -28,6 +28,10 @@ std::string notWhereItWent(const std::string& wentTo) {
               "Es ist nicht mehr dort, wohin es verschoben wurde (" + wentTo + ").");
 }
 
+std::string notInTheTrash() {
+    return tr("Non è più nel Cestino.", "It is no longer in the Trash.", "Es ist nicht mehr im Papierkorb.");
+}
+
 std::string somethingElseAt(const std::string& path) {
     return tr("Ora in " + path + " c'è un altro elemento: non è stato spostato nulla.",
               "Something else now lies at " + path + ", so nothing was moved.",
@@ -92,7 +96,10 @@ void planMoved(const JournalEntry& e, const Look& look, Plan& plan) {
     if (!look.exists(e.wentTo)) {
         // An undo that was cut short may have put it back already.
         if (stillAtOriginal(e, look, e.identity)) return;
-        plan.report.failed.emplace_back(back.label(), notWhereItWent(e.wentTo));
+        // The Trash the user empties, not a folder standing in for it or another volume's.
+        const bool trashed = e.op.kind == FileOp::Kind::trash &&
+                             platform::path::parent(e.wentTo) == platform::trash::itemsFolder();
+        plan.report.failed.emplace_back(back.label(), trashed ? notInTheTrash() : notWhereItWent(e.wentTo));
         return;
     }
     if (e.identity && look.identify) {

@@ -330,8 +330,7 @@ TEST_F(ChangeCommands, UndoByIdAndTheStatesOfTheHistory) {
 
     auto stuck = run({"undo"});
     EXPECT_EQ(stuck.status, 1);
-    EXPECT_TRUE(contains(stuck.out, "It is no longer where it was moved (" + t->inTrash("Echo.clap") + ")."))
-        << stuck.out;
+    EXPECT_TRUE(contains(stuck.out, "Put back: Echo.clap: It is no longer in the Trash.")) << stuck.out;
 }
 
 // The newest batch can no longer come back: undo says why, changes nothing and exits 1; the next
@@ -344,8 +343,7 @@ TEST_F(ChangeCommands, UndoOfANewestBatchThatCannotComeBackSaysWhyAndReachesPast
 
     auto stuck = run({"undo"});
     EXPECT_EQ(stuck.status, 1);
-    EXPECT_TRUE(contains(stuck.out, "It is no longer where it was moved (" + t->inTrash("Echo.clap") + ")."))
-        << stuck.out;
+    EXPECT_TRUE(contains(stuck.out, "Put back: Echo.clap: It is no longer in the Trash.")) << stuck.out;
     EXPECT_FALSE(contains(stuck.out, "Big Synth")) << stuck.out;
     EXPECT_TRUE(platform::fs::exists(disabledVst3));
     EXPECT_FALSE(platform::fs::exists(t->vst3));

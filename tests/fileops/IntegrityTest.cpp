@@ -22,6 +22,7 @@
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/TrashPlace.h"
 #include "support/TempRoot.h"
 
 namespace sorvana {
@@ -266,7 +267,7 @@ TEST_F(Integrity, UndoSaysWhyTheNewestCannotComeBackThenReachesPastItAndRetriesW
     OpReport report = Undo::undoLast(recorder());
     EXPECT_TRUE(report.succeeded.empty());
     ASSERT_EQ(report.failed.size(), 1u);
-    EXPECT_EQ(report.failed[0].reason, "It is no longer where it was moved (" + deltaWent + ").");
+    EXPECT_EQ(report.failed[0].reason, "It is no longer in the Trash.");
     EXPECT_EQ(withoutHistory(test::snapshot(t.root())), before);
     EXPECT_TRUE(Journal::read(journal)[1].passedOver);
     ASSERT_EQ(Undo::nextUndo(recorder())->batch.id, history[0].id);
@@ -285,6 +286,35 @@ TEST_F(Integrity, UndoSaysWhyTheNewestCannotComeBackThenReachesPastItAndRetriesW
     EXPECT_EQ(test::readAll(items["Gamma"]), "Gamma");
     const std::vector<JournalBatch> after = Journal::read(journal);
     EXPECT_EQ(Undo::stateOf(after[0], after, Undo::lookOf(recorder())), "undone");
+}
+
+// An item gone from where it went is said in the words of that place: the Trash only when it went
+// to the Trash the user empties.
+TEST_F(Integrity, WhatCannotComeBackSaysWhereItWasLooked) {
+    const std::string trash = platform::trash::itemsFolder();
+    const struct {
+        const char* name;
+        JournalEntry entry;
+        std::string reason;
+    } rows[] = {
+        {"trashed",
+         {FileOp::trash("/a/Sky.vst3"), JournalEntry::Result::succeeded, trash + "/Sky.vst3"},
+         "It is no longer in the Trash."},
+        {"in the folder standing in for the Trash",
+         {FileOp::trash("/a/Sky.vst3"), JournalEntry::Result::succeeded,
+          "/home/u/Sorvana - to delete/Sky.vst3"},
+         "It is no longer where it was moved (/home/u/Sorvana - to delete/Sky.vst3)."},
+        {"disabled",
+         {FileOp::move("/a/Sky.vst3", "/b/Sky.vst3"), JournalEntry::Result::succeeded, "/b/Sky.vst3"},
+         "It is no longer where it was moved (/b/Sky.vst3)."},
+    };
+    for (const auto& r : rows) {
+        const Undo::Plan p =
+            Undo::plan(JournalBatch{"b", "", {}, {r.entry}}, [](const std::string&) { return false; });
+        EXPECT_TRUE(p.ops.empty()) << r.name;
+        ASSERT_EQ(p.report.failed.size(), 1u) << r.name;
+        EXPECT_EQ(p.report.failed[0].reason, r.reason) << r.name;
+    }
 }
 
 // A history that stops taking lines after the intent (a full disk) is told once in the report, not
