@@ -1,6 +1,11 @@
 #include "fileops/Journal.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -12,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Json5.h"
 #include "platform/JsonWriter.h"
+#include "platform/PathText.h"
 #include "platform/Text.h"
 #include "related/Paths.h"
 
@@ -203,6 +209,39 @@ std::string archiveName(const std::string& file, int n) {
     return std::string(stem) + "." + std::to_string(n) + ".jsonl";
 }
 
+std::string stemOf(const std::string& file) {
+    return file.size() > 6 && file.ends_with(".jsonl") ? file.substr(0, file.size() - 6) : file;
+}
+
+// Each lock its own file beside the history, never the history itself, which rotation renames.
+// appends: taken for each line and for a rotation, so that no line goes to a file being set aside;
+// open: shared by every open batch, a rotation needs it alone; undo: one undo at a time.
+int openLockFile(const std::string& file, const char* what) {
+    const std::string path = stemOf(file) + "." + what + ".lock";
+    if (!platform::fs::createDirectory(std::string(platform::path::parent(path)))) return -1;
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// No value when `wait` is false and another holds it.
+std::optional<Lock> lockFile(const std::string& file, const char* what, int how, bool wait) {
+    const int fd = openLockFile(file, what);
+    if (fd < 0) return Lock();
+    int done;
+    do {
+        done = ::flock(fd, how | (wait ? 0 : LOCK_NB));
+    } while (done != 0 && errno == EINTR);
+    if (done == 0) return Lock(fd);
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return std::nullopt;
+    return Lock();  // a file system without locks: as before there were any
+}
+
+Outcome<void> appendLine(const std::string& file, const std::string& line) {
+    const std::optional<Lock> held = lockFile(file, "appends", LOCK_EX, true);
+    return platform::appendDurably(file, line + "\n");
+}
+
 // The archives of a history file, oldest first.
 std::vector<std::string> archivesOf(const std::string& file) {
     std::vector<std::string> found;
@@ -210,11 +249,16 @@ std::vector<std::string> archivesOf(const std::string& file) {
     return found;
 }
 
-// A torn line may end in the middle of a name; only whole lines of a file count.
-std::vector<JournalBatch> parseFile(const std::string& file, std::size_t maxBytes) {
-    std::optional<std::string> text = platform::readLogTail(file, maxBytes);
-    if (!text) return {};
-    return parse(*text);
+// A torn line may end in the middle of a name; only whole lines of a file count. The files are
+// parsed as one text, so that a step or a mark finds its batch in an earlier file.
+std::vector<JournalBatch> parseFiles(const std::vector<std::string>& files, std::size_t maxBytes) {
+    std::string text;
+    for (const std::string& file : files)
+        if (std::optional<std::string> part = platform::readLogTail(file, maxBytes)) {
+            text += *part;
+            text += '\n';
+        }
+    return parse(text);
 }
 
 }  // namespace
@@ -266,7 +310,31 @@ std::optional<JournalBatch> decode(std::string_view line) {
 }
 
 Outcome<void> append(const std::string& file, const JournalBatch& batch) {
-    return platform::appendDurably(file, encode(batch) + "\n");
+    return appendLine(file, encode(batch));
+}
+
+Outcome<void> passOver(const std::string& file, const std::string& id) {
+    platform::JsonObjectWriter w;
+    w.field("id", id).field("passedOver", true);
+    return appendLine(file, w.str());
+}
+
+Lock& Lock::operator=(Lock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+Lock::~Lock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+}
+
+std::optional<Lock> lockForUndo(const std::string& file) {
+    if (!platform::fs::exists(file)) return Lock();  // nothing to undo, and no folder made for it
+    return lockFile(file, "undo", LOCK_EX, false);
 }
 
 Writer::Writer(std::string file, std::string id, std::optional<std::string> undoes)
@@ -274,26 +342,38 @@ Writer::Writer(std::string file, std::string id, std::optional<std::string> undo
 
 Outcome<void> Writer::begin(const std::vector<JournalEntry>& intents) {
     archiveIfLarge(file_);  // a history that cannot be set aside is still written to
+    // Only a rotation holds it alone, and only for a moment.
+    if (std::optional<Lock> open = lockFile(file_, "open", LOCK_SH, true)) open_ = std::move(*open);
     platform::JsonObjectWriter w;
     w.field("id", id_).field("time", time_).field("undoes", undoes_).field("begin", true);
     w.rawField("entries", entriesText(intents));
-    return platform::appendDurably(file_, w.str() + "\n");
+    return appendLine(file_, w.str());
 }
 
 Outcome<void> Writer::step(std::size_t index, const JournalEntry& entry) {
     platform::JsonObjectWriter w;
     w.field("id", id_).field("step", static_cast<std::int64_t>(index));
     resultFields(w, entry);
-    return platform::appendDurably(file_, w.str() + "\n");
+    return appendLine(file_, w.str());
 }
 
 Outcome<void> Writer::end() {
     platform::JsonObjectWriter w;
     w.field("id", id_).field("end", true);
-    return platform::appendDurably(file_, w.str() + "\n");
+    Outcome<void> written = appendLine(file_, w.str());
+    open_ = Lock();
+    return written;
 }
 
 Outcome<void> archiveIfLarge(const std::string& file, std::size_t bound) {
+    const std::optional<platform::fs::FileStat> seen = platform::fs::stat(file);
+    if (!seen || seen->type != platform::fs::FileType::regular || std::size_t(seen->logicalBytes) <= bound)
+        return {};
+    // An open batch, here or in another process, is set aside with the file at its next batch.
+    const std::optional<Lock> noneOpen = lockFile(file, "open", LOCK_EX, false);
+    if (!noneOpen) return {};
+    const std::optional<Lock> appends = lockFile(file, "appends", LOCK_EX, true);
+    // Another process may have set it aside since it was looked at.
     const std::optional<platform::fs::FileStat> info = platform::fs::stat(file);
     if (!info || info->type != platform::fs::FileType::regular || std::size_t(info->logicalBytes) <= bound)
         return {};
@@ -321,6 +401,10 @@ std::vector<JournalBatch> parse(std::string_view text) {
             if (known != byId.end()) batches[known->second].interrupted = false;
             continue;
         }
+        if (v->find("passedOver")) {
+            if (known != byId.end()) batches[known->second].passedOver = true;
+            continue;
+        }
         std::optional<JournalBatch> batch = decode(line);
         if (!batch || known != byId.end()) continue;
         batch->interrupted = v->find("begin") != nullptr;
@@ -331,25 +415,17 @@ std::vector<JournalBatch> parse(std::string_view text) {
 }
 
 std::vector<JournalBatch> read(const std::string& file) {
-    std::vector<JournalBatch> batches;
     std::vector<std::string> files = archivesOf(file);
     files.push_back(file);
-    for (const std::string& one : files) {
-        std::vector<JournalBatch> part = parseFile(one, kMaxJournalBytes);
-        batches.insert(batches.end(), std::make_move_iterator(part.begin()),
-                       std::make_move_iterator(part.end()));
-    }
-    return batches;
+    return parseFiles(files, kMaxJournalBytes);
 }
 
 std::vector<JournalBatch> readRecent(const std::string& file) {
-    std::vector<JournalBatch> batches;
     const std::vector<std::string> archives = archivesOf(file);
-    if (!archives.empty()) batches = parseFile(archives.back(), kMaxJournalBytes);
-    std::vector<JournalBatch> current = parseFile(file, kMaxJournalBytes);
-    batches.insert(batches.end(), std::make_move_iterator(current.begin()),
-                   std::make_move_iterator(current.end()));
-    return batches;
+    std::vector<std::string> files;
+    if (!archives.empty()) files.push_back(archives.back());
+    files.push_back(file);
+    return parseFiles(files, kMaxJournalBytes);
 }
 
 std::vector<bool> undoneEntries(const JournalBatch& batch, const std::vector<JournalBatch>& all) {
@@ -385,7 +461,7 @@ bool isUndone(const JournalBatch& batch, const std::vector<JournalBatch>& all) {
 
 std::optional<JournalBatch> lastUndoable(const std::vector<JournalBatch>& batches) {
     for (auto it = batches.rbegin(); it != batches.rend(); ++it) {
-        if (it->undoes || !it->movedSomething()) continue;
+        if (it->undoes || it->passedOver || !it->movedSomething()) continue;
         const std::vector<bool> undone = undoneEntries(*it, batches);
         for (std::size_t i = 0; i < it->entries.size(); ++i)
             if (it->entries[i].changedSomething() && !undone[i]) return *it;

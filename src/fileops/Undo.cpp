@@ -28,6 +28,10 @@ std::string notWhereItWent(const std::string& wentTo) {
               "Es ist nicht mehr dort, wohin es verschoben wurde (" + wentTo + ").");
 }
 
+std::string notInTheTrash() {
+    return tr("Non è più nel Cestino.", "It is no longer in the Trash.", "Es ist nicht mehr im Papierkorb.");
+}
+
 std::string somethingElseAt(const std::string& path) {
     return tr("Ora in " + path + " c'è un altro elemento: non è stato spostato nulla.",
               "Something else now lies at " + path + ", so nothing was moved.",
@@ -92,7 +96,10 @@ void planMoved(const JournalEntry& e, const Look& look, Plan& plan) {
     if (!look.exists(e.wentTo)) {
         // An undo that was cut short may have put it back already.
         if (stillAtOriginal(e, look, e.identity)) return;
-        plan.report.failed.emplace_back(back.label(), notWhereItWent(e.wentTo));
+        // The Trash the user empties, not a folder standing in for it or another volume's.
+        const bool trashed = e.op.kind == FileOp::Kind::trash &&
+                             platform::path::parent(e.wentTo) == platform::trash::itemsFolder();
+        plan.report.failed.emplace_back(back.label(), trashed ? notInTheTrash() : notWhereItWent(e.wentTo));
         return;
     }
     if (e.identity && look.identify) {
@@ -205,7 +212,12 @@ OpReport performAndRecord(const Recorder& recorder, const std::vector<FileOp>& o
         begun = written.ok();
         return written;
     };
-    sink.step = [&](std::size_t index, const JournalEntry& entry) { return writer.step(index, entry); };
+    bool stepUnwritten = false;  // the performer tells that itself, once
+    sink.step = [&](std::size_t index, const JournalEntry& entry) {
+        Outcome<void> written = writer.step(index, entry);
+        if (!written) stepUnwritten = true;
+        return written;
+    };
     FileActions::BatchOutcome outcome = recorder.perform(ops, sink);
     outcome.report.id = id;
     outcome.report.planned = ops;
@@ -221,7 +233,7 @@ OpReport performAndRecord(const Recorder& recorder, const std::vector<FileOp>& o
         }
     }
     if (begun) {
-        if (Outcome<void> ended = writer.end(); !ended)
+        if (Outcome<void> ended = writer.end(); !ended && !stepUnwritten)
             outcome.report.notes.push_back(
                 withReason(tr(phrase::historyNotWrittenInFull), failureText(ended.failure())));
     }
@@ -231,15 +243,19 @@ OpReport performAndRecord(const Recorder& recorder, const std::vector<FileOp>& o
 std::optional<Next> nextUndo(const Recorder& recorder) {
     const std::vector<JournalBatch> batches = Journal::readRecent(recorder.journalFile());
     const Look look = lookOf(recorder);
-    std::optional<Next> stuck;  // the newest batch that cannot come back, to say why
     for (auto it = batches.rbegin(); it != batches.rend(); ++it) {
-        if (it->undoes || !it->movedSomething()) continue;
+        if (it->undoes || it->passedOver || !it->movedSomething()) continue;
         const std::vector<bool> undone = Journal::undoneEntries(*it, batches);
+        bool left = false;
+        for (std::size_t i = 0; i < it->entries.size(); ++i)
+            left = left || (it->entries[i].changedSomething() && !undone[i]);
+        if (!left) continue;
         Plan p = plan(*it, undone, look);
-        if (!p.ops.empty()) return Next{*it, std::move(p)};
-        if (!stuck && !p.report.failed.empty()) stuck = Next{*it, std::move(p)};
+        // Everything already back where it was (an undo cut short): nothing to show or to do.
+        if (p.ops.empty() && p.report.failed.empty()) continue;
+        return Next{*it, std::move(p)};
     }
-    return stuck;
+    return std::nullopt;
 }
 
 std::optional<Next> undoOf(const Recorder& recorder, const std::string& id, OpReport& refusal) {
@@ -338,13 +354,31 @@ std::string undoTitle(const JournalBatch& batch, bool earlierSession) {
     return title;
 }
 
+OpReport anotherUndoRunning() {
+    OpReport report;
+    report.failed.emplace_back(tr("Annulla", "Undo", "Widerrufen"), tr(phrase::anotherUndoRunning));
+    return report;
+}
+
 OpReport undoLast(const Recorder& recorder) {
+    // Two undos at once would each find the other's items moved under them.
+    const std::optional<Journal::Lock> alone = Journal::lockForUndo(recorder.journalFile());
+    if (!alone) return anotherUndoRunning();
     std::optional<Next> next = nextUndo(recorder);
     if (!next) return nothingToUndo();
+    if (next->plan.ops.empty()) {
+        // Nothing of it can come back: say why, change nothing, and let the next undo reach past it.
+        OpReport report = next->plan.report;
+        if (Outcome<void> marked = Journal::passOver(recorder.journalFile(), next->batch.id); !marked)
+            report.notes.push_back(withReason(tr(phrase::historyNotWritten), failureText(marked.failure())));
+        return report;
+    }
     return run(recorder, *next);
 }
 
 OpReport undoBatch(const Recorder& recorder, const std::string& id) {
+    const std::optional<Journal::Lock> alone = Journal::lockForUndo(recorder.journalFile());
+    if (!alone) return anotherUndoRunning();
     OpReport refusal;
     std::optional<Next> next = undoOf(recorder, id, refusal);
     if (!next) return refusal;

@@ -54,13 +54,15 @@ struct Recorder {
 OpReport performAndRecord(const Recorder& recorder, const std::vector<FileOp>& ops,
                           std::optional<std::string> undoes = std::nullopt);
 
-// Puts back the newest batch that still has something to put back; a batch none of whose items can
-// come back any more is passed over for the one before it.
+// Puts back the newest batch that still has something to put back. When none of its items can come
+// back any more, it says why, changes nothing and marks the batch passed over: the next undo reaches
+// the one before it. One undo at a time, in all processes: another one is refused while it runs.
 OpReport undoLast(const Recorder& recorder);
 // Puts back what is left of one batch, named by its id.
 OpReport undoBatch(const Recorder& recorder, const std::string& id);
 
-// What undoLast would put back: the batch and its plan; no value when nothing is left.
+// What undoLast would put back, or say it cannot: the batch and its plan; no value when nothing is
+// left. The Edit menu's title names this batch, so that the title and the action never differ.
 struct Next {
     JournalBatch batch;
     Plan plan;

@@ -56,7 +56,10 @@ std::string tr(const Phrase& phrase);
       "Der Verlauf konnte nicht aktualisiert werden.")                                                  \
     X(historyNotWrittenInFull, "Impossibile scrivere per intero la cronologia.",                        \
       "The history could not be written in full.",                                                      \
-      "Der Verlauf konnte nicht vollständig geschrieben werden.")
+      "Der Verlauf konnte nicht vollständig geschrieben werden.")                                       \
+    X(anotherUndoRunning, "È già in corso un altro annullamento: riprova quando sarà finito.",          \
+      "Another undo is running: try again when it has finished.",                                       \
+      "Es läuft bereits ein anderer Widerruf: Versuche es erneut, wenn er abgeschlossen ist.")
 
 namespace phrase {
 #define SORVANA_PHRASE_DECLARE(id, it, en, de) inline constexpr Phrase id{it, en, de};

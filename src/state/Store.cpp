@@ -184,13 +184,14 @@ void Store::startScan() {
     auto scan = services_.scan;
     auto isUnlocked = services_.isUnlocked;
     auto journalFile = services_.journalFile;
+    auto exists = services_.exists;
     // Only what the counts are made of: the matched projects stay on the main thread.
     ProjectUsage counts;
     counts.byProduct = projectUsage_.byProduct;
     counts.anyRead = projectUsage_.anyRead;
     runInBackground(
         this,
-        [scan, isUnlocked, journalFile, counts = std::move(counts)] {
+        [scan, isUnlocked, journalFile, exists, counts = std::move(counts)] {
             // One left unanswered would keep the Store scanning for ever: a failure is an outcome too.
             ScanResult result;
             try {
@@ -204,7 +205,10 @@ void Store::startScan() {
                 result.ranks = std::make_shared<SortRanks>(result.products, L10n::current());
                 result.linkInventory = std::make_shared<const std::vector<PluginProduct>>(result.products);
                 result.unlocked = isUnlocked();
-                result.undoable = Journal::lastUndoable(Journal::readRecent(journalFile()));
+                // The batch the action will reach, as it will look at the disk.
+                const Undo::Recorder recorder{{}, journalFile, exists};
+                if (std::optional<Undo::Next> next = Undo::nextUndo(recorder))
+                    result.undoable = std::move(next->batch);
                 result.canUndo = result.undoable.has_value();
             } catch (...) {
                 platform::log::caught(platform::log::Area::state, "the scan failed");

@@ -330,8 +330,63 @@ TEST_F(ChangeCommands, UndoByIdAndTheStatesOfTheHistory) {
 
     auto stuck = run({"undo"});
     EXPECT_EQ(stuck.status, 1);
-    EXPECT_TRUE(contains(stuck.out, "It is no longer where it was moved (" + t->inTrash("Echo.clap") + ")."))
-        << stuck.out;
+    EXPECT_TRUE(contains(stuck.out, "Put back: Echo.clap: It is no longer in the Trash.")) << stuck.out;
+}
+
+// The newest batch can no longer come back: undo says why, changes nothing and exits 1; the next
+// undo reaches the batch before it.
+TEST_F(ChangeCommands, UndoOfANewestBatchThatCannotComeBackSaysWhyAndReachesPastItNext) {
+    ASSERT_EQ(run({"disable", "bigsynth", "--format", "vst3"}).status, 0);
+    ASSERT_EQ(run({"trash", "echo"}).status, 0);
+    std::filesystem::rename(t->inTrash("Echo.clap"), t->tmp.user("Emptied.clap"));
+    const std::string disabledVst3 = t->disabled(demo::Format::vst3, "Big Synth.vst3");
+
+    auto stuck = run({"undo"});
+    EXPECT_EQ(stuck.status, 1);
+    EXPECT_TRUE(contains(stuck.out, "Put back: Echo.clap: It is no longer in the Trash.")) << stuck.out;
+    EXPECT_FALSE(contains(stuck.out, "Big Synth")) << stuck.out;
+    EXPECT_TRUE(platform::fs::exists(disabledVst3));
+    EXPECT_FALSE(platform::fs::exists(t->vst3));
+
+    auto next = run({"undo", "--dry-run"});
+    EXPECT_EQ(next.status, 0) << next.out;
+    EXPECT_TRUE(contains(next.out, "Put back: Big Synth.vst3")) << next.out;
+    auto back = run({"undo"});
+    EXPECT_EQ(back.status, 0) << back.out;
+    EXPECT_EQ(back.out, "Succeeded:\n  Put back: Big Synth.vst3\n");
+    EXPECT_TRUE(platform::fs::exists(t->vst3));
+    EXPECT_EQ(run({"undo"}).out, "Notes:\n  There is nothing to undo.\n");
+}
+
+// While an undo runs in another process, a second one is refused, in each language, and moves
+// nothing; once the first has finished, it runs.
+TEST_F(ChangeCommands, SecondUndoWhileAnotherRunsIsRefused) {
+    ASSERT_EQ(run({"trash", "echo"}).status, 0);
+    const auto binary = [&](const std::string& lang) {
+        return runProcess(SORVANA_CLI_PATH,
+                          {"--root", t->tmp.root(), "--home", t->tmp.home(), "--lang", lang, "undo"});
+    };
+    {
+        const std::optional<Journal::Lock> first = Journal::lockForUndo(t->journal());
+        ASSERT_TRUE(first);
+        const struct {
+            const char* lang;
+            const char* sentence;
+        } rows[] = {
+            {"en", "Another undo is running: try again when it has finished."},
+            {"it", "È già in corso un altro annullamento: riprova quando sarà finito."},
+            {"de", "Es läuft bereits ein anderer Widerruf: Versuche es erneut, wenn er abgeschlossen ist."},
+        };
+        for (const auto& r : rows) {
+            const ProcessResult refused = binary(r.lang);
+            EXPECT_EQ(refused.status, 1) << r.lang << refused.out << refused.err;
+            EXPECT_TRUE(contains(refused.out, r.sentence)) << r.lang << refused.out;
+        }
+        EXPECT_FALSE(platform::fs::exists(t->clap));
+    }
+    const ProcessResult after = binary("en");
+    EXPECT_EQ(after.status, 0) << after.out << after.err;
+    EXPECT_TRUE(platform::fs::exists(t->clap));
 }
 
 // A receipt that also covers a plug-in that stays is foreseen as kept, as the real run keeps it.

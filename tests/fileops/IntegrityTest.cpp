@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,6 +22,7 @@
 #include "l10n/L10n.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/TrashPlace.h"
 #include "support/TempRoot.h"
 
 namespace sorvana {
@@ -242,22 +244,35 @@ TEST_F(Integrity, UndoNeverMovesAnImpostor) {
     ASSERT_EQ(report.failed.size(), 1u);
     EXPECT_EQ(report.failed[0].reason, "Something else now lies at " + wentTo + ", so nothing was moved.");
     EXPECT_TRUE(report.succeeded.empty());
-    EXPECT_EQ(test::snapshot(t.root()), before);
+    EXPECT_EQ(withoutHistory(test::snapshot(t.root())), withoutHistory(before));
+    EXPECT_EQ(Undo::undoLast(recorder()).notes, Undo::nothingToUndo().notes);
 }
 
-// A newer batch whose items were emptied from the Trash is passed over; a part of a batch that could
-// not come back stays to be undone once the obstacle is gone.
-TEST_F(Integrity, UndoReachesPastWhatCannotComeBackAndRetriesWhatFailed) {
+// When the newest batch's items were emptied from the Trash, undo says so and changes nothing; the
+// batch is passed over, and the next undo (and the title naming it) reach the batch before. A part
+// of a batch that could not come back stays to be undone once the obstacle is gone.
+TEST_F(Integrity, UndoSaysWhyTheNewestCannotComeBackThenReachesPastItAndRetriesWhatFailed) {
     const std::string beta = bundleOf("Beta"), gamma = bundleOf("Gamma"), delta = bundleOf("Delta");
     ASSERT_TRUE(
         Undo::performAndRecord(recorder(), {FileOp::trash(beta), FileOp::trash(gamma)}).failed.empty());
     ASSERT_TRUE(Undo::performAndRecord(recorder(), {FileOp::trash(delta)}).failed.empty());
     const std::vector<JournalBatch> history = Journal::read(journal);
     ASSERT_EQ(history.size(), 2u);
-    stdfs::rename(history[1].entries[0].wentTo, t.user("emptied"));  // gone from the Trash
+    const std::string deltaWent = history[1].entries[0].wentTo;
+    stdfs::rename(deltaWent, t.user("emptied"));  // gone from the Trash
     t.write(gamma, "an obstacle where Gamma was");
 
+    ASSERT_EQ(Undo::nextUndo(recorder())->batch.id, history[1].id);
+    const test::Snapshot before = withoutHistory(test::snapshot(t.root()));
     OpReport report = Undo::undoLast(recorder());
+    EXPECT_TRUE(report.succeeded.empty());
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed[0].reason, "It is no longer in the Trash.");
+    EXPECT_EQ(withoutHistory(test::snapshot(t.root())), before);
+    EXPECT_TRUE(Journal::read(journal)[1].passedOver);
+    ASSERT_EQ(Undo::nextUndo(recorder())->batch.id, history[0].id);
+
+    report = Undo::undoLast(recorder());
     EXPECT_EQ(report.succeeded, Strings{"Put back: Beta.clap"});
     ASSERT_EQ(report.failed.size(), 1u);
     EXPECT_EQ(report.failed[0].reason, "An item already exists at " + gamma);
@@ -271,6 +286,59 @@ TEST_F(Integrity, UndoReachesPastWhatCannotComeBackAndRetriesWhatFailed) {
     EXPECT_EQ(test::readAll(items["Gamma"]), "Gamma");
     const std::vector<JournalBatch> after = Journal::read(journal);
     EXPECT_EQ(Undo::stateOf(after[0], after, Undo::lookOf(recorder())), "undone");
+}
+
+// An item gone from where it went is said in the words of that place: the Trash only when it went
+// to the Trash the user empties.
+TEST_F(Integrity, WhatCannotComeBackSaysWhereItWasLooked) {
+    const std::string trash = platform::trash::itemsFolder();
+    const struct {
+        const char* name;
+        JournalEntry entry;
+        std::string reason;
+    } rows[] = {
+        {"trashed",
+         {FileOp::trash("/a/Sky.vst3"), JournalEntry::Result::succeeded, trash + "/Sky.vst3"},
+         "It is no longer in the Trash."},
+        {"in the folder standing in for the Trash",
+         {FileOp::trash("/a/Sky.vst3"), JournalEntry::Result::succeeded,
+          "/home/u/Sorvana - to delete/Sky.vst3"},
+         "It is no longer where it was moved (/home/u/Sorvana - to delete/Sky.vst3)."},
+        {"disabled",
+         {FileOp::move("/a/Sky.vst3", "/b/Sky.vst3"), JournalEntry::Result::succeeded, "/b/Sky.vst3"},
+         "It is no longer where it was moved (/b/Sky.vst3)."},
+    };
+    for (const auto& r : rows) {
+        const Undo::Plan p =
+            Undo::plan(JournalBatch{"b", "", {}, {r.entry}}, [](const std::string&) { return false; });
+        EXPECT_TRUE(p.ops.empty()) << r.name;
+        ASSERT_EQ(p.report.failed.size(), 1u) << r.name;
+        EXPECT_EQ(p.report.failed[0].reason, r.reason) << r.name;
+    }
+}
+
+// A history that stops taking lines after the intent (a full disk) is told once in the report, not
+// once for the answers and again for the last line.
+TEST_F(Integrity, HistoryThatStopsBeingWrittenIsToldOnce) {
+    Undo::Recorder r = recorder();
+    const FileSteps s = steps();
+    r.perform = [this, s](const std::vector<FileOp>& batch, const FileActions::JournalSink& sink) {
+        FileActions::JournalSink full = sink;
+        full.begin = [this, &sink](const std::vector<JournalEntry>& intents) {
+            Outcome<void> written = sink.begin(intents);
+            // Every later append fails, as on a disk with no room left.
+            stdfs::rename(journal, journal + " as it was");
+            stdfs::create_directory(journal);
+            return written;
+        };
+        return FileActions::performRecorded(batch, s, full);
+    };
+    const OpReport report = Undo::performAndRecord(r, {FileOp::trash(bundleOf("Delta"))});
+    EXPECT_TRUE(report.failed.empty());
+    const auto told = std::count_if(report.notes.begin(), report.notes.end(), [](const std::string& note) {
+        return note.starts_with("The history could not be written in full.");
+    });
+    EXPECT_EQ(told, 1) << ::testing::PrintToString(report.notes);
 }
 
 // Trashed as administrator, the item is handed to the user; undo gives it its owner and mode back.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +15,11 @@ namespace {
 JournalBatch batch(std::string id, std::vector<JournalEntry> entries,
                    std::optional<std::string> undoes = {}) {
     return {std::move(id), "2026-12-16T11:58:00Z", std::move(undoes), std::move(entries)};
+}
+
+JournalBatch passedOver(JournalBatch b) {
+    b.passedOver = true;
+    return b;
 }
 
 const JournalEntry kMoved{FileOp::move("/a/X.vst3", "/b/X.vst3"), JournalEntry::Result::succeeded,
@@ -67,6 +75,7 @@ TEST(JournalTest, LastUndoableSkipsUndoneBatchesAndUndosThemselves) {
         {"newest that moved", {moved1, moved2, failedOnly}, "m2"},
         {"undone skipped", {moved1, moved2, undo2}, "m1"},
         {"everything undone", {moved2, undo2}, std::nullopt},
+        {"passed over", {moved1, passedOver(moved2)}, "m1"},
     };
     for (const auto& r : rows) {
         std::optional<JournalBatch> found = Journal::lastUndoable(r.batches);
@@ -144,6 +153,86 @@ TEST(JournalTest, LargeHistoryIsReadFromItsEndAndSetAside) {
     const std::vector<JournalBatch> reachable = Journal::readRecent(file);
     EXPECT_EQ(reachable.back().id, "after");
     EXPECT_EQ(reachable[reachable.size() - 2].id, "newest");
+}
+
+// Lines of filler batches past the size that sets the history aside.
+void growPastRotation(const std::string& file) {
+    std::ofstream out(file, std::ios::app);
+    const std::string filler = Journal::encode(batch("filler", {kFailed})) + "\n";
+    for (std::size_t written = 0; written <= Journal::kRotateBytes; written += filler.size()) out << filler;
+}
+
+// Runs `work` in a child process, as a second sorvana-cli would, and waits for it.
+template <class Work>
+void inAnotherProcess(Work work) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(work() ? 0 : 1);  // _exit: the temporary tree belongs to the parent
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A second process starting a batch while this one's is open leaves the history where it is: the
+// open batch keeps all its lines in one file, and the next batch after it sets the file aside.
+TEST(JournalTest, BatchOpenInAnotherProcessIsNeverSetAside) {
+    test::TempRoot tmp;
+    const std::string file = tmp.user("history.jsonl");
+    growPastRotation(file);
+    Journal::Writer open(file, "open", std::nullopt);
+    ASSERT_TRUE(open.begin({{FileOp::trash("/a/One.vst3"), JournalEntry::Result::pending, ""}}));
+    ASSERT_TRUE(std::filesystem::exists(tmp.user("history.1.jsonl")));  // set aside before it began
+    growPastRotation(file);
+
+    inAnotherProcess([&] {
+        Journal::Writer other(file, "other", std::nullopt);
+        return other.begin({kMoved}).ok() && other.end().ok();
+    });
+    EXPECT_FALSE(std::filesystem::exists(tmp.user("history.2.jsonl")));
+
+    const JournalEntry done{FileOp::trash("/a/One.vst3"), JournalEntry::Result::succeeded, "/Trash/One.vst3"};
+    ASSERT_TRUE(open.step(0, done));
+    ASSERT_TRUE(open.end());
+    for (const auto& batches : {Journal::read(file), Journal::readRecent(file)}) {
+        const auto found = std::find_if(batches.begin(), batches.end(),
+                                        [](const JournalBatch& b) { return b.id == "open"; });
+        ASSERT_NE(found, batches.end());
+        EXPECT_FALSE(found->interrupted);
+        EXPECT_EQ(found->entries.at(0), done);
+        EXPECT_EQ(batches.back().id, "other");
+    }
+
+    inAnotherProcess([&] {
+        Journal::Writer later(file, "later", std::nullopt);
+        return later.begin({kMoved}).ok() && later.end().ok();
+    });
+    EXPECT_TRUE(std::filesystem::exists(tmp.user("history.2.jsonl")));
+    EXPECT_EQ(Journal::readRecent(file).back().id, "later");
+}
+
+// A batch whose lines an earlier rotation split (its intent in the archive, its answers and the
+// marks made later in the file) is read whole, by both readers.
+TEST(JournalTest, BatchSplitAtTheArchiveKeepsAllItsLines) {
+    test::TempRoot tmp;
+    const std::string file = tmp.user("history.jsonl");
+    JournalEntry intent{FileOp::trash("/a/One.vst3"), JournalEntry::Result::pending, ""};
+    ASSERT_TRUE(Journal::Writer(tmp.user("history.1.jsonl"), "split", std::nullopt).begin({intent}));
+    Journal::Writer rest(file, "split", std::nullopt);
+    const JournalEntry done{FileOp::trash("/a/One.vst3"), JournalEntry::Result::succeeded, "/Trash/One.vst3"};
+    ASSERT_TRUE(rest.step(0, done));
+    ASSERT_TRUE(rest.end());
+    ASSERT_TRUE(Journal::passOver(file, "split"));
+
+    const struct {
+        const char* name;
+        std::vector<JournalBatch> batches;
+    } rows[] = {{"read", Journal::read(file)}, {"readRecent", Journal::readRecent(file)}};
+    for (const auto& r : rows) {
+        ASSERT_EQ(r.batches.size(), 1u) << r.name;
+        EXPECT_FALSE(r.batches[0].interrupted) << r.name;
+        EXPECT_TRUE(r.batches[0].passedOver) << r.name;
+        EXPECT_EQ(r.batches[0].entries.at(0), done) << r.name;
+    }
 }
 
 // Undo marks each entry it put back; an entry it failed to put back stays to be undone.

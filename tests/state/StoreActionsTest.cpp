@@ -266,6 +266,54 @@ TEST(StoreUndoTest, PutsBackTheLastBatchesOneAtATime) {
     EXPECT_EQ(store.report()->notes, std::vector<std::string>{"There is nothing to undo."});
 }
 
+// The Undo command's title names the batch its action reaches: when the newest can no longer come
+// back, the action says why and re-enables nothing, and the title then names the batch before it.
+TEST(StoreUndoTest, TitleAndActionReachTheSameBatch) {
+    test::application();
+    L10n::useLanguage("en");
+    test::TempRoot tmp;
+    const std::string active = tmp.sys("/Library/Audio/Plug-Ins/VST3/Sky.vst3");
+    const std::string disabled = tmp.sys("/Library/Audio/Plug-Ins Disabled/VST3/Sky.vst3");
+    const std::string preset = tmp.user("Library/Audio/Presets/Sky");
+    tmp.write(active + "/Contents/Info.plist", "p");
+    tmp.write(preset + "/a.aupreset", "a");
+
+    std::atomic<int> scans{0};
+    StoreServices services;
+    services.scan = [&] {
+        ++scans;
+        return std::vector<PluginBundle>{};
+    };
+    services.isUnlocked = [] { return true; };
+    Store store(services);
+    auto run = [&](auto action) {
+        const int before = scans;
+        action();
+        ASSERT_TRUE(
+            test::spinUntil([&] { return !store.isWorking() && scans > before && !store.isScanning(); }));
+    };
+    run([&] { store.perform({FileOp::move(active, disabled)}, false); });
+    run([&] { store.perform({FileOp::trash(preset)}, false); });
+    const std::vector<JournalBatch> history = Journal::read(Journal::defaultFile());
+    ASSERT_EQ(history.size(), 2u);
+    stdfs::rename(history[1].entries[0].wentTo, tmp.user("emptied"));  // emptied from the Trash
+    run([&] { store.rescan(); });
+    ASSERT_TRUE(store.undoable());
+    EXPECT_EQ(store.undoable()->id, history[1].id);
+
+    run([&] { store.undoLast(); });
+    ASSERT_EQ(store.report()->failed.size(), 1u);
+    EXPECT_TRUE(store.report()->succeeded.empty());
+    EXPECT_TRUE(stdfs::exists(disabled));
+    ASSERT_TRUE(store.undoable());
+    EXPECT_EQ(store.undoable()->id, history[0].id);
+
+    run([&] { store.undoLast(); });
+    EXPECT_EQ(store.report()->succeeded, std::vector<std::string>{"Put back: Sky.vst3"});
+    EXPECT_TRUE(stdfs::exists(active + "/Contents/Info.plist"));
+    EXPECT_FALSE(store.undoable());
+}
+
 // Answers every script with a fixed result and keeps what it was handed.
 class RecordingRoute final : public platform::PrivilegedRoute {
 public:
