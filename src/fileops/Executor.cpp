@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include "platform/Process.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
+#include "platform/TrashByHand.h"
 #include "platform/TrashPlace.h"
 #include "platform/Xattr.h"
 #include "related/Paths.h"
@@ -76,12 +78,11 @@ std::string oneWayLine(const std::string& command, std::size_t i) {
     return "if ( " + command + " ) >/dev/null 2>&1; then echo OK:" + n + "; else echo KO:" + n + "; fi";
 }
 
-// "X (2024-05-01 10.22.33-0).vst3", "Presets (2024-05-01 10.22.33-1)"
+// "X (2024-05-01 10.22.33-0).vst3", "Presets (2024-05-01 10.22.33-1)"; a long name loses the end
+// of its stem, so that the stamp and the Trash's record still fit.
 std::string stampedName(const std::string& path, const std::string& stamp, std::size_t i) {
-    const std::string_view extension = platform::path::extension(path);
-    std::string name = std::string(platform::path::stem(path)) + " (" + stamp + "-" + std::to_string(i) + ")";
-    if (!extension.empty()) name += "." + std::string(extension);
-    return name;
+    return platform::fs::fittedName(std::string(platform::path::lastComponent(path)),
+                                    " (" + stamp + "-" + std::to_string(i) + ")", platform::fs::kTrashNameMax);
 }
 
 std::string keptReceiptNote(const std::string& id, Receipts::ForgetVerdict verdict) {
@@ -123,6 +124,26 @@ std::string unjournaledReason(const Failure& failure) {
                          "Nothing was changed because the history could not be updated.",
                          "Es wurde nichts geändert, weil der Verlauf nicht aktualisiert werden konnte."),
                       failureText(failure));
+}
+
+// What a password cannot change: the name is too long for the disk, the disk is read-only, the item
+// is gone or cannot be copied. Asking would only end in the same failure, told less clearly.
+bool administratorCanFix(const Failure& failure) {
+    switch (failure.kind) {
+        case FailureKind::notFound:
+        case FailureKind::specialFile:
+            return false;
+        default:
+            break;
+    }
+    switch (failure.code) {
+        case ENAMETOOLONG:
+        case EROFS:
+        case ELOOP:
+            return false;
+        default:
+            return true;
+    }
 }
 
 // Whether what is at the path now is still the item the scan saw; ops planned without a scan pass.
@@ -218,13 +239,17 @@ std::string trashLine(const FileOp& op, std::size_t i, const Batch& batch) {
         first += moveOrPart(op.path, inTrash);
     }
     first += " && " + handOver(inTrash, batch.ids);
-    // The folder is made here, as late as possible, and only where nothing is in the way.
+    // The folder is made here, as late as possible, and only where nothing is in the way; made for
+    // an item that then could not go in, it goes again (rmdir takes only an empty folder).
     const std::string folder = q(batch.fallbackFolder);
     const std::string fallbackReady = "{ { " + isRealFolder(batch.fallbackFolder) + "; } || { " +
                                       isFree(batch.fallbackFolder) + " && mkdir " + folder +
-                                      " && { chown -h " + batch.ids + " " + folder + " || true; }; }; }";
-    const std::string second = fallbackReady + " && " + isFree(inFallback) + " && " +
-                               moveOrPart(op.path, inFallback) + " && " + handOver(inFallback, batch.ids);
+                                      " && made=1 && { chown -h " + batch.ids + " " + folder +
+                                      " || true; }; }; }";
+    const std::string second = "made=; " + fallbackReady + " && { ( " + isFree(inFallback) + " && " +
+                               moveOrPart(op.path, inFallback) +
+                               " ); s=$?; if [ $s -ne 0 ] && [ $s -ne 3 ] && [ -n \"$made\" ]; then rmdir " +
+                               folder + "; fi; [ $s -eq 0 ] || exit $s; } && " + handOver(inFallback, batch.ids);
     return twoWayLine(first, second, i);
 }
 
@@ -601,8 +626,9 @@ private:
         // The user could move it but not give it back to its owner.
         if (op.owner && op.owner->user != getuid()) return toAdministrator(op, n);
         const std::string parent(platform::path::parent(op.to()));
-        if (!steps_.createDirectory(parent) || !moved(n, steps_.move(op.from(), op.to()), op.to()))
-            return toAdministrator(op, n);
+        if (Outcome<void> made = steps_.createDirectory(parent); !made) return moveNotForTheUser(n, made.failure());
+        if (Outcome<void> done = steps_.move(op.from(), op.to()); !moved(n, done, op.to()))
+            return moveNotForTheUser(n, done.failure());
         report_.succeeded.push_back(op.label());
         if (op.kind == Kind::restore) steps_.dropTrashRecord(op.from());
         ledger_.settle(n, JournalEntry::Result::succeeded, op.to());
@@ -618,8 +644,22 @@ private:
             ledger_.settle(n, JournalEntry::Result::succeeded, std::move(wentTo));
             return;
         }
+        if (!administratorCanFix(trashedTo.failure())) return fail(n, failureText(trashedTo.failure()));
         // What an administrator hands to the user gets its owner back on undo.
         ledger_[n].owner = steps_.ownerOf(op.path);
+        toAdministrator(op, n);
+    }
+
+    // A folder on the way that is a file stops an administrator too: mkdir -p fails on it the same.
+    void moveNotForTheUser(std::size_t n, const Failure& failure) {
+        const FileOp& op = given_[n];
+        if (failure.kind == FailureKind::notAFolder) {
+            const std::optional<platform::fs::ItemIdentity> there = steps_.identify(failure.subject);
+            if (there && there->type == platform::fs::ItemIdentity::Type::file)
+                return fail(n, folderIsAFileText(failure.subject, op.kind == Kind::restore));
+            return fail(n, failureText(failure));
+        }
+        if (!administratorCanFix(failure)) return fail(n, failureText(failure));
         toAdministrator(op, n);
     }
 

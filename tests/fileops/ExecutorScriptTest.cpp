@@ -14,6 +14,7 @@
 #include "fileops/Executor.h"
 #include "fileops/Privileged.h"
 #include "l10n/L10n.h"
+#include "platform/TrashByHand.h"
 #include "support/TempRoot.h"
 
 namespace sorvana {
@@ -258,6 +259,44 @@ TEST_F(ExecutorScript, FallbackFolderMadeByTheScriptOnlyWhereNothingIsInTheWay) 
     EXPECT_EQ(report.failed.size(), 1u);
     EXPECT_EQ(test::readAll(t.user("Sorvana - to delete")), "mine");
     EXPECT_EQ(test::readAll(item), "init");
+}
+
+// A name too long for the stamp and the record loses the end of its stem, not its extension; the
+// item reaches the Trash and no fallback folder is made.
+TEST_F(ExecutorScript, LongNameGetsAShorterStampedNameInTheTrash) {
+    const std::string stem(246, 'n');
+    const std::string item = t.sys("/Library/Audio/Plug-Ins/VST3/" + stem + ".vst3");
+    t.write(item + "/Contents/x", "x");
+
+    const OpReport report = FileActions::perform({FileOp::trash(item)}, adminOnly());
+
+    EXPECT_TRUE(report.failed.empty());
+    const std::string name = stem.substr(0, platform::fs::kTrashNameMax - 29) + " (2024-05-01 10.22.33-0).vst3";
+    ASSERT_EQ(name.size(), platform::fs::kTrashNameMax);
+    EXPECT_EQ(test::readAll(t.user(test::kUserTrash + "/" + name + "/Contents/x")), "x");
+    EXPECT_FALSE(stdfs::exists(item));
+    EXPECT_FALSE(stdfs::exists(t.user("Sorvana - to delete")));
+}
+
+// The fallback folder is made for an item that goes in: when the move fails there too, the folder
+// the script made goes again, and one that was there already stays.
+TEST_F(ExecutorScript, FallbackFolderTheItemNeverReachedIsNotLeftBehind) {
+    test::writeFailingTool(t.root() + "/.fakebin", "mv");
+    route = std::make_shared<test::ShellScriptRoute>(t.root() + "/.fakebin");
+    const std::string item = t.sys("/Library/Audio/Presets/Init.preset");
+    t.write(item, "init");
+    const std::string fallback = t.user("Sorvana - to delete");
+    for (const bool already : {false, true}) {
+        SCOPED_TRACE(already ? "folder already there" : "no folder before");
+        if (already) t.mkdirs(fallback);
+
+        const OpReport report = FileActions::perform({FileOp::trash(item)}, adminOnly());
+
+        EXPECT_EQ(report.failed.size(), 1u);
+        EXPECT_EQ(test::readAll(item), "init");
+        EXPECT_EQ(stdfs::is_directory(stdfs::symlink_status(fallback)), already);
+        EXPECT_TRUE(stdfs::is_empty(t.user(test::kUserTrash)));
+    }
 }
 
 TEST_F(ExecutorScript, MovedItemCountsEvenWhenItCannotBeHandedOver) {
