@@ -77,11 +77,19 @@ std::string folderIsAFileText(const std::string& folder, bool goingBack) {
     if (goingBack)
         return tr("La cartella " + s + " in cui deve tornare ora è un file: non è stato spostato nulla.",
                   "The folder " + s + " it must go back to is now a file, so nothing was moved.",
-                  "Der Ordner " + s + ", in den es zurück muss, ist jetzt eine Datei, daher wurde nichts "
-                  "verschoben.");
+                  "Der Ordner " + s +
+                      ", in den es zurück muss, ist jetzt eine Datei, daher wurde nichts "
+                      "verschoben.");
     return tr("La cartella " + s + " in cui deve andare è un file: non è stato spostato nulla.",
               "The folder " + s + " it must go to is a file, so nothing was moved.",
               "Der Ordner " + s + ", in den es soll, ist eine Datei, daher wurde nichts verschoben.");
+}
+
+std::string folderIsALinkText(const std::string& folder) {
+    const std::string s = quoted(folder);
+    return tr(s + " è un collegamento a un altro posto, non una cartella: non è stato spostato nulla.",
+              s + " is a link to another place, not a folder, so nothing was moved.",
+              s + " ist ein Link an einen anderen Ort, kein Ordner, daher wurde nichts verschoben.");
 }
 
 std::string failureText(const Failure& f) {

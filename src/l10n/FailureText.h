@@ -15,6 +15,9 @@ std::string failureText(const Failure& failure);
 // should be, and only the user can tell what to do with it.
 std::string folderIsAFileText(const std::string& folder, bool goingBack);
 
+// Why nothing is moved into `folder`: it is a link, which would take the item to another place.
+std::string folderIsALinkText(const std::string& folder);
+
 // An errno value in words, in the current language; an unknown value gives its number.
 std::string errorText(int code);
 

@@ -122,8 +122,7 @@ TEST_F(ExecutorRules, FailuresNoAdministratorCanFixAskNoPassword) {
         std::string staysAt;
     };
     const Row rows[] = {
-        {"name too long for the Trash",
-         [&] { t.write(bundle + "/Contents/x", "x"); },
+        {"name too long for the Trash", [&] { t.write(bundle + "/Contents/x", "x"); },
          [](FileSteps& s) {
              s.moveToTrash = [](const std::string& path) {
                  return Outcome<std::string>(Failure{ENAMETOOLONG, "long", FailureKind::cannotTrash, path});
@@ -171,6 +170,45 @@ TEST_F(ExecutorRules, FailuresNoAdministratorCanFixAskNoPassword) {
         if (!r.staysAt.empty()) {
             EXPECT_EQ(test::readAll(r.staysAt + "/Contents/x"), "x");
         }
+    }
+}
+
+// A disabled folder that is a link, or lies behind one, is never followed: the plug-in stays, nothing
+// lands where the link leads, and no password is asked for it either.
+TEST_F(ExecutorRules, DisabledFolderBehindALinkTakesNothing) {
+    const std::string bundle = t.user("Library/Audio/Plug-Ins/VST3/One.vst3");
+    const std::string disabled = t.user("Library/Audio/Plug-Ins Disabled");
+    const std::string outside = t.sys("/etc-stand-in");
+    const struct {
+        const char* name;
+        std::string link;
+    } rows[] = {{"format folder", disabled + "/VST3"}, {"disabled folder", disabled}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        stdfs::remove_all(t.user("Library"));
+        stdfs::remove_all(outside);
+        t.mkdirs(outside);
+        t.write(bundle + "/Contents/x", "x");
+        t.mkdirs(disabled);
+        stdfs::remove_all(r.link);
+        stdfs::create_directory_symlink(outside, r.link);
+        FileSteps steps = FileSteps::system();
+        int runs = 0;
+        steps.runPrivileged = [&](const std::string&) {
+            ++runs;
+            return ProcessResult{0, "", ""};
+        };
+
+        const OpReport report =
+            FileActions::perform({FileOp::move(bundle, disabled + "/VST3/One.vst3")}, steps);
+
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(report.succeeded.empty());
+        EXPECT_EQ(reasons(report.failed),
+                  Strings{"\u201C" + r.link +
+                          "\u201D is a link to another place, not a folder, so nothing was moved."});
+        EXPECT_EQ(test::readAll(bundle + "/Contents/x"), "x");
+        EXPECT_TRUE(stdfs::is_empty(outside));
     }
 }
 

@@ -1,9 +1,8 @@
-#include "platform/Identity.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Identity.h"
 #include "support/TempRoot.h"
 
 namespace sorvana::platform::fs {

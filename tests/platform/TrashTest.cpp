@@ -394,5 +394,40 @@ TEST(TrashNameTest, ItemWithALongNameGoesToEitherTrash) {
     }
 }
 
+// A Trash folder that is a link, or lies behind one, is no Trash: nothing is made or moved into the
+// place it leads to, and the item stays.
+TEST(TrashLinkTest, TrashReachedThroughALinkTakesNothing) {
+    struct Row {
+        const char* name;
+        std::string link;  // relative to the home, made a link to the outside folder
+        std::function<Outcome<std::string>(const std::string&)> trash;
+    };
+    const Row rows[] = {
+        {"freedesktop items folder", ".local/share/Trash/files", &moveToFreedesktopTrash},
+        {"freedesktop records folder", ".local/share/Trash/info", &moveToFreedesktopTrash},
+        {"freedesktop Trash", ".local/share/Trash", &moveToFreedesktopTrash},
+        {"Mac Trash", ".Trash", &moveToMacTrashByHand},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempRoot t;
+        const std::string outside = t.sys("/etc-stand-in");
+        t.mkdirs(outside);
+        t.mkdirs(t.user(".local/share/Trash/files"));
+        t.mkdirs(t.user(".local/share/Trash/info"));
+        std::filesystem::remove_all(t.user(r.link));
+        std::filesystem::create_directory_symlink(outside, t.user(r.link));
+        const std::string item = t.user("Library/Audio/Plug-Ins/VST3/One.vst3");
+        t.write(item + "/Contents/x", "x");
+
+        const Outcome<std::string> trashed = r.trash(item);
+
+        EXPECT_FALSE(trashed);
+        EXPECT_EQ(readFile(item + "/Contents/x"), "x");
+        EXPECT_TRUE(std::filesystem::is_empty(outside));
+        EXPECT_TRUE(std::filesystem::is_symlink(t.user(r.link)));
+    }
+}
+
 }  // namespace
 }  // namespace sorvana::platform::fs
