@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include "platform/Process.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
+#include "platform/TrashByHand.h"
 #include "platform/TrashPlace.h"
 #include "platform/Xattr.h"
 #include "related/Paths.h"
@@ -35,6 +37,7 @@ FileSteps complete(const FileSteps& given) {
     const FileSteps real = FileSteps::system();
     if (!steps.exists) steps.exists = real.exists;
     if (!steps.createDirectory) steps.createDirectory = real.createDirectory;
+    if (!steps.throughRealFolders) steps.throughRealFolders = real.throughRealFolders;
     if (!steps.move) steps.move = real.move;
     if (!steps.moveToTrash) steps.moveToTrash = real.moveToTrash;
     if (!steps.marked) steps.marked = real.marked;
@@ -71,17 +74,36 @@ std::string isRealFolder(const std::string& path) {
     return "[ -d " + q(path) + " ] && [ ! -L " + q(path) + " ]";
 }
 
+// Every folder from below `within` down to `folder` a real folder, as isRealFolder; with
+// `missingTail` the ones not made yet may be missing. Root checks the way before writing into it.
+std::string noLinkOnTheWay(const std::string& within, const std::string& folder, bool missingTail) {
+    const std::string base = platform::path::standardized(within);
+    const std::string target = platform::path::standardized(folder);
+    const std::string prefix = base == "/" ? base : base + "/";
+    if (target == base) return "true";
+    if (target.compare(0, prefix.size(), prefix) != 0) return "false";
+    std::string checks;
+    for (std::size_t slash = prefix.size(); slash != std::string::npos;) {
+        slash = target.find('/', slash + 1);
+        const std::string piece = target.substr(0, slash);
+        const std::string real = isRealFolder(piece);
+        checks += (checks.empty() ? "" : " && ") +
+                  (missingTail ? "{ { " + isFree(piece) + "; } || { " + real + "; }; }" : real);
+    }
+    return checks;
+}
+
 std::string oneWayLine(const std::string& command, std::size_t i) {
     const std::string n = std::to_string(i);
     return "if ( " + command + " ) >/dev/null 2>&1; then echo OK:" + n + "; else echo KO:" + n + "; fi";
 }
 
-// "X (2024-05-01 10.22.33-0).vst3", "Presets (2024-05-01 10.22.33-1)"
+// "X (2024-05-01 10.22.33-0).vst3", "Presets (2024-05-01 10.22.33-1)"; a long name loses the end
+// of its stem, so that the stamp and the Trash's record still fit.
 std::string stampedName(const std::string& path, const std::string& stamp, std::size_t i) {
-    const std::string_view extension = platform::path::extension(path);
-    std::string name = std::string(platform::path::stem(path)) + " (" + stamp + "-" + std::to_string(i) + ")";
-    if (!extension.empty()) name += "." + std::string(extension);
-    return name;
+    return platform::fs::fittedName(std::string(platform::path::lastComponent(path)),
+                                    " (" + stamp + "-" + std::to_string(i) + ")",
+                                    platform::fs::kTrashNameMax);
 }
 
 std::string keptReceiptNote(const std::string& id, Receipts::ForgetVerdict verdict) {
@@ -125,6 +147,35 @@ std::string unjournaledReason(const Failure& failure) {
                       failureText(failure));
 }
 
+// What a password cannot change: the name is too long for the disk, the disk is read-only, the item
+// is gone or cannot be copied. Asking would only end in the same failure, told less clearly.
+bool administratorCanFix(const Failure& failure) {
+    switch (failure.kind) {
+        case FailureKind::notFound:
+        case FailureKind::specialFile:
+            return false;
+        default:
+            break;
+    }
+    switch (failure.code) {
+        case ENAMETOOLONG:
+        case EROFS:
+        case ELOOP:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// The deepest folder both items lie in, by their pieces: "/a/b/X" and "/a/c/X" share "/a".
+std::string sharedFolder(const std::string& a, const std::string& b) {
+    const std::string x = platform::path::standardized(a), y = platform::path::standardized(b);
+    std::size_t shared = 0;
+    for (std::size_t i = 0; i < x.size() && i < y.size() && x[i] == y[i]; ++i)
+        if (x[i] == '/') shared = i;
+    return shared == 0 ? std::string("/") : x.substr(0, shared);
+}
+
 // Whether what is at the path now is still the item the scan saw; ops planned without a scan pass.
 bool stillTheSame(const FileOp& op, const FileSteps& steps) {
     if (!op.seen) return true;
@@ -134,6 +185,7 @@ bool stillTheSame(const FileOp& op, const FileSteps& steps) {
 
 struct Batch {
     std::string ids;  // "uid:gid" of the user the items are handed to
+    std::string home;
     std::string trashFolder;
     std::string fallbackFolder;
     std::string stamp;
@@ -205,31 +257,39 @@ std::string trashLine(const FileOp& op, std::size_t i, const Batch& batch) {
     const std::string name = stampedName(op.path, batch.stamp, i);
     const std::string inTrash = batch.trashFolder + "/" + name;
     const std::string inFallback = batch.fallbackFolder + "/" + name;
-    std::string first = isRealFolder(batch.trashFolder) + " && " + isFree(inTrash) + " && ";
+    std::string first =
+        noLinkOnTheWay(batch.home, batch.trashFolder, false) + " && " + isFree(inTrash) + " && ";
     if (const std::optional<std::string> record = platform::trash::recordOf(inTrash)) {
         // The record goes first and exclusively, as the Trash itself does it, and only where the
         // user's Trash is a real folder: a Trash the administrator fills must know what is in it.
         const std::string info(platform::path::parent(*record));
-        first += isRealFolder(info) + " && " + isFree(*record) + " && ( set -C; printf '%s' " +
-                 q(platform::trash::recordText(op.path, batch.when)) + " > " + q(*record) +
-                 " ) && { chown -h " + batch.ids + " " + q(*record) + " || true; } && " +
+        first += noLinkOnTheWay(batch.home, info, false) + " && " + isFree(*record) +
+                 " && ( set -C; printf '%s' " + q(platform::trash::recordText(op.path, batch.when)) + " > " +
+                 q(*record) + " ) && { chown -h " + batch.ids + " " + q(*record) + " || true; } && " +
                  moveOrPart(op.path, inTrash, "rm -f " + q(*record) + "; ");
     } else {
         first += moveOrPart(op.path, inTrash);
     }
     first += " && " + handOver(inTrash, batch.ids);
-    // The folder is made here, as late as possible, and only where nothing is in the way.
+    // The folder is made here, as late as possible, and only where nothing is in the way; made for
+    // an item that then could not go in, it goes again (rmdir takes only an empty folder).
     const std::string folder = q(batch.fallbackFolder);
-    const std::string fallbackReady = "{ { " + isRealFolder(batch.fallbackFolder) + "; } || { " +
-                                      isFree(batch.fallbackFolder) + " && mkdir " + folder +
-                                      " && { chown -h " + batch.ids + " " + folder + " || true; }; }; }";
-    const std::string second = fallbackReady + " && " + isFree(inFallback) + " && " +
-                               moveOrPart(op.path, inFallback) + " && " + handOver(inFallback, batch.ids);
+    const std::string fallbackReady =
+        "{ { " + isRealFolder(batch.fallbackFolder) + "; } || { " + isFree(batch.fallbackFolder) +
+        " && mkdir " + folder + " && made=1 && { chown -h " + batch.ids + " " + folder + " || true; }; }; }";
+    const std::string second = "made=; " + fallbackReady + " && { ( " + isFree(inFallback) + " && " +
+                               moveOrPart(op.path, inFallback) +
+                               " ); s=$?; if [ $s -ne 0 ] && [ $s -ne 3 ] && [ -n \"$made\" ]; then rmdir " +
+                               folder + "; fi; [ $s -eq 0 ] || exit $s; } && " +
+                               handOver(inFallback, batch.ids);
     return twoWayLine(first, second, i);
 }
 
 std::string moveLine(const FileOp& op, std::size_t i) {
-    std::string command = isFree(op.to()) + " && mkdir -p " + q(platform::path::parent(op.to())) + " && " +
+    const std::string parent(platform::path::parent(op.to()));
+    const std::string within = sharedFolder(op.from(), op.to());
+    std::string command = isFree(op.to()) + " && " + noLinkOnTheWay(within, parent, true) + " && mkdir -p " +
+                          q(parent) + " && " + noLinkOnTheWay(within, parent, false) + " && " +
                           moveOrPart(op.from(), op.to());
     // Undo of what an administrator handed to the user: the item gets its owner back.
     if (op.owner)
@@ -274,7 +334,8 @@ Batch batchOf(const FileSteps& steps) {
     Batch batch;
     batch.ids = std::to_string(getuid()) + ":" + std::to_string(getgid());
     batch.trashFolder = platform::trash::itemsFolder();
-    batch.fallbackFolder = Paths::home() + "/" + fallbackFolderName();
+    batch.home = Paths::home();
+    batch.fallbackFolder = batch.home + "/" + fallbackFolderName();
     batch.when = steps.now();
     batch.stamp = timeStamp(batch.when);
     return batch;
@@ -601,8 +662,18 @@ private:
         // The user could move it but not give it back to its owner.
         if (op.owner && op.owner->user != getuid()) return toAdministrator(op, n);
         const std::string parent(platform::path::parent(op.to()));
-        if (!steps_.createDirectory(parent) || !moved(n, steps_.move(op.from(), op.to()), op.to()))
-            return toAdministrator(op, n);
+        // A link on the way down from where both places meet would take the item somewhere the user
+        // never chose (a disabled folder leading to /etc): looked at before anything is made in it
+        // and again once the folder is there. A folder missing even then fails the move itself.
+        const std::string within = sharedFolder(op.from(), op.to());
+        if (Outcome<void> way = steps_.throughRealFolders(within, parent, true); !way)
+            return moveNotForTheUser(n, way.failure());
+        if (Outcome<void> made = steps_.createDirectory(parent); !made)
+            return moveNotForTheUser(n, made.failure());
+        if (Outcome<void> way = steps_.throughRealFolders(within, parent, true); !way)
+            return moveNotForTheUser(n, way.failure());
+        if (Outcome<void> done = steps_.move(op.from(), op.to()); !moved(n, done, op.to()))
+            return moveNotForTheUser(n, done.failure());
         report_.succeeded.push_back(op.label());
         if (op.kind == Kind::restore) steps_.dropTrashRecord(op.from());
         ledger_.settle(n, JournalEntry::Result::succeeded, op.to());
@@ -618,8 +689,23 @@ private:
             ledger_.settle(n, JournalEntry::Result::succeeded, std::move(wentTo));
             return;
         }
+        if (!administratorCanFix(trashedTo.failure())) return fail(n, failureText(trashedTo.failure()));
         // What an administrator hands to the user gets its owner back on undo.
         ledger_[n].owner = steps_.ownerOf(op.path);
+        toAdministrator(op, n);
+    }
+
+    // A folder on the way that is a file stops an administrator too: mkdir -p fails on it the same.
+    void moveNotForTheUser(std::size_t n, const Failure& failure) {
+        const FileOp& op = given_[n];
+        if (failure.kind == FailureKind::notAFolder) {
+            if (failure.code == ELOOP) return fail(n, folderIsALinkText(failure.subject));
+            const std::optional<platform::fs::ItemIdentity> there = steps_.identify(failure.subject);
+            if (there && there->type == platform::fs::ItemIdentity::Type::file)
+                return fail(n, folderIsAFileText(failure.subject, op.kind == Kind::restore));
+            return fail(n, failureText(failure));
+        }
+        if (!administratorCanFix(failure)) return fail(n, failureText(failure));
         toAdministrator(op, n);
     }
 

@@ -39,6 +39,9 @@ FileSteps FileSteps::system(std::shared_ptr<platform::PrivilegedRoute> route) {
     FileSteps steps;
     steps.exists = [](const std::string& path) { return platform::fs::exists(path); };
     steps.createDirectory = [](const std::string& path) { return platform::fs::createDirectory(path); };
+    steps.throughRealFolders = [](const std::string& within, const std::string& folder, bool missingTail) {
+        return platform::fs::reachedThroughRealFolders(within, folder, missingTail);
+    };
     steps.move = [](const std::string& from, const std::string& to) { return platform::fs::move(from, to); };
     steps.moveToTrash = [](const std::string& path) { return platform::fs::moveToTrash(path); };
     steps.marked = &markedItems;

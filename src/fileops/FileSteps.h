@@ -22,6 +22,9 @@ struct FileSteps {
     std::function<bool(const std::string& path)> exists;
     // The folder and every missing parent; success when it is already a folder.
     std::function<Outcome<void>(const std::string& path)> createDirectory;
+    // platform::fs::reachedThroughRealFolders: no link on the way from `within` down to `folder`.
+    std::function<Outcome<void>(const std::string& within, const std::string& folder, bool missingTail)>
+        throughRealFolders;
     // Never replaces an existing destination.
     std::function<Outcome<void>(const std::string& from, const std::string& to)> move;
     // Only success when the item really left its place; answers where it went.

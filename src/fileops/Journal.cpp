@@ -65,11 +65,14 @@ std::optional<std::string> readPath(const platform::JsonValue& object, const std
     return std::nullopt;
 }
 
-// Decimal text, so that no inode number passes through a floating-point JSON number.
+// Decimal text, so that no inode number passes through a floating-point JSON number. The birth
+// comes last and only when known, so a history written before it was kept still reads.
 std::string identityText(const platform::fs::ItemIdentity& id) {
-    return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" +
-           platform::fs::typeName(id.type) + ":" + std::to_string(id.size) + ":" +
-           std::to_string(id.modifiedNs);
+    std::string text = std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" +
+                       platform::fs::typeName(id.type) + ":" + std::to_string(id.size) + ":" +
+                       std::to_string(id.modifiedNs);
+    if (id.bornNs != 0) text += ":" + std::to_string(id.bornNs);
+    return text;
 }
 
 std::string ownerText(const platform::fs::ItemOwner& owner) {
@@ -86,12 +89,12 @@ std::optional<platform::fs::ItemIdentity> identityFrom(const platform::JsonValue
     const platform::JsonValue* v = object.find(key);
     if (!v || !v->string()) return std::nullopt;
     const std::vector<std::string_view> parts = platform::text::splitNonEmpty(*v->string(), ':');
-    if (parts.size() != 5) return std::nullopt;
+    if (parts.size() != 5 && parts.size() != 6) return std::nullopt;
     platform::fs::ItemIdentity id;
     const std::optional<platform::fs::ItemIdentity::Type> type =
         platform::fs::typeNamed(std::string(parts[2]));
     if (!type || !number(parts[0], id.device) || !number(parts[1], id.inode) || !number(parts[3], id.size) ||
-        !number(parts[4], id.modifiedNs))
+        !number(parts[4], id.modifiedNs) || (parts.size() == 6 && !number(parts[5], id.bornNs)))
         return std::nullopt;
     id.type = *type;
     return id;

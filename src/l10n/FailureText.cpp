@@ -72,6 +72,26 @@ std::string errorText(int code) {
     return fill(tr("errore di sistema {1}", "system error {1}", "Systemfehler {1}"), {std::to_string(code)});
 }
 
+std::string folderIsAFileText(const std::string& folder, bool goingBack) {
+    const std::string s = quoted(folder);
+    if (goingBack)
+        return tr("La cartella " + s + " in cui deve tornare ora è un file: non è stato spostato nulla.",
+                  "The folder " + s + " it must go back to is now a file, so nothing was moved.",
+                  "Der Ordner " + s +
+                      ", in den es zurück muss, ist jetzt eine Datei, daher wurde nichts "
+                      "verschoben.");
+    return tr("La cartella " + s + " in cui deve andare è un file: non è stato spostato nulla.",
+              "The folder " + s + " it must go to is a file, so nothing was moved.",
+              "Der Ordner " + s + ", in den es soll, ist eine Datei, daher wurde nichts verschoben.");
+}
+
+std::string folderIsALinkText(const std::string& folder) {
+    const std::string s = quoted(folder);
+    return tr(s + " è un collegamento a un altro posto, non una cartella: non è stato spostato nulla.",
+              s + " is a link to another place, not a folder, so nothing was moved.",
+              s + " ist ein Link an einen anderen Ort, kein Ordner, daher wurde nichts verschoben.");
+}
+
 std::string failureText(const Failure& f) {
     const std::string s = quoted(f.subject);
     switch (f.kind) {

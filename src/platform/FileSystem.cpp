@@ -1383,6 +1383,65 @@ Outcome<void> createDirectory(const std::string& path) {
     return {};
 }
 
+Outcome<void> reachedThroughRealFolders(const std::string& within, const std::string& folder,
+                                        bool missingTail) {
+    const std::string base = path::standardized(within);
+    const std::string target = path::standardized(folder);
+    const std::string prefix = base == "/" ? base : base + "/";
+    if (target != base && target.compare(0, prefix.size(), prefix) != 0)
+        return Failure{EINVAL, inQuotes(folder) + " is not inside " + inQuotes(within),
+                       FailureKind::notAFolder, folder};
+#if defined(O_PATH)
+    constexpr int openFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+    constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+    int fd = ::open(base.c_str(), openFlags & ~O_NOFOLLOW);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT && missingTail) return {};
+        return failure(err, "Cannot open " + inQuotes(base),
+                       err == ENOENT ? FailureKind::notFound : FailureKind::cannotCreateFolder, base);
+    }
+    std::string reached = base == "/" ? std::string() : base;
+    std::string_view rest = std::string_view(target).substr(std::min(target.size(), prefix.size()));
+    Outcome<void> result;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string piece(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        reached += "/" + piece;
+        struct stat st {};
+        if (fstatat(fd, piece.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int err = errno;
+            if (err == ENOENT && missingTail) break;
+            result =
+                failure(err, "Cannot reach " + inQuotes(reached),
+                        err == ENOENT ? FailureKind::notFound : FailureKind::cannotCreateFolder, reached);
+            break;
+        }
+        const int next = openat(fd, piece.c_str(), openFlags);
+        const int err = errno;
+        // The handle decides, not the look before it: the piece may have been swapped in between.
+        struct stat opened {};
+        if (next < 0 || fstat(next, &opened) != 0 || !S_ISDIR(opened.st_mode)) {
+            if (next >= 0) ::close(next);
+            const bool link = S_ISLNK(st.st_mode) || (next < 0 && err == ELOOP);
+            result = Failure{link ? ELOOP : ENOTDIR,
+                             inQuotes(reached) + (link ? " is a link, not a folder" : " is not a folder"),
+                             FailureKind::notAFolder, reached};
+            if (next < 0 && !link && S_ISDIR(st.st_mode))
+                result = failure(err, "Cannot open " + inQuotes(reached), FailureKind::cannotCreateFolder,
+                                 reached);
+            break;
+        }
+        ::close(fd);
+        fd = next;
+    }
+    ::close(fd);
+    return result;
+}
+
 Outcome<void> move(const std::string& from, const std::string& to) {
     struct stat st {};
     if (lstat(from.c_str(), &st) != 0) {

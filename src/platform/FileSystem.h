@@ -204,6 +204,17 @@ bool enumerate(const OpenFolder& folder, int maxLevel, const EnumOptions& option
 // Creates the folder and all missing parents; success when it already exists as a folder.
 Outcome<void> createDirectory(const std::string& path);
 
+// Whether `folder` is reached from `within` through real folders only: each piece below `within`
+// is opened from the one before without following a link and seen to be a folder on its handle,
+// never by its path, so a link planted anywhere on the way is found (`within` itself may be
+// reached through links). With `missingTail`, the pieces from the first missing one on may be
+// missing (they are about to be made). Failures: notAFolder with the piece as subject, code ELOOP
+// for a link and ENOTDIR for anything else; notFound for a missing piece; cannotCreateFolder
+// (code: errno) when a piece cannot be opened; notAFolder (EINVAL) when `folder` is not below
+// `within`.
+Outcome<void> reachedThroughRealFolders(const std::string& within, const std::string& folder,
+                                        bool missingTail = false);
+
 // Renames within a volume; never replaces an existing destination. Across volumes the item is
 // copied into a private folder beside the destination, renamed into place, and only then removed
 // from its place; whatever the outcome, the item is whole in exactly one place:

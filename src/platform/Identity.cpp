@@ -1,5 +1,6 @@
 #include "platform/Identity.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/StatTimes.h"
@@ -15,6 +16,25 @@ ItemIdentity::Type typeOf(mode_t mode) {
     return ItemIdentity::Type::other;
 }
 
+std::int64_t nanoseconds(std::int64_t seconds, std::int64_t nanos) {
+    return seconds * 1'000'000'000 + nanos;
+}
+
+// The birth time of what lstat saw, 0 where the file system keeps none. Linux reads it apart from
+// lstat: another inode by then is another item, whose birth is not taken.
+std::int64_t birthOf([[maybe_unused]] const std::string& path, [[maybe_unused]] const struct stat& st) {
+#if defined(__APPLE__)
+    return nanoseconds(st.st_birthtimespec.tv_sec, st.st_birthtimespec.tv_nsec);
+#elif defined(__linux__) && defined(STATX_BTIME)
+    struct statx sx {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx) != 0) return 0;
+    if ((sx.stx_mask & STATX_BTIME) == 0 || sx.stx_ino != static_cast<std::uint64_t>(st.st_ino)) return 0;
+    return nanoseconds(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+#else
+    return 0;
+#endif
+}
+
 }  // namespace
 
 std::optional<ItemIdentity> identify(const std::string& path) {
@@ -27,8 +47,9 @@ std::optional<ItemIdentity> identify(const std::string& path) {
     if (id.type == ItemIdentity::Type::file) {
         id.size = static_cast<std::int64_t>(st.st_size);
         const timespec& m = fs::modificationTime(st);
-        id.modifiedNs = static_cast<std::int64_t>(m.tv_sec) * 1'000'000'000 + m.tv_nsec;
+        id.modifiedNs = nanoseconds(m.tv_sec, m.tv_nsec);
     }
+    id.bornNs = birthOf(path, st);
     return id;
 }
 

@@ -17,11 +17,16 @@ struct ItemIdentity {
     // Files only: a file keeps its inode when written over, not its size or modification time.
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;
+    // When the item was made, where the file system keeps it (0 where it does not): a file system
+    // hands a freed inode to the next item made, often at once, and then only this tells them apart.
+    std::int64_t bornNs = 0;
 
     bool operator==(const ItemIdentity&) const = default;
-    // Same device, inode and type: the item the scan saw, whatever happened inside it since.
+    // Same device, inode and type, and the same birth where both sides know one: the item the scan
+    // saw, whatever happened inside it since.
     bool sameItem(const ItemIdentity& other) const {
-        return device == other.device && inode == other.inode && type == other.type;
+        return device == other.device && inode == other.inode && type == other.type &&
+               (bornNs == 0 || other.bornNs == 0 || bornNs == other.bornNs);
     }
 };
 

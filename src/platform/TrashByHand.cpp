@@ -33,10 +33,7 @@ std::string inQuotes(const std::string& path) {
 
 // "Name", "Name 2", "Name 3", ...; the number goes before the extension so bundles keep theirs.
 std::string candidateName(const std::string& name, int number) {
-    if (number == 1) return name;
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return name + " " + std::to_string(number);
-    return name.substr(0, dot) + " " + std::to_string(number) + name.substr(dot);
+    return fittedName(name, number == 1 ? std::string() : " " + std::to_string(number), kTrashNameMax);
 }
 
 Outcome<void> ensureFolder(const std::string& path, mode_t mode) {
@@ -48,13 +45,28 @@ Outcome<void> ensureFolder(const std::string& path, mode_t mode) {
                    FailureKind::cannotCreateFolder, path};
 }
 
+// A Trash folder that is a link, or lies behind one, would take the item somewhere else: the way is
+// looked at on open folders before anything is made in it, and again once every folder is there.
+Outcome<void> noLinkOnTheWay(const std::string& outer, const std::vector<std::string>& trashFolders,
+                             bool missingTail) {
+    for (const std::string& folder : trashFolders) {
+        Outcome<void> way = reachedThroughRealFolders(outer, folder, missingTail);
+        if (way || way.failure().kind != FailureKind::notAFolder) continue;
+        const Failure& f = way.failure();
+        return Failure{ENOTDIR, "The Trash folder " + inQuotes(f.subject) + " is not a real folder",
+                       FailureKind::cannotCreateFolder, f.subject};
+    }
+    return {};
+}
+
 // A Trash is private to its owner; what holds it is made as any folder would be.
 Outcome<void> ensureTrashFolders(const std::string& outer, const std::vector<std::string>& trashFolders) {
     if (Outcome<void> made = createDirectory(outer); !made) return made.failure();
+    if (Outcome<void> way = noLinkOnTheWay(outer, trashFolders, true); !way) return way;
     for (const std::string& folder : trashFolders) {
         if (Outcome<void> made = ensureFolder(folder, 0700); !made) return made.failure();
     }
-    return {};
+    return noLinkOnTheWay(outer, trashFolders, false);
 }
 
 // A failed move of `path` to `destination` in a Trash, as the Trash's failure.
@@ -171,6 +183,27 @@ Outcome<Reservation> reserveName(const trash::Place& place, const std::string& o
 }
 
 }  // namespace
+
+std::string fittedName(const std::string& name, const std::string& insert, std::size_t maxBytes) {
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) dot = name.size();
+    std::string stem = name.substr(0, dot);
+    std::string extension = name.substr(dot);
+    // An extension too long to leave room for anything is cut like the rest.
+    if (extension.size() + insert.size() >= maxBytes) {
+        stem = name;
+        extension.clear();
+    }
+    const std::size_t room =
+        maxBytes > insert.size() + extension.size() ? maxBytes - insert.size() - extension.size() : 0;
+    if (stem.size() > room) {
+        std::size_t cut = room;
+        // Never inside a character: UTF-8 continuation bytes are 10xxxxxx.
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        stem.resize(cut);
+    }
+    return stem + insert + extension;
+}
 
 Outcome<std::string> moveToFreedesktopTrash(const std::string& path) {
     const std::string original = path::absolute(path);

@@ -1,12 +1,22 @@
 #pragma once
 // The Trashes the application fills by hand, on every OS: the freedesktop.org Trash and the Mac's
 // of the configured home. fs::moveToTrash is one of them, or on a Mac the system's own.
+#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "platform/Outcome.h"
 
 namespace sorvana::platform::fs {
+
+// The longest name a Trash item may have: its freedesktop record adds ".trashinfo" and must still
+// fit a file system's 255 bytes.
+inline constexpr std::size_t kTrashNameMax = 255 - 10;
+
+// `name` with `insert` before its extension (" 2", " (stamp)"), its stem cut at a character so the
+// whole takes at most `maxBytes`; the extension stays, so a bundle stays a bundle. The original
+// name lives on in the record, as the freedesktop Trash allows.
+std::string fittedName(const std::string& name, const std::string& insert, std::size_t maxBytes);
 
 // Into trash::freedesktopPlace(homeDirectory()), its folders made private when missing. The item's
 // .trashinfo record is created first and exclusively, which claims its name among trashers working

@@ -14,6 +14,7 @@
 #include "fileops/Executor.h"
 #include "fileops/Privileged.h"
 #include "l10n/L10n.h"
+#include "platform/TrashByHand.h"
 #include "support/TempRoot.h"
 
 namespace sorvana {
@@ -259,6 +260,106 @@ TEST_F(ExecutorScript, FallbackFolderMadeByTheScriptOnlyWhereNothingIsInTheWay) 
     EXPECT_EQ(test::readAll(t.user("Sorvana - to delete")), "mine");
     EXPECT_EQ(test::readAll(item), "init");
 }
+
+// A name too long for the stamp and the record loses the end of its stem, not its extension; the
+// item reaches the Trash and no fallback folder is made.
+TEST_F(ExecutorScript, LongNameGetsAShorterStampedNameInTheTrash) {
+    const std::string stem(246, 'n');
+    const std::string item = t.sys("/Library/Audio/Plug-Ins/VST3/" + stem + ".vst3");
+    t.write(item + "/Contents/x", "x");
+
+    const OpReport report = FileActions::perform({FileOp::trash(item)}, adminOnly());
+
+    EXPECT_TRUE(report.failed.empty());
+    const std::string name =
+        stem.substr(0, platform::fs::kTrashNameMax - 29) + " (2024-05-01 10.22.33-0).vst3";
+    ASSERT_EQ(name.size(), platform::fs::kTrashNameMax);
+    EXPECT_EQ(test::readAll(t.user(test::kUserTrash + "/" + name + "/Contents/x")), "x");
+    EXPECT_FALSE(stdfs::exists(item));
+    EXPECT_FALSE(stdfs::exists(t.user("Sorvana - to delete")));
+}
+
+// The fallback folder is made for an item that goes in: when the move fails there too, the folder
+// the script made goes again, and one that was there already stays.
+TEST_F(ExecutorScript, FallbackFolderTheItemNeverReachedIsNotLeftBehind) {
+    test::writeFailingTool(t.root() + "/.fakebin", "mv");
+    route = std::make_shared<test::ShellScriptRoute>(t.root() + "/.fakebin");
+    const std::string item = t.sys("/Library/Audio/Presets/Init.preset");
+    t.write(item, "init");
+    const std::string fallback = t.user("Sorvana - to delete");
+    for (const bool already : {false, true}) {
+        SCOPED_TRACE(already ? "folder already there" : "no folder before");
+        if (already) t.mkdirs(fallback);
+
+        const OpReport report = FileActions::perform({FileOp::trash(item)}, adminOnly());
+
+        EXPECT_EQ(report.failed.size(), 1u);
+        EXPECT_EQ(test::readAll(item), "init");
+        EXPECT_EQ(stdfs::is_directory(stdfs::symlink_status(fallback)), already);
+        EXPECT_TRUE(stdfs::is_empty(t.user(test::kUserTrash)));
+    }
+}
+
+// A link planted after the user's look is still not followed by root: the script checks every folder
+// on the way down from where both places meet, before and after making the missing ones.
+TEST_F(ExecutorScript, MoveNeverGoesThroughALinkOnTheWay) {
+    const std::string bundle = t.sys("/Library/Audio/Plug-Ins/VST3/One.vst3");
+    const std::string disabled = t.sys("/Library/Audio/Plug-Ins Disabled");
+    const std::string outside = t.sys("/etc-stand-in");
+    const struct {
+        const char* name;
+        std::string link;
+        std::string to;
+    } rows[] = {
+        {"format folder", disabled + "/VST3", disabled + "/VST3/One.vst3"},
+        {"disabled folder", disabled, disabled + "/VST3/One.vst3"},
+        {"disabled folder with a folder still to make", disabled, disabled + "/New/One.vst3"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        stdfs::remove_all(disabled);
+        stdfs::remove_all(outside);
+        t.mkdirs(outside + "/VST3");
+        t.write(bundle + "/Contents/x", "x");
+        t.mkdirs(disabled);
+        stdfs::remove_all(r.link);
+        stdfs::create_directory_symlink(r.link == disabled ? outside : outside + "/VST3", r.link);
+        FileSteps steps = adminOnly();
+        steps.throughRealFolders = [](const std::string&, const std::string&, bool) {
+            return Outcome<void>();
+        };
+        steps.createDirectory = [](const std::string&) { return Outcome<void>(Failure{1, "no"}); };
+
+        const OpReport report = FileActions::perform({FileOp::move(bundle, r.to)}, steps);
+
+        EXPECT_EQ(report.failed.size(), 1u);
+        EXPECT_EQ(test::readAll(bundle + "/Contents/x"), "x");
+        EXPECT_TRUE(stdfs::is_empty(outside + "/VST3"));
+        EXPECT_FALSE(stdfs::exists(outside + "/New"));
+    }
+}
+
+#if !defined(__APPLE__)
+// The user's Trash behind a link is no Trash for root either: the item goes to the fallback folder.
+// (The Mac's Trash is right in the home: a link there is the Trash folder itself, tested above.)
+TEST_F(ExecutorScript, TrashBehindALinkIsPassedBy) {
+    const std::string outside = t.sys("/etc-stand-in");
+    t.mkdirs(outside + "/files");
+    t.mkdirs(outside + "/info");
+    const std::string trash(stdfs::path(t.user(test::kUserTrash)).parent_path());
+    stdfs::remove_all(trash);
+    stdfs::create_directory_symlink(outside, trash);
+    const std::string item = t.sys("/Library/Audio/Presets/Init.preset");
+    t.write(item, "init");
+
+    const OpReport report = FileActions::perform({FileOp::trash(item)}, adminOnly());
+
+    EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: Init.preset (in «Sorvana - to delete»)"});
+    EXPECT_EQ(test::readAll(t.user("Sorvana - to delete/Init (2024-05-01 10.22.33-0).preset")), "init");
+    EXPECT_TRUE(stdfs::is_empty(outside + "/files"));
+    EXPECT_TRUE(stdfs::is_empty(outside + "/info"));
+}
+#endif
 
 TEST_F(ExecutorScript, MovedItemCountsEvenWhenItCannotBeHandedOver) {
     test::writeFailingTool(t.root() + "/.fakebin", "chown");

@@ -2,7 +2,9 @@
 // things are in ExecutorScriptTest.cpp and ExecutorFaultTest.cpp.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,111 @@ TEST_F(ExecutorRules, TakenDestinationFailsAloneAndAsksNoPassword) {
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(stdfs::exists(ops[1].from()));
     EXPECT_EQ(test::readAll(ops[1].to() + "/Contents/Info.plist"), "someone else's");
+}
+
+// A failure no password changes is told as it is, and nobody is asked for one: an administrator
+// would only fail the same way, in a sentence that says nothing.
+TEST_F(ExecutorRules, FailuresNoAdministratorCanFixAskNoPassword) {
+    const std::string bundle = t.user("Library/Audio/Plug-Ins/VST3/One.vst3");
+    const std::string inTrash = t.user(test::kUserTrash + "/One.vst3");
+    const std::string disabled = t.user("Library/Audio/Plug-Ins Disabled");
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void(FileSteps&)> steps;
+        FileOp op;
+        std::string reason;
+        std::string staysAt;
+    };
+    const Row rows[] = {
+        {"name too long for the Trash", [&] { t.write(bundle + "/Contents/x", "x"); },
+         [](FileSteps& s) {
+             s.moveToTrash = [](const std::string& path) {
+                 return Outcome<std::string>(Failure{ENAMETOOLONG, "long", FailureKind::cannotTrash, path});
+             };
+         },
+         FileOp::trash(bundle), "Cannot move \u201C" + bundle + "\u201D to the Trash: the name is too long.",
+         bundle},
+        {"item gone before the Trash", [] {}, [](FileSteps&) {}, FileOp::trash(bundle),
+         "\u201C" + bundle + "\u201D does not exist.", ""},
+        {"folder to go back to is now a file",
+         [&] {
+             t.write(inTrash + "/Contents/x", "x");
+             t.write(t.user("Library/Audio/Plug-Ins"), "a file now");
+         },
+         [](FileSteps&) {}, FileOp::restore(inTrash, bundle),
+         "The folder \u201C" + t.user("Library/Audio/Plug-Ins") +
+             "\u201D it must go back to is now a file, so nothing was moved.",
+         inTrash},
+        {"folder to go to is a file",
+         [&] {
+             t.write(bundle + "/Contents/x", "x");
+             t.write(disabled, "a file");
+         },
+         [](FileSteps&) {}, FileOp::move(bundle, disabled + "/VST3/One.vst3"),
+         "The folder \u201C" + disabled + "\u201D it must go to is a file, so nothing was moved.", bundle},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        stdfs::remove_all(t.user("Library"));
+        stdfs::remove_all(t.user(test::kUserTrash));
+        r.arrange();
+        FileSteps steps = FileSteps::system();
+        int runs = 0;
+        steps.runPrivileged = [&](const std::string&) {
+            ++runs;
+            return ProcessResult{0, "", ""};
+        };
+        r.steps(steps);
+
+        const OpReport report = FileActions::perform({r.op}, steps);
+
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(report.succeeded.empty());
+        EXPECT_EQ(reasons(report.failed), Strings{r.reason});
+        if (!r.staysAt.empty()) {
+            EXPECT_EQ(test::readAll(r.staysAt + "/Contents/x"), "x");
+        }
+    }
+}
+
+// A disabled folder that is a link, or lies behind one, is never followed: the plug-in stays, nothing
+// lands where the link leads, and no password is asked for it either.
+TEST_F(ExecutorRules, DisabledFolderBehindALinkTakesNothing) {
+    const std::string bundle = t.user("Library/Audio/Plug-Ins/VST3/One.vst3");
+    const std::string disabled = t.user("Library/Audio/Plug-Ins Disabled");
+    const std::string outside = t.sys("/etc-stand-in");
+    const struct {
+        const char* name;
+        std::string link;
+    } rows[] = {{"format folder", disabled + "/VST3"}, {"disabled folder", disabled}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        stdfs::remove_all(t.user("Library"));
+        stdfs::remove_all(outside);
+        t.mkdirs(outside);
+        t.write(bundle + "/Contents/x", "x");
+        t.mkdirs(disabled);
+        stdfs::remove_all(r.link);
+        stdfs::create_directory_symlink(outside, r.link);
+        FileSteps steps = FileSteps::system();
+        int runs = 0;
+        steps.runPrivileged = [&](const std::string&) {
+            ++runs;
+            return ProcessResult{0, "", ""};
+        };
+
+        const OpReport report =
+            FileActions::perform({FileOp::move(bundle, disabled + "/VST3/One.vst3")}, steps);
+
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(report.succeeded.empty());
+        EXPECT_EQ(reasons(report.failed),
+                  Strings{"\u201C" + r.link +
+                          "\u201D is a link to another place, not a folder, so nothing was moved."});
+        EXPECT_EQ(test::readAll(bundle + "/Contents/x"), "x");
+        EXPECT_TRUE(stdfs::is_empty(outside));
+    }
 }
 
 // A link in the way is an item, even one that leads to an unplugged drive: a move never replaces it.

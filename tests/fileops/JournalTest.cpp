@@ -91,6 +91,7 @@ TEST(JournalTest, BatchJournaledAheadShowsWhereAnInterruptionLeftIt) {
     JournalEntry first{FileOp::trash("/a/One.vst3"), JournalEntry::Result::pending, ""};
     first.before =
         platform::fs::ItemIdentity{7, 18446744073709551615ull, platform::fs::ItemIdentity::Type::folder};
+    first.before->bornNs = 1767225600123456789;
     const JournalEntry second{FileOp::move("/a/Two.vst3", "/b/Two.vst3"), JournalEntry::Result::pending, ""};
 
     Journal::Writer writer(file, "w1", std::nullopt);
@@ -104,7 +105,7 @@ TEST(JournalTest, BatchJournaledAheadShowsWhereAnInterruptionLeftIt) {
     std::vector<JournalBatch> read = Journal::read(file);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_TRUE(read[0].interrupted);
-    EXPECT_EQ(read[0].entries[0], done);  // the inode survives exactly, past a double's precision
+    EXPECT_EQ(read[0].entries[0], done);  // the inode and birth survive exactly, past a double's precision
     EXPECT_EQ(read[0].entries[1].result, JournalEntry::Result::pending);
     EXPECT_TRUE(read[0].movedSomething());
     EXPECT_EQ(Journal::lastUndoable(read)->id, "w1");

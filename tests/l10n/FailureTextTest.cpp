@@ -31,6 +31,37 @@ TEST_F(FailureTextTest, ReasonsFollowTheCurrentLanguage) {
     }
 }
 
+// A file or a link where the folder should be is named, and whether the item was going back there.
+TEST_F(FailureTextTest, FolderThatIsAFileOrALinkIsNamedInTheCurrentLanguage) {
+    const struct {
+        const char* language;
+        const char* back;
+        const char* to;
+        const char* link;
+    } rows[] = {
+        {"en", "The folder \u201C/x/VST3\u201D it must go back to is now a file, so nothing was moved.",
+         "The folder \u201C/x/VST3\u201D it must go to is a file, so nothing was moved.",
+         "\u201C/x/VST3\u201D is a link to another place, not a folder, so nothing was moved."},
+        {"it",
+         "La cartella \u201C/x/VST3\u201D in cui deve tornare ora è un file: non è stato spostato nulla.",
+         "La cartella \u201C/x/VST3\u201D in cui deve andare è un file: non è stato spostato nulla.",
+         "\u201C/x/VST3\u201D è un collegamento a un altro posto, non una cartella: non è stato spostato "
+         "nulla."},
+        {"de",
+         "Der Ordner \u201E/x/VST3\u201C, in den es zurück muss, ist jetzt eine Datei, daher wurde nichts "
+         "verschoben.",
+         "Der Ordner \u201E/x/VST3\u201C, in den es soll, ist eine Datei, daher wurde nichts verschoben.",
+         "\u201E/x/VST3\u201C ist ein Link an einen anderen Ort, kein Ordner, daher wurde nichts "
+         "verschoben."},
+    };
+    for (const auto& r : rows) {
+        L10n::useLanguage(r.language);
+        EXPECT_EQ(folderIsAFileText("/x/VST3", true), r.back) << r.language;
+        EXPECT_EQ(folderIsAFileText("/x/VST3", false), r.to) << r.language;
+        EXPECT_EQ(folderIsALinkText("/x/VST3"), r.link) << r.language;
+    }
+}
+
 TEST_F(FailureTextTest, EveryKindHasItsOwnSentence) {
     L10n::useLanguage("de");
     const Failure failures[] = {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -674,6 +675,55 @@ TEST_F(FileSystemTest, LinkTargetsDecideExistenceAndIdentity) {
     EXPECT_NE(identity(base + "/a.txt"), folder);
     EXPECT_EQ(identity(base + "/dangling"), std::nullopt);
     EXPECT_EQ(identity(base + "/missing"), std::nullopt);
+}
+
+// A destination folder counts only as a real folder reached without a link below the place it
+// must be in: a disabled folder that leads to /etc is refused wherever on the way the link is.
+TEST_F(FileSystemTest, FoldersReachedThroughRealFoldersOnly) {
+    const std::string elsewhere = t.sys("/elsewhere");
+    t.mkdirs(elsewhere + "/VST3/inner");
+    std::filesystem::create_directory_symlink(elsewhere, base + "/B/to-elsewhere");
+    std::filesystem::create_directory_symlink(elsewhere + "/VST3", base + "/B/VST3");
+    std::filesystem::create_directory_symlink(base + "/B", t.sys("/link-to-B"));
+    struct Row {
+        const char* name;
+        std::string within;
+        std::string folder;
+        bool missingTail;
+        std::optional<FailureKind> kind;  // none: success
+        int code;
+        std::string subject;
+    };
+    const Row rows[] = {
+        {"real folders", base, base + "/z/deep", false, std::nullopt, 0, ""},
+        {"the folder itself", base, base, false, std::nullopt, 0, ""},
+        {"the place itself through a link", t.sys("/link-to-B"), t.sys("/link-to-B"), false, std::nullopt, 0,
+         ""},
+        {"link as the last piece", base, base + "/B/VST3", false, FailureKind::notAFolder, ELOOP,
+         base + "/B/VST3"},
+        {"link on the way", base, base + "/B/to-elsewhere/VST3/inner", false, FailureKind::notAFolder, ELOOP,
+         base + "/B/to-elsewhere"},
+        {"link on the way to a missing folder", base, base + "/B/to-elsewhere/new", true,
+         FailureKind::notAFolder, ELOOP, base + "/B/to-elsewhere"},
+        {"link to a folder at the top level", base, base + "/link", false, FailureKind::notAFolder, ELOOP,
+         base + "/link"},
+        {"file on the way", base, base + "/a.txt/x", true, FailureKind::notAFolder, ENOTDIR, base + "/a.txt"},
+        {"missing tail allowed", base, base + "/z/new/newer", true, std::nullopt, 0, ""},
+        {"missing tail refused", base, base + "/z/new/newer", false, FailureKind::notFound, ENOENT,
+         base + "/z/new"},
+        {"not below the place", base + "/z", base + "/B", false, FailureKind::notAFolder, EINVAL,
+         base + "/B"},
+        {"a sibling that only starts alike", base + "/B", base + "/Bee", false, FailureKind::notAFolder,
+         EINVAL, base + "/Bee"},
+    };
+    for (const Row& r : rows) {
+        const Outcome<void> way = reachedThroughRealFolders(r.within, r.folder, r.missingTail);
+        ASSERT_EQ(way.ok(), !r.kind) << r.name;
+        if (way) continue;
+        EXPECT_EQ(way.failure().kind, *r.kind) << r.name;
+        EXPECT_EQ(way.failure().code, r.code) << r.name;
+        EXPECT_EQ(way.failure().subject, r.subject) << r.name;
+    }
 }
 
 // The clock counts nanoseconds on Linux and ends in 2262; converted blindly, 2300 came out as 1715.

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
@@ -323,6 +324,109 @@ TEST_F(MacTrashTest, SystemTrashOnlyInTheUsersOwnHome) {
     ASSERT_TRUE(trashed) << trashed.error();
     EXPECT_EQ(*trashed, trash() + "/Here.vst3");
     EXPECT_TRUE(asked.empty());
+}
+
+// A name is cut in its stem, at a character, so that the Trash's own additions fit; the extension
+// stays.
+TEST(TrashNameTest, LongNamesAreCutInTheirStemAtACharacter) {
+    struct Row {
+        const char* name;
+        std::string given;
+        std::string insert;
+        std::size_t max;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"short name untouched", "Sky Verb.vst3", "", 245, "Sky Verb.vst3"},
+        {"number before the extension", "Sky Verb.vst3", " 2", 245, "Sky Verb 2.vst3"},
+        {"no extension", "Read Me", " 2", 245, "Read Me 2"},
+        {"hidden name has no extension", ".hidden", " 2", 245, ".hidden 2"},
+        {"stem cut to fit", "abcdefghij.vst3", "", 10, "abcde.vst3"},
+        {"stem cut with the number", "abcdefghij.vst3", " 2", 10, "abc 2.vst3"},
+        // "é" is two bytes: a cut between them would leave a name no file system shows.
+        {"never inside a character", "\xC3\xA9\xC3\xA9\xC3\xA9.vst3", "", 10, "\xC3\xA9\xC3\xA9.vst3"},
+        {"extension too long to keep", "a." + std::string(20, 'e'), "", 10, "a.eeeeeeee"},
+    };
+    for (const Row& r : rows) {
+        const std::string fitted = fittedName(r.given, r.insert, r.max);
+        EXPECT_EQ(fitted, r.expected) << r.name;
+        EXPECT_LE(fitted.size(), r.max) << r.name;
+    }
+}
+
+struct LongNameRow {
+    const char* name;
+    std::function<Outcome<std::string>(const std::string&)> trash;
+    bool keepsRecord;
+};
+
+// A name of 246 bytes or more leaves no room for ".trashinfo" or a number: both Trashes take it
+// under a shorter name that keeps the extension, twice over, and the record keeps the whole one.
+TEST(TrashNameTest, ItemWithALongNameGoesToEitherTrash) {
+    const std::string stem = "\xC3\xA9" + std::string(243, 'n');  // 245 bytes; with ".vst3" 250
+    const LongNameRow rows[] = {{"freedesktop", &moveToFreedesktopTrash, true},
+                                {"Mac by hand", &moveToMacTrashByHand, false}};
+    for (const LongNameRow& r : rows) {
+        TempRoot t;
+        const std::string first = t.sys("/Library/Audio/Plug-Ins/VST3/" + stem + ".vst3");
+        const std::string second = t.user("Library/Audio/Plug-Ins/VST3/" + stem + ".vst3");
+        t.write(first + "/Contents/which", "first");
+        t.write(second + "/Contents/which", "second");
+        std::vector<std::string> landed;
+        for (const std::string& item : {first, second}) {
+            const Outcome<std::string> trashed = r.trash(item);
+            ASSERT_TRUE(trashed) << r.name << ": " << trashed.error();
+            EXPECT_FALSE(exists(item)) << r.name;
+            const std::string name(path::lastComponent(*trashed));
+            EXPECT_LE(name.size(), kTrashNameMax) << r.name;
+            EXPECT_EQ(path::extension(name), "vst3") << r.name;
+            landed.push_back(*trashed);
+            if (!r.keepsRecord) continue;
+            const std::optional<std::string> record = trash::recordOf(*trashed);
+            ASSERT_TRUE(record) << r.name;
+            EXPECT_NE(readFile(*record).value_or("").find(std::string(243, 'n') + ".vst3\n"),
+                      std::string::npos)
+                << r.name << ": the record names the item in full";
+        }
+        EXPECT_NE(landed[0], landed[1]) << r.name;
+        EXPECT_EQ(readFile(landed[0] + "/Contents/which"), "first") << r.name;
+        EXPECT_EQ(readFile(landed[1] + "/Contents/which"), "second") << r.name;
+    }
+}
+
+// A Trash folder that is a link, or lies behind one, is no Trash: nothing is made or moved into the
+// place it leads to, and the item stays.
+TEST(TrashLinkTest, TrashReachedThroughALinkTakesNothing) {
+    struct Row {
+        const char* name;
+        std::string link;  // relative to the home, made a link to the outside folder
+        std::function<Outcome<std::string>(const std::string&)> trash;
+    };
+    const Row rows[] = {
+        {"freedesktop items folder", ".local/share/Trash/files", &moveToFreedesktopTrash},
+        {"freedesktop records folder", ".local/share/Trash/info", &moveToFreedesktopTrash},
+        {"freedesktop Trash", ".local/share/Trash", &moveToFreedesktopTrash},
+        {"Mac Trash", ".Trash", &moveToMacTrashByHand},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempRoot t;
+        const std::string outside = t.sys("/etc-stand-in");
+        t.mkdirs(outside);
+        t.mkdirs(t.user(".local/share/Trash/files"));
+        t.mkdirs(t.user(".local/share/Trash/info"));
+        std::filesystem::remove_all(t.user(r.link));
+        std::filesystem::create_directory_symlink(outside, t.user(r.link));
+        const std::string item = t.user("Library/Audio/Plug-Ins/VST3/One.vst3");
+        t.write(item + "/Contents/x", "x");
+
+        const Outcome<std::string> trashed = r.trash(item);
+
+        EXPECT_FALSE(trashed);
+        EXPECT_EQ(readFile(item + "/Contents/x"), "x");
+        EXPECT_TRUE(std::filesystem::is_empty(outside));
+        EXPECT_TRUE(std::filesystem::is_symlink(t.user(r.link)));
+    }
 }
 
 }  // namespace
