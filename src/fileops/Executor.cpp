@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "fileops/Privileged.h"
+#include "inventory/Model.h"
 #include "l10n/FailureText.h"
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
@@ -176,6 +177,16 @@ std::string sharedFolder(const std::string& a, const std::string& b) {
     return shared == 0 ? std::string("/") : x.substr(0, shared);
 }
 
+// Where the way to a move's destination must be free of links from. Back into an active plug-in
+// folder: below it, since that folder (or one above it) may well be a link to another drive, the
+// user's own setup. Anywhere else (a disabled twin, a folder of ours) from where both places meet,
+// so that a link cannot take the item where the user never chose (a disabled folder leading to /etc).
+std::string linkFreeFrom(const std::string& from, const std::string& to) {
+    for (const PluginRoot& root : PluginRoots::all())
+        if (platform::path::isSameOrInside(to, root.active)) return platform::path::standardized(root.active);
+    return sharedFolder(from, to);
+}
+
 // Whether what is at the path now is still the item the scan saw; ops planned without a scan pass.
 bool stillTheSame(const FileOp& op, const FileSteps& steps) {
     if (!op.seen) return true;
@@ -287,7 +298,7 @@ std::string trashLine(const FileOp& op, std::size_t i, const Batch& batch) {
 
 std::string moveLine(const FileOp& op, std::size_t i) {
     const std::string parent(platform::path::parent(op.to()));
-    const std::string within = sharedFolder(op.from(), op.to());
+    const std::string within = linkFreeFrom(op.from(), op.to());
     std::string command = isFree(op.to()) + " && " + noLinkOnTheWay(within, parent, true) + " && mkdir -p " +
                           q(parent) + " && " + noLinkOnTheWay(within, parent, false) + " && " +
                           moveOrPart(op.from(), op.to());
@@ -662,10 +673,10 @@ private:
         // The user could move it but not give it back to its owner.
         if (op.owner && op.owner->user != getuid()) return toAdministrator(op, n);
         const std::string parent(platform::path::parent(op.to()));
-        // A link on the way down from where both places meet would take the item somewhere the user
-        // never chose (a disabled folder leading to /etc): looked at before anything is made in it
-        // and again once the folder is there. A folder missing even then fails the move itself.
-        const std::string within = sharedFolder(op.from(), op.to());
+        // A link on the way (see linkFreeFrom) would take the item somewhere the user never chose:
+        // looked at before anything is made in it and again once the folder is there. A folder
+        // missing even then fails the move itself.
+        const std::string within = linkFreeFrom(op.from(), op.to());
         if (Outcome<void> way = steps_.throughRealFolders(within, parent, true); !way)
             return moveNotForTheUser(n, way.failure());
         if (Outcome<void> made = steps_.createDirectory(parent); !made)

@@ -212,6 +212,23 @@ TEST_F(ExecutorRules, DisabledFolderBehindALinkTakesNothing) {
     }
 }
 
+// A plug-in folder kept on another drive through a link is the user's own setup: enabling goes there.
+TEST_F(ExecutorRules, ActiveFolderThatIsALinkTakesItsPluginBack) {
+    const std::string disabledBundle = t.user("Library/Audio/Plug-Ins Disabled/VST3/One.vst3");
+    const std::string drive = t.sys("/Volumes/Plugins");
+    const std::string active = t.user("Library/Audio/Plug-Ins");
+    t.write(disabledBundle + "/Contents/x", "x");
+    t.mkdirs(drive + "/VST3");
+    stdfs::create_directory_symlink(drive, active);
+
+    const OpReport report =
+        FileActions::perform({FileOp::move(disabledBundle, active + "/VST3/One.vst3")}, FileSteps::system());
+
+    EXPECT_TRUE(report.failed.empty()) << (report.failed.empty() ? "" : report.failed.front().reason);
+    EXPECT_EQ(test::readAll(drive + "/VST3/One.vst3/Contents/x"), "x");
+    EXPECT_FALSE(stdfs::exists(disabledBundle));
+}
+
 // A link in the way is an item, even one that leads to an unplugged drive: a move never replaces it.
 TEST_F(ExecutorRules, LinkToNowhereAtTheDestinationIsTaken) {
     demo::TreeBuilder b(t.root(), "tester");
