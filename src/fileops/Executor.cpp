@@ -14,6 +14,7 @@
 #include "l10n/FailureText.h"
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
+#include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/PathText.h"
 #include "platform/Process.h"
@@ -677,6 +678,9 @@ private:
         // looked at before anything is made in it and again once the folder is there. A folder
         // missing even then fails the move itself.
         const std::string within = linkFreeFrom(op.from(), op.to());
+        // Above an active folder links are let through, a file on the way is not.
+        if (std::optional<std::string> file = fileOnTheWay(sharedFolder(op.from(), op.to()), parent))
+            return fail(n, folderIsAFileText(*file, op.kind == Kind::restore));
         if (Outcome<void> way = steps_.throughRealFolders(within, parent, true); !way)
             return moveNotForTheUser(n, way.failure());
         if (Outcome<void> made = steps_.createDirectory(parent); !made)
@@ -704,6 +708,26 @@ private:
         // What an administrator hands to the user gets its owner back on undo.
         ledger_[n].owner = steps_.ownerOf(op.path);
         toAdministrator(op, n);
+    }
+
+    // The first piece from below `within` down to `folder` that is a file, following links.
+    std::optional<std::string> fileOnTheWay(const std::string& within, const std::string& folder) const {
+        const std::string base = platform::path::standardized(within);
+        const std::string target = platform::path::standardized(folder);
+        if (!platform::path::isSameOrInside(target, base) || target == base) return std::nullopt;
+        std::size_t at = base == "/" ? 0 : base.size();
+        while (at < target.size()) {
+            const std::size_t next = target.find('/', at + 1);
+            const std::string piece = target.substr(0, next == std::string::npos ? target.size() : next);
+            if (!platform::fs::isDirectory(piece).value_or(false)) {
+                const std::optional<platform::fs::ItemIdentity> there = steps_.identify(piece);
+                return there && there->type == platform::fs::ItemIdentity::Type::file
+                           ? std::optional<std::string>(piece)
+                           : std::nullopt;
+            }
+            at = next == std::string::npos ? target.size() : next;
+        }
+        return std::nullopt;
     }
 
     // A folder on the way that is a file stops an administrator too: mkdir -p fails on it the same.
