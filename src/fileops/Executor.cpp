@@ -125,6 +125,18 @@ std::string unjournaledReason(const Failure& failure) {
                       failureText(failure));
 }
 
+// An operation the administrator's script never answered: it may have run, so nothing says it failed.
+std::string unansweredReason(const std::string& error) {
+    const std::string sentence =
+        tr("Non si sa se è cambiato: lo script dell'amministratore non l'ha detto. Annulla lo cerca dove "
+           "può essere andato.",
+           "It is not known whether it changed: the administrator's script did not say. Undo looks for it "
+           "wherever it may have gone.",
+           "Ob es sich geändert hat, ist nicht bekannt: Das Administrator-Skript hat es nicht gemeldet. "
+           "Widerrufen sucht es dort, wo es hingekommen sein kann.");
+    return error.empty() ? sentence : withReason(sentence, tr("Errore: ", "Error: ", "Fehler: ") + error);
+}
+
 // Whether what is at the path now is still the item the scan saw; ops planned without a scan pass.
 bool stillTheSame(const FileOp& op, const FileSteps& steps) {
     if (!op.seen) return true;
@@ -330,7 +342,7 @@ void logPrivilegedRun(const std::vector<FileOp>& ops, const ProcessResult& resul
                        std::to_string(result.status);
     if (Privileged::wasCancelled(result)) line += ", authorisation cancelled";
     bool whole = result.status == 0;
-    if (result.status == 0) {
+    if (!Privileged::wasCancelled(result)) {
         const std::map<std::size_t, std::string> markers = parseMarkers(result.out);
         line += "; markers:";
         for (std::size_t i = 0; i < ops.size(); ++i) {
@@ -369,28 +381,33 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
     const ProcessResult result = steps.runPrivileged(script);
     logPrivilegedRun(ops, result);
 
-    if (result.status != 0) {
-        // Nothing of the script is known to have run.
-        const std::string reason = Privileged::wasCancelled(result)
-                                       ? tr(phrase::authorisationCancelled)
-                                       : tr("Errore: ", "Error: ", "Fehler: ") +
-                                             std::string(platform::text::trimmed(result.err, " \t\n\r\v\f"));
-        for (std::size_t i = 0; i < ops.size(); ++i) {
-            if (ops[i].kind == Kind::restartAURegistrar) continue;
-            report.failed.emplace_back(ops[i].label(), reason);
-            ledger.settle(indices[i], JournalEntry::Result::failed);
-        }
-        return;
-    }
-
-    const std::map<std::size_t, std::string> markers = parseMarkers(result.out);
+    // A dismissed dialog ran nothing. Otherwise every marker the script printed holds, also when it
+    // stopped half-way: what it said it did, it did.
+    const bool cancelled = Privileged::wasCancelled(result);
+    const std::map<std::size_t, std::string> markers =
+        cancelled ? std::map<std::size_t, std::string>() : parseMarkers(result.out);
+    const std::string trimmedErr(platform::text::trimmed(result.err, " \t\n\r\v\f"));
     bool usedFallback = false;
     for (std::size_t i = 0; i < ops.size(); ++i) {
         const FileOp& op = ops[i];
         if (op.kind == Kind::restartAURegistrar) continue;
+        if (cancelled) {
+            report.failed.emplace_back(op.label(), tr(phrase::authorisationCancelled));
+            ledger.settle(indices[i], JournalEntry::Result::failed);
+            continue;
+        }
         const auto marker = markers.find(i);
-        const std::string word = marker == markers.end() ? std::string() : marker->second;
+        if (marker == markers.end()) {
+            // It may have happened: the history keeps it pending, and undo looks for the item.
+            report.failed.emplace_back(op.label(), unansweredReason(result.status == 0 ? "" : trimmedErr));
+            continue;
+        }
+        const std::string& word = marker->second;
         const bool done = word == "OK" || word == "ALT" || word == "PART" || word == "PARTALT";
+        if (!done && word != "KO") {
+            report.failed.emplace_back(op.label(), unansweredReason({}));
+            continue;
+        }
         if (!done) {
             report.failed.emplace_back(
                 op.label(), tr("Non è stato possibile completare l'operazione nemmeno come amministratore.",
@@ -618,8 +635,10 @@ private:
             ledger_.settle(n, JournalEntry::Result::succeeded, std::move(wentTo));
             return;
         }
-        // What an administrator hands to the user gets its owner back on undo.
+        // What an administrator hands to the user gets its owner back on undo, also when this
+        // process dies while the script runs: the owner is journaled before the script starts.
         ledger_[n].owner = steps_.ownerOf(op.path);
+        ledger_.write(n);
         toAdministrator(op, n);
     }
 

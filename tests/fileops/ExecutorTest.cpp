@@ -22,6 +22,10 @@ namespace stdfs = std::filesystem;
 using Strings = std::vector<std::string>;
 
 const ProcessResult cancelled{1, "", "User canceled. (-128)"};
+// The reason of an operation the administrator's script did not answer.
+const std::string kUnanswered =
+    "It is not known whether it changed: the administrator's script did not say. Undo looks for it wherever "
+    "it may have gone.";
 
 std::vector<std::string> labels(const std::vector<OpFailure>& failures) {
     std::vector<std::string> out;
@@ -236,14 +240,15 @@ TEST_F(ExecutorRules, FailedAdministratorRunFailsEveryPrivilegedOperationOnly) {
     const struct {
         const char* name;
         ProcessResult answer;
-        const char* reason;
+        std::string reason;
     } rows[] = {
         {"dialog dismissed", cancelled, "Authorisation cancelled."},
         {"cancel number inside the tool's line",
          {1, "", "0:0: execution error: User canceled. (-128)\n"},
          "Authorisation cancelled."},
-        {"another error, trimmed", {1, "", " \n\tsh: 1: boom\n\n"}, "Error: sh: 1: boom"},
-        {"no reason at all", {1, "", ""}, "Error: "},
+        // The script may have run part-way: nothing it did not answer counts as failed, and each says so.
+        {"another error, trimmed", {1, "", " \n\tsh: 1: boom\n\n"}, kUnanswered + " Error: sh: 1: boom."},
+        {"no reason at all", {1, "", ""}, kUnanswered},
     };
     for (const auto& row : rows) {
         FakeSteps f;
@@ -285,8 +290,7 @@ TEST_F(ExecutorRules, MarkersDecideEachOperation) {
               (Strings{"Enabled: M.vst3", "Moved to Trash: T.vst3 (in «Sorvana - to delete»)",
                        "Moved to Trash: U.vst3", "Receipt forgotten: com.r"}));
     EXPECT_EQ(labels(report.failed), (Strings{"Enabled: N.vst3", "Moved to Trash: Never.vst3"}));
-    EXPECT_EQ(reasons(report.failed),
-              Strings(2, "The operation could not be completed, even as administrator."));
+    EXPECT_EQ(reasons(report.failed), Strings(2, kUnanswered)) << "only KO says it failed";
     EXPECT_EQ(report.notes,
               (Strings{"Some items could not go to the Trash and were moved to the «Sorvana - to "
                        "delete» folder in your home folder: empty it when you are sure."}));
@@ -338,7 +342,9 @@ TEST_F(ExecutorRules, TextsInEveryLanguage) {
     } rows[] = {
         {"it", "Esiste già un elemento in /b/Taken.vst3",
          "Ricevuta com.k mantenuta: riguarda anche plugin che restano installati.",
-         "Autorizzazione annullata.", "Errore: boom",
+         "Autorizzazione annullata.",
+         "Non si sa se è cambiato: lo script dell'amministratore non l'ha detto. Annulla lo cerca dove può "
+         "essere andato. Errore: boom.",
          "Non è stato possibile completare l'operazione nemmeno come amministratore.",
          "Nel Cestino: T.vst3 (in «Sorvana - da eliminare»)",
          "Alcuni elementi non potevano entrare nel Cestino e sono stati spostati nella cartella «Sorvana - "
@@ -346,14 +352,17 @@ TEST_F(ExecutorRules, TextsInEveryLanguage) {
          "eliminare» nella tua cartella Inizio: svuotala quando sei sicuro."},
         {"en", "An item already exists at /b/Taken.vst3",
          "Kept the receipt com.k: it also covers plugins that remain installed.", "Authorisation cancelled.",
-         "Error: boom", "The operation could not be completed, even as administrator.",
+         "It is not known whether it changed: the administrator's script did not say. Undo looks for it "
+         "wherever it may have gone. Error: boom.", "The operation could not be completed, even as administrator.",
          "Moved to Trash: T.vst3 (in «Sorvana - to delete»)",
          "Some items could not go to the Trash and were moved to the «Sorvana - to delete» folder in your "
          "home "
          "folder: empty it when you are sure."},
         {"de", "An /b/Taken.vst3 existiert bereits ein Objekt",
          "Beleg com.k behalten: Er betrifft auch Plug-ins, die installiert bleiben.",
-         "Autorisierung abgebrochen.", "Fehler: boom",
+         "Autorisierung abgebrochen.",
+         "Ob es sich geändert hat, ist nicht bekannt: Das Administrator-Skript hat es nicht gemeldet. "
+         "Widerrufen sucht es dort, wo es hingekommen sein kann. Fehler: boom.",
          "Der Vorgang ließ sich auch als Administrator nicht abschließen.",
          "Im Papierkorb: T.vst3 (in «Sorvana - zu löschen»)",
          "Einige Objekte konnten nicht in den Papierkorb und wurden in den Ordner «Sorvana - zu löschen» in "

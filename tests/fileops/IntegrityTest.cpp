@@ -298,6 +298,97 @@ TEST_F(Integrity, UndoGivesBackTheOwnerAnAdministratorTook) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// The administrator's script, or this process itself, killed while the script runs: what the script
+// said it did counts, the rest stays pending with the owner journaled before the script started, and
+// undo brings every item back to its owner.
+TEST_F(Integrity, KilledAdministratorRunKeepsWhatItSaidAndUndoGivesOwnersBack) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
+    const std::string fakeBin = t.root() + "/.fakebin";
+    // The second handing over of a moved item (-hR; a Trash record is handed over with -h) kills the
+    // script's shell: the second item is in the Trash, unanswered.
+    t.write(fakeBin + "/chown",
+            "#!/bin/sh\nif [ \"$1\" = -hR ]; then n=$(cat \"$0.count\" 2>/dev/null || echo 0); n=$((n+1))\n"
+            "echo $n > \"$0.count\"; [ $n -lt 2 ] || kill -KILL \"$SCRIPT_SHELL\"; fi\n"
+            "exec command -p chown \"$@\"\n");
+    chmod((fakeBin + "/chown").c_str(), 0755);
+    const platform::fs::ItemOwner owner{4242, 4343, 0640};
+    const struct {
+        const char* name;
+        bool killThisProcess;  // else the script's shell is killed
+    } rows[] = {{"the script is killed half-way", false}, {"this process dies while the script runs", true}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        journal = t.user("history-admin-" + std::to_string(++n) + ".jsonl");
+        stdfs::remove(fakeBin + "/chown.count");
+        Strings presets;
+        std::vector<FileOp> batch;
+        for (const char* name : {"A", "B", "C"}) {
+            presets.push_back(t.sys("/Library/Audio/Presets/Maker/" + std::string(name) + ".aupreset"));
+            t.write(presets.back(), name);
+            ASSERT_EQ(chown(presets.back().c_str(), owner.user, owner.group), 0);
+            ASSERT_EQ(chmod(presets.back().c_str(), owner.mode), 0);
+            batch.push_back(FileOp::trash(presets.back()));
+        }
+        FileSteps s = steps();
+        s.moveToTrash = [](const std::string&) { return Outcome<std::string>(Failure{EACCES, "not permitted"}); };
+        const bool killThisProcess = row.killThisProcess;
+        s.runPrivileged = [fakeBin, killThisProcess](const std::string& script) {
+            if (killThisProcess) {
+                runProcess("/bin/sh", {"-c", script});
+                raise(SIGKILL);
+            }
+            return runProcess("/bin/sh", {"-c", "SCRIPT_SHELL=$$; export SCRIPT_SHELL; PATH=" +
+                                                    shellQuote(fakeBin) + ":\"$PATH\"; " + script});
+        };
+
+        if (killThisProcess) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                Undo::performAndRecord(recorder(s), batch);
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status));
+        } else {
+            const OpReport report = Undo::performAndRecord(recorder(s), batch);
+            EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: A.aupreset"});
+            ASSERT_EQ(report.failed.size(), 2u);
+            for (const OpFailure& f : report.failed)
+                EXPECT_EQ(f.reason.rfind("It is not known whether it changed: the administrator's script did "
+                                         "not say. Undo looks for it wherever it may have gone.",
+                                         0),
+                          0u)
+                    << f.reason;
+        }
+
+        const JournalBatch recorded = Journal::read(journal).back();
+        ASSERT_EQ(recorded.entries.size(), 3u);
+        using R = JournalEntry::Result;
+        const std::vector<R> results =
+            killThisProcess ? std::vector<R>(3, R::pending) : std::vector<R>{R::succeeded, R::pending, R::pending};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(recorded.entries[i].result, results[i]) << i;
+            EXPECT_EQ(recorded.entries[i].owner, owner) << i;
+        }
+        EXPECT_FALSE(stdfs::exists(presets[1])) << "the second item reached the Trash";
+
+        const OpReport undone = Undo::undoLast(recorder());
+        EXPECT_TRUE(undone.failed.empty()) << undone.failed.front().reason;
+        for (std::size_t i = 0; i < presets.size(); ++i) {
+            struct stat st {};
+            ASSERT_EQ(lstat(presets[i].c_str(), &st), 0) << presets[i];
+            EXPECT_EQ(test::readAll(presets[i]), std::string(1, char('A' + i)));
+            EXPECT_EQ(st.st_uid, owner.user) << presets[i];
+            EXPECT_EQ(st.st_gid, owner.group) << presets[i];
+            EXPECT_EQ(st.st_mode & 07777, owner.mode) << presets[i];
+        }
+        expectAllBack(row.name);
+    }
+}
+
 // The administrator's mv copied the item whole into the Trash and could not remove the original:
 // the copy in the Trash is the result, the report says what is left, and no third copy is made.
 TEST_F(Integrity, AdministratorMoveThatLeavesPartOfTheOriginalMakesNoThirdCopy) {
