@@ -186,11 +186,25 @@ private:
     std::optional<Failure> failure_;
 };
 
-// The shell's exit status 3 from a move step: the item reached its destination whole but the
-// source could not be removed entirely (a copy across volumes).
+// "<entries> <bytes of the files>" of the item at the path, a link as itself. Only lines shaped like
+// find's listing count (inode, blocks, mode first), so a line break in a name changes nothing; both
+// sides of a move are listed alike, so what a name does to a line it does on both.
+std::string tally(const std::string& path) {
+    return "\"$(find " + q(path) +
+           " -ls 2>/dev/null | awk '$1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && $3 ~ /^[-bcdlps]/ "
+           "{ n++; if ($3 ~ /^-/) b += $7 } END { printf \"%d %.0f\", n, b }')\"";
+}
+
+// A move step: exit status 0 when the item is whole at `to` and gone from `from`, 3 when it is whole
+// at `to` and the source could not be removed entirely (a copy across volumes). An mv that failed is
+// never taken at its word for what it left: unless `to` holds as many entries and bytes as `from`,
+// or nothing is left at `from`, what it made at `to` (a free place until then) goes again, with
+// `onFailure`, and the step fails.
 std::string moveOrPart(const std::string& from, const std::string& to, const std::string& onFailure = {}) {
-    return "{ mv " + q(from) + " " + q(to) + " || { if [ -e " + q(to) + " ] || [ -L " + q(to) +
-           " ]; then exit 3; fi; " + onFailure + "exit 1; }; }";
+    const std::string f = q(from), t = q(to);
+    return "{ mv " + f + " " + t + " || { if [ -e " + t + " ] || [ -L " + t + " ]; then if [ ! -e " + f +
+           " ] && [ ! -L " + f + " ]; then exit 0; fi; if [ " + tally(from) + " = " + tally(to) +
+           " ]; then exit 3; fi; rm -rf " + t + "; fi; " + onFailure + "exit 1; }; }";
 }
 
 std::string handOver(const std::string& path, const std::string& ids) {
