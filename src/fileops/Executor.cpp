@@ -12,6 +12,7 @@
 #include "l10n/FailureText.h"
 #include "l10n/L10n.h"
 #include "l10n/Phrases.h"
+#include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/PathText.h"
 #include "platform/Process.h"
@@ -165,9 +166,18 @@ public:
         JournalEntry& e = entries_[i];
         e.result = result;
         e.wentTo = std::move(wentTo);
-        if (!e.wentTo.empty()) e.identity = steps_.identify(e.wentTo);
+        e.identity = e.wentTo.empty() ? std::nullopt : steps_.identify(e.wentTo);
         if (e.op.kind == FileOp::Kind::restoreQuarantine && result == JournalEntry::Result::succeeded)
             e.attributes = e.op.attributes;
+        write(i);
+    }
+
+    // A move across volumes has its complete copy in place and is about to remove the original: the
+    // history learns where the whole item is before anything of the original goes.
+    void noteWholeCopy(std::size_t i, const std::string& copy) {
+        JournalEntry& e = entries_[i];
+        e.wentTo = copy;
+        e.identity = steps_.identify(copy);
         write(i);
     }
 
@@ -632,8 +642,12 @@ private:
         // The user could move it but not give it back to its owner.
         if (op.owner && op.owner->user != getuid()) return toAdministrator(op, n);
         const std::string parent(platform::path::parent(op.to()));
-        if (!steps_.createDirectory(parent) || !moved(n, steps_.move(op.from(), op.to()), op.to()))
-            return toAdministrator(op, n);
+        if (!steps_.createDirectory(parent)) return toAdministrator(op, n);
+        const Outcome<void> done = [&] {
+            const platform::fs::WholeCopyNotice notice = noticeFor(n);
+            return steps_.move(op.from(), op.to());
+        }();
+        if (!moved(n, done, op.to())) return toAdministrator(op, n);
         report_.succeeded.push_back(op.label());
         if (op.kind == Kind::restore) steps_.dropTrashRecord(op.from());
         ledger_.settle(n, JournalEntry::Result::succeeded, op.to());
@@ -642,7 +656,10 @@ private:
     void trashAsUser(std::size_t n) {
         const FileOp& op = given_[n];
         if (!stillTheSame(op, steps_)) return fail(n, changedReason());
-        Outcome<std::string> trashedTo = steps_.moveToTrash(op.path);
+        Outcome<std::string> trashedTo = [&] {
+            const platform::fs::WholeCopyNotice notice = noticeFor(n);
+            return steps_.moveToTrash(op.path);
+        }();
         std::string wentTo = trashedTo ? *trashedTo : trashedTo.failure().subject;
         if (trashedTo || moved(n, Outcome<void>(trashedTo.failure()), wentTo)) {
             report_.succeeded.push_back(op.label());
@@ -682,6 +699,10 @@ private:
         if (!all) return toAdministrator(op, n);
         report_.succeeded.push_back(op.label());
         ledger_.settle(n, JournalEntry::Result::succeeded);
+    }
+
+    platform::fs::WholeCopyNotice noticeFor(std::size_t n) {
+        return platform::fs::WholeCopyNotice([this, n](const std::string& copy) { ledger_.noteWholeCopy(n, copy); });
     }
 
     void toAdministrator(FileOp op, std::size_t n) {

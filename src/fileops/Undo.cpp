@@ -73,8 +73,48 @@ bool stillAtOriginal(const JournalEntry& e, const Look& look, const std::optiona
     return now && now->sameItem(*as);
 }
 
+std::string finishedFromWholeCopy(const std::string& path, const std::string& copy) {
+    const std::string name(platform::path::lastComponent(path));
+    return tr("«" + name + "» era già copiato per intero in " + copy +
+                  " quando Sorvana si è fermato: quello che restava in " + path +
+                  " va nel Cestino e la copia intera torna al suo posto.",
+              "«" + name + "» had been copied whole to " + copy + " when Sorvana stopped: what was left at " +
+                  path + " goes to the Trash, and the whole copy goes back in its place.",
+              "«" + name + "» war bereits vollständig nach " + copy +
+                  " kopiert, als Sorvana anhielt: Was in " + path +
+                  " übrig war, kommt in den Papierkorb, und die vollständige Kopie kehrt an ihren Platz "
+                  "zurück.");
+}
+
+// A move across volumes that was told its copy was whole there, and whose copy is still that one.
+bool wholeCopyStays(const JournalEntry& e, const Look& look) {
+    if (e.wentTo.empty() || !e.identity || !look.identify) return false;
+    const std::optional<ItemIdentity> now = look.identify(e.wentTo);
+    return now && now->sameItem(*e.identity);
+}
+
 // An interrupted batch's move or trash: it may have happened or not.
 void planPending(const JournalEntry& e, const Look& look, Plan& plan) {
+    // Stopped while the original was being removed after its complete copy was in place: the copy
+    // wins. What is left of the original, when it is still the original, goes to the Trash first.
+    if (wholeCopyStays(e, look)) {
+        if (look.exists(e.op.path)) {
+            if (!stillAtOriginal(e, look, e.before)) {
+                plan.report.failed.emplace_back(FileOp::restore(e.wentTo, e.op.path).label(),
+                                                somethingElseAt(e.op.path));
+                return;
+            }
+            FileOp aside = FileOp::trash(e.op.path);
+            aside.seen = e.before;
+            plan.ops.push_back(std::move(aside));
+            plan.report.notes.push_back(finishedFromWholeCopy(e.op.path, e.wentTo));
+        }
+        FileOp back = FileOp::restore(e.wentTo, e.op.path);
+        back.seen = e.identity;
+        back.owner = e.owner;
+        plan.ops.push_back(std::move(back));
+        return;
+    }
     if (std::optional<std::string> at = findMoved(e, look)) {
         FileOp back = FileOp::restore(*at, e.op.path);
         back.seen = look.identify ? look.identify(*at) : std::nullopt;

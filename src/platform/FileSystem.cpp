@@ -564,6 +564,16 @@ bool dropCopy(const std::string& to) {
     return removeOwnTree(*staging);
 }
 
+// The WholeCopyNotices alive on this thread, the oldest first.
+std::vector<const std::function<void(const std::string&)>*>& wholeCopyNotices() {
+    thread_local std::vector<const std::function<void(const std::string&)>*> notices;
+    return notices;
+}
+
+void tellWholeCopy(const std::string& copy) {
+    for (const auto* tell : std::vector(wholeCopyNotices())) (*tell)(copy);
+}
+
 // What is left at a place the item could not entirely leave, for the message.
 std::string remainsAt(const std::string& path) {
     std::size_t count = 0;
@@ -585,7 +595,7 @@ std::string remainsAt(const std::string& path) {
 namespace detail {
 
 MoveSteps systemMoveSteps() {
-    return {&checkRemovable, &removeOriginal, &putBackMissing};
+    return {&checkRemovable, &removeOriginal, &putBackMissing, &tellWholeCopy};
 }
 
 void removeStaleStaging(const std::string& folder) {
@@ -620,6 +630,7 @@ Outcome<void> moveAcrossVolumes(const std::string& from, const std::string& to, 
     removeOwnTree(*staging);
     if (!copied) return aboutDestination(copied.failure(), staged, to);
 
+    if (steps.copied) steps.copied(to);
     const Outcome<void> removed = steps.remove(from);
     if (removed) return {};
     // The removal stopped part-way: the original is made whole again and the copy, now a duplicate,
@@ -1383,6 +1394,14 @@ Outcome<void> createDirectory(const std::string& path) {
     return {};
 }
 
+WholeCopyNotice::WholeCopyNotice(std::function<void(const std::string& copy)> tell) : tell_(std::move(tell)) {
+    wholeCopyNotices().push_back(&tell_);
+}
+
+WholeCopyNotice::~WholeCopyNotice() {
+    std::erase(wholeCopyNotices(), &tell_);
+}
+
 Outcome<void> move(const std::string& from, const std::string& to) {
     struct stat st {};
     if (lstat(from.c_str(), &st) != 0) {
@@ -1391,7 +1410,12 @@ Outcome<void> move(const std::string& from, const std::string& to) {
         return failure(err, "Cannot move " + inQuotes(from),
                        missing ? FailureKind::notFound : FailureKind::cannotMove, from);
     }
-    if (renameExclusive(from, to)) return {};
+    if (renameExclusive(from, to)) {
+        // A move across volumes killed on its way here left its staging folder, whichever way
+        // the next move into the folder goes.
+        detail::removeStaleStaging(parentOf(to));
+        return {};
+    }
     int err = errno;
     if (err == EEXIST || err == ENOTEMPTY)
         return Failure{EEXIST, inQuotes(to) + " already exists", FailureKind::alreadyExists, to};

@@ -22,6 +22,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "support/TempRoot.h"
+#include "support/TmpfsMount.h"
 
 namespace sorvana {
 namespace {
@@ -388,6 +389,61 @@ TEST_F(Integrity, KilledAdministratorRunKeepsWhatItSaidAndUndoGivesOwnersBack) {
         expectAllBack(row.name);
     }
 }
+
+#if defined(__linux__)
+// Killed while the original was being removed after its complete copy reached the Trash on another
+// volume: the history knows where the whole copy is, so undo moves what is left of the original to
+// the Trash and puts the whole copy back in its place.
+TEST_F(Integrity, KillWhileTheOriginalGoesAfterACopyToAnotherVolumeIsFinishedByUndo) {
+    test::TmpfsMount share(t.user(".local/share"));
+    if (!share.mounted()) GTEST_SKIP() << share.why();
+    const std::string beta = bundleOf("Beta");
+    for (int i = 0; i < 30; ++i) t.write(beta + "/Contents/Resources/file" + std::to_string(i), std::to_string(i));
+    const test::Snapshot before = test::snapshot(beta);
+    FileSteps s = steps();
+    s.moveToTrash = [real = s.moveToTrash](const std::string& path) {
+        // The removal has taken the property list and a tenth of the files when the kill comes.
+        const platform::fs::WholeCopyNotice kill([path](const std::string&) {
+            stdfs::remove(path + "/Contents/Info.plist");
+            for (int i = 0; i < 3; ++i) stdfs::remove(path + "/Contents/Resources/file" + std::to_string(i));
+            raise(SIGKILL);
+        });
+        return real(path);
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Undo::performAndRecord(recorder(s), {FileOp::trash(beta)});
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const JournalEntry entry = Journal::read(journal).back().entries.at(0);
+    EXPECT_EQ(entry.result, JournalEntry::Result::pending);
+    ASSERT_FALSE(entry.wentTo.empty()) << "the whole copy is journaled before the original goes";
+    EXPECT_TRUE(test::snapshot(entry.wentTo) == before) << "the copy is whole";
+    EXPECT_FALSE(stdfs::exists(beta + "/Contents/Info.plist"));
+
+    const OpReport undone = Undo::undoLast(recorder());
+
+    EXPECT_TRUE(undone.failed.empty()) << undone.failed.front().reason;
+    EXPECT_EQ(undone.succeeded, (Strings{"Moved to Trash: Beta.clap", "Put back: Beta.clap"}));
+    EXPECT_EQ(undone.notes, Strings{"«Beta.clap» had been copied whole to " + entry.wentTo +
+                                    " when Sorvana stopped: what was left at " + beta +
+                                    " goes to the Trash, and the whole copy goes back in its place."});
+    EXPECT_TRUE(test::snapshot(beta) == before) << "the whole item is back in its place";
+    EXPECT_FALSE(anyStagingLeft(t.root()));
+    const Strings inTrash = [&] {
+        Strings names;
+        for (const auto& e : stdfs::directory_iterator(t.user(".local/share/Trash/files")))
+            names.push_back(e.path().filename().string());
+        return names;
+    }();
+    EXPECT_EQ(inTrash, Strings{"Beta 2.clap"}) << "what was left of the original, set aside";
+    EXPECT_EQ(Undo::undoLast(recorder()).notes, Undo::nothingToUndo().notes);
+}
+#endif
 
 // The administrator's mv copied the item whole into the Trash and could not remove the original:
 // the copy in the Trash is the result, the report says what is left, and no third copy is made.

@@ -17,7 +17,6 @@
 #if defined(__linux__)
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #endif
 
 #include "TreeSnapshot.h"
@@ -26,6 +25,7 @@
 #include "platform/MoveAcross.h"
 #include "support/Privileges.h"
 #include "support/TempRoot.h"
+#include "support/TmpfsMount.h"
 
 namespace sorvana::platform::fs {
 namespace {
@@ -292,29 +292,82 @@ TEST_F(MoveAcrossTest, StagingOfAProcessThatIsGoneIsClearedAndALiveOnesKept) {
     EXPECT_EQ(readFile(dest + "/" + live + "/Other.vst3/busy"), "being copied");
 }
 
-#if defined(__linux__)
-// A tmpfs on a folder of the test's root, so that a move really crosses file systems; unmounted
-// however the test ends, before the root goes.
-class TmpfsMount {
-public:
-    explicit TmpfsMount(const std::string& dir) : dir_(dir) {
-        stdfs::create_directories(dir);
-        mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64m,mode=0700") == 0;
-        if (!mounted_) error_ = errno;
+// Whoever waits on a move hears where the complete copy is before anything of the original goes,
+// each notice alive on the thread, the oldest first; a notice that has ended hears nothing.
+TEST_F(MoveAcrossTest, WholeCopyIsToldBeforeTheOriginalGoes) {
+    const std::string from = bundle("told");
+    const std::string to = destination("told") + "/Sky Verb.vst3";
+    const TreeSnapshot before = snapshot(from);
+    std::vector<std::string> heard;
+    TreeSnapshot copyWhenTold, originalWhenTold;
+    detail::MoveSteps steps = detail::systemMoveSteps();
+    steps.remove = [&heard](const std::string& item) {
+        heard.push_back("remove");
+        return detail::systemMoveSteps().remove(item);
+    };
+    const WholeCopyNotice outer([&](const std::string& copy) {
+        heard.push_back("outer " + copy);
+        copyWhenTold = snapshot(copy);
+        originalWhenTold = snapshot(from);
+    });
+    {
+        const WholeCopyNotice inner([&](const std::string& copy) { heard.push_back("inner " + copy); });
+        ASSERT_TRUE(detail::moveAcrossVolumes(from, to, steps));
     }
-    ~TmpfsMount() {
-        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
-    }
-    TmpfsMount(const TmpfsMount&) = delete;
-    TmpfsMount& operator=(const TmpfsMount&) = delete;
-    bool mounted() const { return mounted_; }
-    std::string why() const { return "cannot mount a tmpfs on " + dir_ + ": " + std::strerror(error_); }
+    EXPECT_EQ(heard, (std::vector<std::string>{"outer " + to, "inner " + to, "remove"}));
+    EXPECT_EQ(copyWhenTold, before);
+    EXPECT_EQ(originalWhenTold, before) << "nothing of the original had gone yet";
 
-private:
-    std::string dir_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
+    heard.clear();
+    ASSERT_TRUE(detail::moveAcrossVolumes(to, from, steps));
+    EXPECT_EQ(heard, (std::vector<std::string>{"outer " + from, "remove"}));
+}
+
+// A move killed while it copied across volumes left its staging folder; the next move into that
+// folder clears it, also one within the volume, and so does the next trash for the Trash's files.
+TEST_F(MoveAcrossTest, StaleStagingGoesWithTheNextMoveIntoItsFolderWhateverTheVolume) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = ".sorvana-move-" + std::to_string(gone) + "-a1B2c3";
+    const std::string live = ".sorvana-move-" + std::to_string(getpid()) + "-d4E5f6";
+    struct Row {
+        const char* name;
+        std::string folder;
+        // Moves a fresh item of the same volume into `folder`; answers where it went.
+        std::function<Outcome<std::string>(const std::string& item, const std::string& folder)> move;
+    };
+    std::vector<Row> rows = {
+        {"a move", t.sys("/Fallback/Within"),
+         [](const std::string& item, const std::string& folder) -> Outcome<std::string> {
+             const std::string to = folder + "/Sky Verb.vst3";
+             if (Outcome<void> moved = fs::move(item, to); !moved) return moved.failure();
+             return to;
+         }},
+    };
+#if !defined(__APPLE__)
+    // The Mac's Trash is the Finder's; this one is written by hand.
+    rows.push_back({"a trash", t.user(".local/share/Trash/files"),
+                    [](const std::string& item, const std::string&) { return moveToTrash(item); }});
+#endif
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        t.write(row.folder + "/" + stale + "/Sky Verb.vst3/Contents/half", "half a copy");
+        t.write(row.folder + "/" + live + "/Other.vst3/busy", "being copied");
+        const std::string item = t.user("Plug-Ins " + std::to_string(++n) + "/Sky Verb.vst3");
+        t.write(item + "/Contents/Info.plist", "plist");
+
+        const Outcome<std::string> moved = row.move(item, row.folder);
+
+        ASSERT_TRUE(moved) << moved.error();
+        EXPECT_EQ(allNamesIn(row.folder), (std::vector<std::string>{live, "Sky Verb.vst3"}));
+    }
+}
+
+#if defined(__linux__)
+using test::TmpfsMount;
 
 bool sameDevice(const std::string& a, const std::string& b) {
     struct stat sa {
