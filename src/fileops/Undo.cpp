@@ -66,6 +66,24 @@ std::optional<std::string> findMoved(const JournalEntry& e, const Look& look) {
     return std::nullopt;
 }
 
+// The one trashed item whose Trash record names the entry's path as its origin. What the
+// administrator copied into the Trash from another volume has a new identity, but the record it
+// wrote first still says where the item came from. Two such items cannot be told apart: none.
+std::optional<std::string> findByTrashRecord(const JournalEntry& e, const Look& look) {
+    if (e.op.kind != FileOp::Kind::trash || !look.trashedItems || look.exists(e.op.path)) return std::nullopt;
+    const std::string text = platform::trash::recordText(e.op.path);
+    const std::string origin = text.substr(0, text.find("DeletionDate="));
+    std::optional<std::string> found;
+    for (const std::string& item : look.trashedItems()) {
+        const std::optional<std::string> record = platform::trash::recordOf(item);
+        const std::optional<std::string> said = record ? platform::fs::readFile(*record, 64 * 1024) : std::nullopt;
+        if (!said || !said->starts_with(origin)) continue;
+        if (found) return std::nullopt;
+        found = item;
+    }
+    return found;
+}
+
 bool stillAtOriginal(const JournalEntry& e, const Look& look, const std::optional<ItemIdentity>& as) {
     if (!look.exists(e.op.path)) return false;
     if (!as || !look.identify) return true;
@@ -115,7 +133,9 @@ void planPending(const JournalEntry& e, const Look& look, Plan& plan) {
         plan.ops.push_back(std::move(back));
         return;
     }
-    if (std::optional<std::string> at = findMoved(e, look)) {
+    std::optional<std::string> at = findMoved(e, look);
+    if (!at) at = findByTrashRecord(e, look);
+    if (at) {
         FileOp back = FileOp::restore(*at, e.op.path);
         back.seen = look.identify ? look.identify(*at) : std::nullopt;
         back.owner = e.owner;

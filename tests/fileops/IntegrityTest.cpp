@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -316,10 +317,23 @@ TEST_F(Integrity, KilledAdministratorRunKeepsWhatItSaidAndUndoGivesOwnersBack) {
     const struct {
         const char* name;
         bool killThisProcess;  // else the script's shell is killed
-    } rows[] = {{"the script is killed half-way", false}, {"this process dies while the script runs", true}};
+        // The Trash on another volume: mv copies, and the copy is found by its Trash record.
+        bool trashOnAnotherVolume;
+    } rows[] = {{"the script is killed half-way", false, false},
+                {"the script is killed half-way, the Trash on another volume", false, true},
+                {"this process dies while the script runs", true, false}};
     int n = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+#if defined(__linux__)
+        std::optional<test::TmpfsMount> share;
+        if (row.trashOnAnotherVolume) {
+            share.emplace(t.user(".local/share"));
+            if (!share->mounted()) continue;
+        }
+#else
+        if (row.trashOnAnotherVolume) continue;
+#endif
         journal = t.user("history-admin-" + std::to_string(++n) + ".jsonl");
         stdfs::remove(fakeBin + "/chown.count");
         Strings presets;
