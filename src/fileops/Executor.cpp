@@ -207,14 +207,15 @@ std::string tally(const std::string& path) {
 
 // A move step: exit status 0 when the item is whole at `to` and gone from `from`, 3 when it is whole
 // at `to` and the source could not be removed entirely (a copy across volumes). An mv that failed is
-// never taken at its word for what it left: unless `to` holds as many entries and bytes as `from`,
-// or nothing is left at `from`, what it made at `to` (a free place until then) goes again, with
-// `onFailure`, and the step fails.
+// never taken at its word for what it left: unless nothing is left at `from`, or `to` holds as many
+// entries and bytes as `from` did before the move (mv removes the source only after a whole copy,
+// so what is left there may be less), what it made at `to` (a free place until then) goes again,
+// with `onFailure`, and the step fails.
 std::string moveOrPart(const std::string& from, const std::string& to, const std::string& onFailure = {}) {
     const std::string f = q(from), t = q(to);
-    return "{ mv " + f + " " + t + " || { if [ -e " + t + " ] || [ -L " + t + " ]; then if [ ! -e " + f +
-           " ] && [ ! -L " + f + " ]; then exit 0; fi; if [ " + tally(from) + " = " + tally(to) +
-           " ]; then exit 3; fi; rm -rf " + t + "; fi; " + onFailure + "exit 1; }; }";
+    return "{ whole=" + tally(from) + "; mv " + f + " " + t + " || { if [ -e " + t + " ] || [ -L " + t +
+           " ]; then if [ ! -e " + f + " ] && [ ! -L " + f + " ]; then exit 0; fi; if [ " + tally(to) +
+           " = \"$whole\" ]; then exit 3; fi; rm -rf " + t + "; fi; " + onFailure + "exit 1; }; }";
 }
 
 std::string handOver(const std::string& path, const std::string& ids) {
