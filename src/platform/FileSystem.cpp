@@ -1410,9 +1410,10 @@ Outcome<void> move(const std::string& from, const std::string& to) {
         return failure(err, "Cannot move " + inQuotes(from),
                        missing ? FailureKind::notFound : FailureKind::cannotMove, from);
     }
+    // A move across volumes killed on its way left its staging folder beside where it was going:
+    // the next move into that folder or out of it clears it, whichever way that move goes.
+    detail::removeStaleStaging(parentOf(from));
     if (renameExclusive(from, to)) {
-        // A move across volumes killed on its way here left its staging folder, whichever way
-        // the next move into the folder goes.
         detail::removeStaleStaging(parentOf(to));
         return {};
     }

@@ -324,45 +324,58 @@ TEST_F(MoveAcrossTest, WholeCopyIsToldBeforeTheOriginalGoes) {
 }
 
 // A move killed while it copied across volumes left its staging folder; the next move into that
-// folder clears it, also one within the volume, and so does the next trash for the Trash's files.
-TEST_F(MoveAcrossTest, StaleStagingGoesWithTheNextMoveIntoItsFolderWhateverTheVolume) {
+// folder or out of it clears it, also one within the volume, and so does the next trash for the
+// Trash's files.
+TEST_F(MoveAcrossTest, StaleStagingGoesWithTheNextMoveIntoOrOutOfItsFolderWhateverTheVolume) {
     const pid_t gone = fork();
     if (gone == 0) _exit(0);
     ASSERT_GT(gone, 0);
     waitpid(gone, nullptr, 0);
     const std::string stale = ".sorvana-move-" + std::to_string(gone) + "-a1B2c3";
     const std::string live = ".sorvana-move-" + std::to_string(getpid()) + "-d4E5f6";
+    using Names = std::vector<std::string>;
     struct Row {
         const char* name;
-        std::string folder;
-        // Moves a fresh item of the same volume into `folder`; answers where it went.
-        std::function<Outcome<std::string>(const std::string& item, const std::string& folder)> move;
+        std::string folder;  // where the staging folders are
+        std::string item;    // what moves, on the same volume
+        // Moves the item; answers where it went.
+        std::function<Outcome<std::string>(const std::string& item)> move;
+        Names left;  // what the folder holds afterwards
     };
+    const std::string into = t.sys("/Fallback/Into"), outOf = t.sys("/Fallback/Out");
     std::vector<Row> rows = {
-        {"a move", t.sys("/Fallback/Within"),
-         [](const std::string& item, const std::string& folder) -> Outcome<std::string> {
-             const std::string to = folder + "/Sky Verb.vst3";
-             if (Outcome<void> moved = fs::move(item, to); !moved) return moved.failure();
-             return to;
-         }},
+        {"a move into it", into, t.user("Plug-Ins/Sky Verb.vst3"),
+         [into](const std::string& item) -> Outcome<std::string> {
+             if (Outcome<void> moved = fs::move(item, into + "/Sky Verb.vst3"); !moved) return moved.failure();
+             return into + "/Sky Verb.vst3";
+         },
+         {live, "Sky Verb.vst3"}},
+        // Undo of a move killed on its way there: the item comes back out of that folder.
+        {"a move out of it", outOf, outOf + "/Sky Verb.vst3",
+         [this](const std::string& item) -> Outcome<std::string> {
+             t.mkdirs(t.user("Back"));
+             if (Outcome<void> moved = fs::move(item, t.user("Back/Sky Verb.vst3")); !moved)
+                 return moved.failure();
+             return t.user("Back/Sky Verb.vst3");
+         },
+         {live}},
     };
 #if !defined(__APPLE__)
     // The Mac's Trash is the Finder's; this one is written by hand.
-    rows.push_back({"a trash", t.user(".local/share/Trash/files"),
-                    [](const std::string& item, const std::string&) { return moveToTrash(item); }});
+    rows.push_back({"a trash", t.user(".local/share/Trash/files"), t.user("Plug-Ins 2/Sky Verb.vst3"),
+                    [](const std::string& item) { return moveToTrash(item); }, {live, "Sky Verb.vst3"}});
 #endif
-    int n = 0;
-    for (const auto& row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        t.write(row.item + "/Contents/Info.plist", "plist");
         t.write(row.folder + "/" + stale + "/Sky Verb.vst3/Contents/half", "half a copy");
         t.write(row.folder + "/" + live + "/Other.vst3/busy", "being copied");
-        const std::string item = t.user("Plug-Ins " + std::to_string(++n) + "/Sky Verb.vst3");
-        t.write(item + "/Contents/Info.plist", "plist");
 
-        const Outcome<std::string> moved = row.move(item, row.folder);
+        const Outcome<std::string> moved = row.move(row.item);
 
         ASSERT_TRUE(moved) << moved.error();
-        EXPECT_EQ(allNamesIn(row.folder), (std::vector<std::string>{live, "Sky Verb.vst3"}));
+        EXPECT_EQ(readFile(*moved + "/Contents/Info.plist"), "plist");
+        EXPECT_EQ(allNamesIn(row.folder), row.left);
     }
 }
 
