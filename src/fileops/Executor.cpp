@@ -403,6 +403,15 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
             steps.createDirectory(std::string(platform::path::parent(*record)));
     }
 
+    // Where each item goes in the Trash is journaled before the script starts: what the script moves
+    // from another volume has a new identity, and an item of a run that dies before it answers is
+    // found by that name.
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i].kind != Kind::trash) continue;
+        ledger[indices[i]].wentTo = batch.trashFolder + "/" + stampedName(ops[i].path, batch.stamp, i);
+        ledger[indices[i]].identity.reset();
+        ledger.write(indices[i]);
+    }
     const ProcessResult result = steps.runPrivileged(script);
     logPrivilegedRun(ops, result);
 

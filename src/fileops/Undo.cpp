@@ -84,6 +84,30 @@ std::optional<std::string> findByTrashRecord(const JournalEntry& e, const Look& 
     return found;
 }
 
+// The fallback folder under each of its names: the language may have changed since.
+const std::vector<std::string>& fallbackNames() {
+    static const std::vector<std::string> names = {"Sorvana - da eliminare", "Sorvana - to delete",
+                                                   "Sorvana - zu löschen"};
+    return names;
+}
+
+// An administrator's trash journals the name the item gets before its script starts; a run that
+// died before it answered left the item there or, by the same name, in the fallback folder. Only
+// once the original is gone, and only an item of the same type.
+std::optional<std::string> findByPlannedName(const JournalEntry& e, const Look& look) {
+    if (e.op.kind != FileOp::Kind::trash || e.wentTo.empty() || e.identity || look.exists(e.op.path))
+        return std::nullopt;
+    std::vector<std::string> places = {e.wentTo};
+    for (const std::string& name : fallbackNames())
+        places.push_back(Paths::home() + "/" + name + "/" + std::string(platform::path::lastComponent(e.wentTo)));
+    for (const std::string& place : places) {
+        if (!look.exists(place)) continue;
+        const std::optional<ItemIdentity> now = look.identify ? look.identify(place) : std::nullopt;
+        if (!e.before || (now && now->type == e.before->type)) return place;
+    }
+    return std::nullopt;
+}
+
 bool stillAtOriginal(const JournalEntry& e, const Look& look, const std::optional<ItemIdentity>& as) {
     if (!look.exists(e.op.path)) return false;
     if (!as || !look.identify) return true;
@@ -133,7 +157,10 @@ void planPending(const JournalEntry& e, const Look& look, Plan& plan) {
         plan.ops.push_back(std::move(back));
         return;
     }
-    std::optional<std::string> at = findMoved(e, look);
+    // The name the administrator's script was to give it comes first: a folder list searched by
+    // identity may hold an item that took over a freed inode.
+    std::optional<std::string> at = findByPlannedName(e, look);
+    if (!at) at = findMoved(e, look);
     if (!at) at = findByTrashRecord(e, look);
     if (at) {
         FileOp back = FileOp::restore(*at, e.op.path);
@@ -190,7 +217,7 @@ std::vector<std::string> listed(const std::string& folder) {
 // The Trash, and the fallback folder under each of its names: the language may have changed since.
 std::vector<std::string> trashedItems() {
     std::vector<std::string> items = listed(platform::trash::itemsFolder());
-    for (const char* name : {"Sorvana - da eliminare", "Sorvana - to delete", "Sorvana - zu löschen"}) {
+    for (const std::string& name : fallbackNames()) {
         std::vector<std::string> more = listed(Paths::home() + "/" + name);
         items.insert(items.end(), more.begin(), more.end());
     }

@@ -11,7 +11,9 @@
 #include "demo/TreeBuilder.h"
 #include "fileops/Executor.h"
 #include "fileops/Privileged.h"
+#include "fileops/Undo.h"
 #include "l10n/L10n.h"
+#include "platform/MoveAcross.h"
 #include "platform/SystemRoot.h"
 #include "support/TempRoot.h"
 
@@ -449,6 +451,36 @@ TEST(ExecutorRecords, EachOperationSaysWhereItsItemWent) {
     };
     EXPECT_EQ(outcome.entries, expected);
     EXPECT_EQ(outcome.report.failed.size(), 1u);
+}
+
+// A move to another volume tells the history where its whole copy is before the original goes; when
+// the original is then put back and the copy dropped, the history no longer names that place.
+TEST(ExecutorRecords, ACopyThatWasDroppedAgainIsNoLongerWhereTheItemWent) {
+    L10n::useLanguage("en");
+    test::TempRoot t;
+    const std::string journal = t.user("history.jsonl");
+    FakeSteps fake;
+    fake.userTrash = false;
+    fake.answer = {0, "KO:0", ""};
+    FileSteps steps = fake.steps();
+    steps.moveToTrash = [](const std::string& path) {
+        platform::fs::detail::systemMoveSteps().copied("/Trash/Hard.vst3");
+        return Outcome<std::string>(
+            Failure{EPERM, "the original was left whole", FailureKind::cannotMove, path});
+    };
+    const Undo::Recorder recorder{
+        [steps](const std::vector<FileOp>& ops, const FileActions::JournalSink& sink) {
+            return FileActions::performRecorded(ops, steps, sink);
+        },
+        [journal] { return journal; }, [](const std::string&) { return false; }};
+
+    const OpReport report = Undo::performAndRecord(recorder, {FileOp::trash("/a/Hard.vst3")});
+
+    EXPECT_EQ(report.failed.size(), 1u);
+    const JournalEntry entry = Journal::read(journal).at(0).entries.at(0);
+    EXPECT_EQ(entry.result, JournalEntry::Result::failed);
+    EXPECT_EQ(entry.wentTo, "");
+    EXPECT_FALSE(entry.identity);
 }
 
 }  // namespace

@@ -319,9 +319,13 @@ TEST_F(Integrity, KilledAdministratorRunKeepsWhatItSaidAndUndoGivesOwnersBack) {
         bool killThisProcess;  // else the script's shell is killed
         // The Trash on another volume: mv copies, and the copy is found by its Trash record.
         bool trashOnAnotherVolume;
+        // No Trash, and an mv that copies as across volumes: the copies, without a record in the
+        // fallback folder, are found by the names journaled before the script started.
+        bool copiedToTheFallbackFolder = false;
     } rows[] = {{"the script is killed half-way", false, false},
                 {"the script is killed half-way, the Trash on another volume", false, true},
-                {"this process dies while the script runs", true, false}};
+                {"this process dies while the script runs", true, false},
+                {"this process dies while the script copies into the fallback folder", true, false, true}};
     int n = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -348,9 +352,16 @@ TEST_F(Integrity, KilledAdministratorRunKeepsWhatItSaidAndUndoGivesOwnersBack) {
         FileSteps s = steps();
         s.moveToTrash = [](const std::string&) { return Outcome<std::string>(Failure{EACCES, "not permitted"}); };
         const bool killThisProcess = row.killThisProcess;
-        s.runPrivileged = [fakeBin, killThisProcess](const std::string& script) {
+        const std::string copyingBin = t.root() + "/.copyingbin";
+        if (row.copiedToTheFallbackFolder) {
+            t.write(copyingBin + "/mv", "#!/bin/sh\ncp -pR \"$1\" \"$2\" && rm -rf \"$1\"\n");
+            chmod((copyingBin + "/mv").c_str(), 0755);
+            stdfs::remove_all(t.user(test::kUserTrash));
+            t.write(t.user(test::kUserTrash), "no Trash here");
+        }
+        s.runPrivileged = [fakeBin, copyingBin, killThisProcess](const std::string& script) {
             if (killThisProcess) {
-                runProcess("/bin/sh", {"-c", script});
+                runProcess("/bin/sh", {"-c", "PATH=" + shellQuote(copyingBin) + ":\"$PATH\"; " + script});
                 raise(SIGKILL);
             }
             return runProcess("/bin/sh", {"-c", "SCRIPT_SHELL=$$; export SCRIPT_SHELL; PATH=" +
@@ -388,7 +399,7 @@ TEST_F(Integrity, KilledAdministratorRunKeepsWhatItSaidAndUndoGivesOwnersBack) {
             EXPECT_EQ(recorded.entries[i].result, results[i]) << i;
             EXPECT_EQ(recorded.entries[i].owner, owner) << i;
         }
-        EXPECT_FALSE(stdfs::exists(presets[1])) << "the second item reached the Trash";
+        EXPECT_FALSE(stdfs::exists(presets[1])) << "the second item left its place";
 
         const OpReport undone = Undo::undoLast(recorder());
         EXPECT_TRUE(undone.failed.empty()) << undone.failed.front().reason;
@@ -401,6 +412,7 @@ TEST_F(Integrity, KilledAdministratorRunKeepsWhatItSaidAndUndoGivesOwnersBack) {
             EXPECT_EQ(st.st_mode & 07777, owner.mode) << presets[i];
         }
         expectAllBack(row.name);
+        if (row.copiedToTheFallbackFolder) stdfs::remove(t.user(test::kUserTrash));
     }
 }
 
