@@ -92,11 +92,10 @@ const std::vector<std::string>& fallbackNames() {
 }
 
 // An administrator's trash journals the name the item gets before its script starts; a run that
-// died before it answered left the item there or, by the same name, in the fallback folder. Only
-// once the original is gone, and only an item of the same type.
-std::optional<std::string> findByPlannedName(const JournalEntry& e, const Look& look) {
-    if (e.op.kind != FileOp::Kind::trash || e.wentTo.empty() || e.identity || look.exists(e.op.path))
-        return std::nullopt;
+// died before it answered left the item there or, by the same name, in the fallback folder. Only an
+// item of the same type.
+std::optional<std::string> plannedPlace(const JournalEntry& e, const Look& look) {
+    if (e.op.kind != FileOp::Kind::trash || e.wentTo.empty() || e.identity) return std::nullopt;
     std::vector<std::string> places = {e.wentTo};
     for (const std::string& name : fallbackNames())
         places.push_back(Paths::home() + "/" + name + "/" + std::string(platform::path::lastComponent(e.wentTo)));
@@ -106,6 +105,11 @@ std::optional<std::string> findByPlannedName(const JournalEntry& e, const Look& 
         if (!e.before || (now && now->type == e.before->type)) return place;
     }
     return std::nullopt;
+}
+
+// Once the original is gone, the item under its planned name is the one the script moved.
+std::optional<std::string> findByPlannedName(const JournalEntry& e, const Look& look) {
+    return look.exists(e.op.path) ? std::nullopt : plannedPlace(e, look);
 }
 
 bool stillAtOriginal(const JournalEntry& e, const Look& look, const std::optional<ItemIdentity>& as) {
@@ -135,24 +139,35 @@ bool wholeCopyStays(const JournalEntry& e, const Look& look) {
     return now && now->sameItem(*e.identity);
 }
 
+// What the administrator's mv copied whole under the planned name before it was stopped while it
+// removed the original: the copy holds everything that is left there.
+std::optional<std::string> wholeCopyUnderPlannedName(const JournalEntry& e, const Look& look) {
+    if (!look.holdsAllOf || !look.exists(e.op.path) || !stillAtOriginal(e, look, e.before)) return std::nullopt;
+    std::optional<std::string> place = plannedPlace(e, look);
+    if (!place || !look.holdsAllOf(*place, e.op.path)) return std::nullopt;
+    return place;
+}
+
 // An interrupted batch's move or trash: it may have happened or not.
 void planPending(const JournalEntry& e, const Look& look, Plan& plan) {
     // Stopped while the original was being removed after its complete copy was in place: the copy
     // wins. What is left of the original, when it is still the original, goes to the Trash first.
-    if (wholeCopyStays(e, look)) {
+    const std::optional<std::string> copy = wholeCopyStays(e, look) ? std::optional<std::string>(e.wentTo)
+                                                                    : wholeCopyUnderPlannedName(e, look);
+    if (copy) {
         if (look.exists(e.op.path)) {
             if (!stillAtOriginal(e, look, e.before)) {
-                plan.report.failed.emplace_back(FileOp::restore(e.wentTo, e.op.path).label(),
+                plan.report.failed.emplace_back(FileOp::restore(*copy, e.op.path).label(),
                                                 somethingElseAt(e.op.path));
                 return;
             }
             FileOp aside = FileOp::trash(e.op.path);
             aside.seen = e.before;
             plan.ops.push_back(std::move(aside));
-            plan.report.notes.push_back(finishedFromWholeCopy(e.op.path, e.wentTo));
+            plan.report.notes.push_back(finishedFromWholeCopy(e.op.path, *copy));
         }
-        FileOp back = FileOp::restore(e.wentTo, e.op.path);
-        back.seen = e.identity;
+        FileOp back = FileOp::restore(*copy, e.op.path);
+        back.seen = e.identity || !look.identify ? e.identity : look.identify(*copy);
         back.owner = e.owner;
         plan.ops.push_back(std::move(back));
         return;
@@ -274,6 +289,7 @@ OpReport nothingToUndo() {
 
 Look lookOf(const Recorder& recorder) {
     Look look{recorder.exists, recorder.identify, recorder.trashedItems};
+    look.holdsAllOf = &platform::fs::holdsAllOf;
     if (!look.exists) look.exists = [](const std::string& path) { return platform::fs::exists(path); };
     if (!look.identify) look.identify = &platform::fs::identify;
     if (!look.trashedItems) look.trashedItems = &trashedItems;

@@ -1394,6 +1394,36 @@ Outcome<void> createDirectory(const std::string& path) {
     return {};
 }
 
+namespace {
+
+std::optional<std::string> readLinkTarget(const std::string& path) {
+    std::string target(4096, '\0');
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    return target;
+}
+
+}  // namespace
+
+bool holdsAllOf(const std::string& whole, const std::string& part) {
+    struct stat w {
+    }, p{};
+    if (lstat(whole.c_str(), &w) != 0 || lstat(part.c_str(), &p) != 0) return false;
+    if ((w.st_mode & S_IFMT) != (p.st_mode & S_IFMT)) return false;
+    if (S_ISREG(p.st_mode)) return w.st_size == p.st_size;
+    if (S_ISLNK(p.st_mode)) {
+        const std::optional<std::string> a = readLinkTarget(whole), b = readLinkTarget(part);
+        return a && b && *a == *b;
+    }
+    if (!S_ISDIR(p.st_mode)) return true;
+    const std::optional<std::vector<std::string>> names = childNames(part);
+    if (!names) return false;
+    return std::all_of(names->begin(), names->end(), [&](const std::string& name) {
+        return holdsAllOf(joined(whole, name), joined(part, name));
+    });
+}
+
 WholeCopyNotice::WholeCopyNotice(std::function<void(const std::string& copy)> tell) : tell_(std::move(tell)) {
     wholeCopyNotices().push_back(&tell_);
 }

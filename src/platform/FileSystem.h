@@ -218,6 +218,11 @@ Outcome<void> createDirectory(const std::string& path);
 //   and the copy is dropped).
 Outcome<void> move(const std::string& from, const std::string& to);
 
+// Whether everything at `part` is also at `whole`, entry for entry below them: the same type, a file
+// of the same size, a link with the same target. Links are never followed. What a removal that
+// stopped part-way left of an item is held by the item's complete copy.
+bool holdsAllOf(const std::string& whole, const std::string& part);
+
 // While one is alive, a move across volumes on this thread tells it where the complete copy is, once
 // the copy is in place and before anything of the original is removed, so that a caller killed
 // during the removal has written down which place holds the whole item. Notices nest; each is told,

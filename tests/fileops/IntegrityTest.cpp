@@ -471,6 +471,53 @@ TEST_F(Integrity, KillWhileTheOriginalGoesAfterACopyToAnotherVolumeIsFinishedByU
 }
 #endif
 
+// The administrator's mv had copied a bundle whole into the Trash and was removing the original when
+// this process died: the copy under the name journaled before the script holds all that is left, so
+// undo sets the rest of the original aside in the Trash and puts the whole copy back.
+TEST_F(Integrity, AdministratorMoveStoppedWhileItRemovedTheOriginalIsFinishedByUndo) {
+    const std::string fakeBin = t.root() + "/.fakebin";
+    t.write(fakeBin + "/mv",
+            "#!/bin/sh\ncp -pR \"$1\" \"$2\" && rm -f \"$1/Contents/Info.plist\" \"$1/Contents/Resources/file0\"\n"
+            "exit 1\n");
+    chmod((fakeBin + "/mv").c_str(), 0755);
+    const std::string bundle = t.sys("/Library/Audio/Plug-Ins/VST3/Sys.vst3");
+    t.write(bundle + "/Contents/Info.plist", "plist");
+    for (int i = 0; i < 10; ++i) t.write(bundle + "/Contents/Resources/file" + std::to_string(i), std::to_string(i));
+    const test::Snapshot before = test::snapshot(bundle);
+    FileSteps s = steps();
+    s.moveToTrash = [](const std::string&) { return Outcome<std::string>(Failure{EACCES, "not permitted"}); };
+    s.runPrivileged = [fakeBin](const std::string& script) {
+        runProcess("/bin/sh", {"-c", "PATH=" + shellQuote(fakeBin) + ":\"$PATH\"; " + script});
+        raise(SIGKILL);
+        return ProcessResult{};
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Undo::performAndRecord(recorder(s), {FileOp::trash(bundle)});
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const JournalEntry entry = Journal::read(journal).back().entries.at(0);
+    ASSERT_EQ(entry.result, JournalEntry::Result::pending);
+    ASSERT_TRUE(test::snapshot(entry.wentTo) == before) << "the whole copy is under the journaled name";
+    ASSERT_FALSE(stdfs::exists(bundle + "/Contents/Info.plist"));
+
+    const OpReport undone = Undo::undoLast(recorder());
+
+    EXPECT_TRUE(undone.failed.empty()) << undone.failed.front().reason;
+    EXPECT_EQ(undone.succeeded, (Strings{"Moved to Trash: Sys.vst3", "Put back: Sys.vst3"}));
+    ASSERT_EQ(undone.notes.size(), 1u);
+    EXPECT_NE(undone.notes[0].find("had been copied whole to " + entry.wentTo), std::string::npos)
+        << undone.notes[0];
+    EXPECT_TRUE(test::snapshot(bundle) == before) << "the whole item is back in its place";
+    EXPECT_TRUE(stdfs::exists(t.user(test::kUserTrash + "/Sys.vst3/Contents/Resources/file9")))
+        << "what was left of the original, set aside";
+    EXPECT_EQ(Undo::undoLast(recorder()).notes, Undo::nothingToUndo().notes);
+}
+
 // The administrator's mv copied the item whole into the Trash and could not remove the original:
 // the copy in the Trash is the result, the report says what is left, and no third copy is made.
 TEST_F(Integrity, AdministratorMoveThatLeavesPartOfTheOriginalMakesNoThirdCopy) {

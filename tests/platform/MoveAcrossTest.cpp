@@ -323,6 +323,48 @@ TEST_F(MoveAcrossTest, WholeCopyIsToldBeforeTheOriginalGoes) {
     EXPECT_EQ(heard, (std::vector<std::string>{"outer " + from, "remove"}));
 }
 
+// What a removal that stopped part-way left of an item is held by the item's complete copy; a copy
+// that lacks anything of it, or holds it differently, does not.
+TEST_F(MoveAcrossTest, ACompleteCopyHoldsAllThatIsLeftOfItsOriginal) {
+    const std::string original = bundle("left");
+    const std::string copy = destination("left") + "/Sky Verb.vst3";
+    const struct {
+        const char* name;
+        std::function<void()> change;  // done to a fresh copy or to what is left
+        bool holds;
+    } rows[] = {
+        {"the copy as it is", [] {}, true},
+        {"part of the original removed", [&] { stdfs::remove_all(original + "/Contents/Resources"); }, true},
+        {"a file missing in the copy", [&] { stdfs::remove(copy + "/Contents/Info.plist"); }, false},
+        {"a file cut short in the copy", [&] { t.write(copy + "/Contents/Frameworks/Versions/A/Engine", "eng"); },
+         false},
+        {"a link pointing elsewhere in the copy",
+         [&] {
+             stdfs::remove(copy + "/Contents/Frameworks/Current");
+             stdfs::create_directory_symlink("Versions/B", copy + "/Contents/Frameworks/Current");
+         },
+         false},
+        {"a folder that is a file in the copy",
+         [&] {
+             stdfs::remove_all(copy + "/Contents/Frameworks/Versions");
+             t.write(copy + "/Contents/Frameworks/Versions", "file");
+         },
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        stdfs::remove_all(copy);
+        stdfs::remove_all(original);
+        bundle("left");
+        stdfs::copy(original, copy, stdfs::copy_options::recursive | stdfs::copy_options::copy_symlinks);
+        openToEveryone(original);
+        openToEveryone(copy);
+        row.change();
+        EXPECT_EQ(holdsAllOf(copy, original), row.holds);
+    }
+    EXPECT_FALSE(holdsAllOf(copy + "/nothing", original));
+}
+
 // A move killed while it copied across volumes left its staging folder; the next move into that
 // folder or out of it clears it, also one within the volume, and so does the next trash for the
 // Trash's files.
