@@ -188,6 +188,18 @@ std::string linkFreeFrom(const std::string& from, const std::string& to) {
     return sharedFolder(from, to);
 }
 
+// An operation the administrator's script never answered: it may have run, so nothing says it failed.
+std::string unansweredReason(const std::string& error) {
+    const std::string sentence =
+        tr("Non si sa se è cambiato: lo script dell'amministratore non l'ha detto. Annulla lo cerca dove "
+           "può essere andato.",
+           "It is not known whether it changed: the administrator's script did not say. Undo looks for it "
+           "wherever it may have gone.",
+           "Ob es sich geändert hat, ist nicht bekannt: Das Administrator-Skript hat es nicht gemeldet. "
+           "Widerrufen sucht es dort, wo es hingekommen sein kann.");
+    return error.empty() ? sentence : withReason(sentence, tr("Errore: ", "Error: ", "Fehler: ") + error);
+}
+
 // Whether what is at the path now is still the item the scan saw; ops planned without a scan pass.
 bool stillTheSame(const FileOp& op, const FileSteps& steps) {
     if (!op.seen) return true;
@@ -217,9 +229,18 @@ public:
         JournalEntry& e = entries_[i];
         e.result = result;
         e.wentTo = std::move(wentTo);
-        if (!e.wentTo.empty()) e.identity = steps_.identify(e.wentTo);
+        e.identity = e.wentTo.empty() ? std::nullopt : steps_.identify(e.wentTo);
         if (e.op.kind == FileOp::Kind::restoreQuarantine && result == JournalEntry::Result::succeeded)
             e.attributes = e.op.attributes;
+        write(i);
+    }
+
+    // A move across volumes has its complete copy in place and is about to remove the original: the
+    // history learns where the whole item is before anything of the original goes.
+    void noteWholeCopy(std::size_t i, const std::string& copy) {
+        JournalEntry& e = entries_[i];
+        e.wentTo = copy;
+        e.identity = steps_.identify(copy);
         write(i);
     }
 
@@ -238,11 +259,26 @@ private:
     std::optional<Failure> failure_;
 };
 
-// The shell's exit status 3 from a move step: the item reached its destination whole but the
-// source could not be removed entirely (a copy across volumes).
+// "<entries> <bytes of the files>" of the item at the path, a link as itself. Only lines shaped like
+// find's listing count (inode, blocks, mode first), so a line break in a name changes nothing; both
+// sides of a move are listed alike, so what a name does to a line it does on both.
+std::string tally(const std::string& path) {
+    return "\"$(find " + q(path) +
+           " -ls 2>/dev/null | awk '$1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && $3 ~ /^[-bcdlps]/ "
+           "{ n++; if ($3 ~ /^-/) b += $7 } END { printf \"%d %.0f\", n, b }')\"";
+}
+
+// A move step: exit status 0 when the item is whole at `to` and gone from `from`, 3 when it is whole
+// at `to` and the source could not be removed entirely (a copy across volumes). An mv that failed is
+// never taken at its word for what it left: unless nothing is left at `from`, or `to` holds as many
+// entries and bytes as `from` did before the move (mv removes the source only after a whole copy,
+// so what is left there may be less), what it made at `to` (a free place until then) goes again,
+// with `onFailure`, and the step fails.
 std::string moveOrPart(const std::string& from, const std::string& to, const std::string& onFailure = {}) {
-    return "{ mv " + q(from) + " " + q(to) + " || { if [ -e " + q(to) + " ] || [ -L " + q(to) +
-           " ]; then exit 3; fi; " + onFailure + "exit 1; }; }";
+    const std::string f = q(from), t = q(to);
+    return "{ whole=" + tally(from) + "; mv " + f + " " + t + " || { if [ -e " + t + " ] || [ -L " + t +
+           " ]; then if [ ! -e " + f + " ] && [ ! -L " + f + " ]; then exit 0; fi; if [ " + tally(to) +
+           " = \"$whole\" ]; then exit 3; fi; rm -rf " + t + "; fi; " + onFailure + "exit 1; }; }";
 }
 
 std::string handOver(const std::string& path, const std::string& ids) {
@@ -403,7 +439,7 @@ void logPrivilegedRun(const std::vector<FileOp>& ops, const ProcessResult& resul
                        std::to_string(result.status);
     if (Privileged::wasCancelled(result)) line += ", authorisation cancelled";
     bool whole = result.status == 0;
-    if (result.status == 0) {
+    if (!Privileged::wasCancelled(result)) {
         const std::map<std::size_t, std::string> markers = parseMarkers(result.out);
         line += "; markers:";
         for (std::size_t i = 0; i < ops.size(); ++i) {
@@ -439,31 +475,45 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
             steps.createDirectory(std::string(platform::path::parent(*record)));
     }
 
+    // Where each item goes in the Trash is journaled before the script starts: what the script moves
+    // from another volume has a new identity, and an item of a run that dies before it answers is
+    // found by that name.
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i].kind != Kind::trash) continue;
+        ledger[indices[i]].wentTo = batch.trashFolder + "/" + stampedName(ops[i].path, batch.stamp, i);
+        ledger[indices[i]].identity.reset();
+        ledger.write(indices[i]);
+    }
     const ProcessResult result = steps.runPrivileged(script);
     logPrivilegedRun(ops, result);
 
-    if (result.status != 0) {
-        // Nothing of the script is known to have run.
-        const std::string reason = Privileged::wasCancelled(result)
-                                       ? tr(phrase::authorisationCancelled)
-                                       : tr("Errore: ", "Error: ", "Fehler: ") +
-                                             std::string(platform::text::trimmed(result.err, " \t\n\r\v\f"));
-        for (std::size_t i = 0; i < ops.size(); ++i) {
-            if (ops[i].kind == Kind::restartAURegistrar) continue;
-            report.failed.emplace_back(ops[i].label(), reason);
-            ledger.settle(indices[i], JournalEntry::Result::failed);
-        }
-        return;
-    }
-
-    const std::map<std::size_t, std::string> markers = parseMarkers(result.out);
+    // A dismissed dialog ran nothing. Otherwise every marker the script printed holds, also when it
+    // stopped half-way: what it said it did, it did.
+    const bool cancelled = Privileged::wasCancelled(result);
+    const std::map<std::size_t, std::string> markers =
+        cancelled ? std::map<std::size_t, std::string>() : parseMarkers(result.out);
+    const std::string trimmedErr(platform::text::trimmed(result.err, " \t\n\r\v\f"));
     bool usedFallback = false;
     for (std::size_t i = 0; i < ops.size(); ++i) {
         const FileOp& op = ops[i];
         if (op.kind == Kind::restartAURegistrar) continue;
+        if (cancelled) {
+            report.failed.emplace_back(op.label(), tr(phrase::authorisationCancelled));
+            ledger.settle(indices[i], JournalEntry::Result::failed);
+            continue;
+        }
         const auto marker = markers.find(i);
-        const std::string word = marker == markers.end() ? std::string() : marker->second;
+        if (marker == markers.end()) {
+            // It may have happened: the history keeps it pending, and undo looks for the item.
+            report.failed.emplace_back(op.label(), unansweredReason(result.status == 0 ? "" : trimmedErr));
+            continue;
+        }
+        const std::string& word = marker->second;
         const bool done = word == "OK" || word == "ALT" || word == "PART" || word == "PARTALT";
+        if (!done && word != "KO") {
+            report.failed.emplace_back(op.label(), unansweredReason({}));
+            continue;
+        }
         if (!done) {
             report.failed.emplace_back(
                 op.label(), tr("Non è stato possibile completare l'operazione nemmeno come amministratore.",
@@ -687,8 +737,11 @@ private:
             return moveNotForTheUser(n, made.failure());
         if (Outcome<void> way = steps_.throughRealFolders(within, parent, true); !way)
             return moveNotForTheUser(n, way.failure());
-        if (Outcome<void> done = steps_.move(op.from(), op.to()); !moved(n, done, op.to()))
-            return moveNotForTheUser(n, done.failure());
+        const Outcome<void> done = [&] {
+            const platform::fs::WholeCopyNotice notice = noticeFor(n);
+            return steps_.move(op.from(), op.to());
+        }();
+        if (!moved(n, done, op.to())) return moveNotForTheUser(n, done.failure());
         report_.succeeded.push_back(op.label());
         if (op.kind == Kind::restore) steps_.dropTrashRecord(op.from());
         ledger_.settle(n, JournalEntry::Result::succeeded, op.to());
@@ -697,7 +750,10 @@ private:
     void trashAsUser(std::size_t n) {
         const FileOp& op = given_[n];
         if (!stillTheSame(op, steps_)) return fail(n, changedReason());
-        Outcome<std::string> trashedTo = steps_.moveToTrash(op.path);
+        Outcome<std::string> trashedTo = [&] {
+            const platform::fs::WholeCopyNotice notice = noticeFor(n);
+            return steps_.moveToTrash(op.path);
+        }();
         std::string wentTo = trashedTo ? *trashedTo : trashedTo.failure().subject;
         if (trashedTo || moved(n, Outcome<void>(trashedTo.failure()), wentTo)) {
             report_.succeeded.push_back(op.label());
@@ -705,8 +761,10 @@ private:
             return;
         }
         if (!administratorCanFix(trashedTo.failure())) return fail(n, failureText(trashedTo.failure()));
-        // What an administrator hands to the user gets its owner back on undo.
+        // What an administrator hands to the user gets its owner back on undo, also when this
+        // process dies while the script runs: the owner is journaled before the script starts.
         ledger_[n].owner = steps_.ownerOf(op.path);
+        ledger_.write(n);
         toAdministrator(op, n);
     }
 
@@ -770,6 +828,10 @@ private:
         if (!all) return toAdministrator(op, n);
         report_.succeeded.push_back(op.label());
         ledger_.settle(n, JournalEntry::Result::succeeded);
+    }
+
+    platform::fs::WholeCopyNotice noticeFor(std::size_t n) {
+        return platform::fs::WholeCopyNotice([this, n](const std::string& copy) { ledger_.noteWholeCopy(n, copy); });
     }
 
     void toAdministrator(FileOp op, std::size_t n) {

@@ -193,8 +193,10 @@ void applyStep(JournalEntry& e, const platform::JsonValue& v) {
     const platform::JsonValue* result = v.find("result");
     if (!result || !result->string()) return;
     if (std::optional<JournalEntry::Result> r = resultFrom(*result->string())) e.result = *r;
-    if (std::optional<std::string> wentTo = readPath(v, "wentTo")) e.wentTo = *wentTo;
-    if (auto id = identityFrom(v, "identity")) e.identity = id;
+    // Each step states where the item is now, so a later one takes back what an earlier one said
+    // (a copy to another volume that was dropped again).
+    e.wentTo = readPath(v, "wentTo").value_or("");
+    e.identity = identityFrom(v, "identity");
     if (auto owner = ownerFrom(v)) e.owner = owner;
     if (const platform::JsonValue* list = v.find("attributes"); list && list->array()) {
         e.attributes.clear();

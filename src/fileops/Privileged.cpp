@@ -9,9 +9,10 @@ namespace sorvana::Privileged {
 namespace {
 
 // The script's result as the Mac's in-process script runner gives it: a failure is status 1 and
-// its text, a success has no error text and, like `do shell script`, no final newline.
+// its text, a success has no error text and, like `do shell script`, no final newline. A failure
+// keeps what the script printed before it stopped: each marker there is a step it did take.
 ProcessResult inProcessShape(ProcessResult result) {
-    if (result.status != 0) return {1, {}, std::move(result.err)};
+    if (result.status != 0) return {1, std::move(result.out), std::move(result.err)};
     if (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
     return {0, std::move(result.out), {}};
 }

@@ -17,7 +17,7 @@ std::string appleScriptSource(const std::string& script);
 
 // Runs `script` (a complete /bin/sh command line) as administrator through `route` and waits.
 // `inProcess` selects the shape of the result the executor expects: status 0 or 1, the script's
-// output without its final newline, no err on success. Otherwise the route's result is returned
+// output (without its final newline on success, as far as it got on failure), no err on success. Otherwise the route's result is returned
 // as it came. Both routes use the same tool (osascript on a Mac), so the call stays on the
 // caller's thread. Never throws.
 ProcessResult run(platform::PrivilegedRoute& route, const std::string& script, bool inProcess);

@@ -70,6 +70,52 @@ std::optional<std::string> findMoved(const JournalEntry& e, const Look& look) {
     return std::nullopt;
 }
 
+// The one trashed item whose Trash record names the entry's path as its origin. What the
+// administrator copied into the Trash from another volume has a new identity, but the record it
+// wrote first still says where the item came from. Two such items cannot be told apart: none.
+std::optional<std::string> findByTrashRecord(const JournalEntry& e, const Look& look) {
+    if (e.op.kind != FileOp::Kind::trash || !look.trashedItems || look.exists(e.op.path)) return std::nullopt;
+    const std::string text = platform::trash::recordText(e.op.path);
+    const std::string origin = text.substr(0, text.find("DeletionDate="));
+    std::optional<std::string> found;
+    for (const std::string& item : look.trashedItems()) {
+        const std::optional<std::string> record = platform::trash::recordOf(item);
+        const std::optional<std::string> said = record ? platform::fs::readFile(*record, 64 * 1024) : std::nullopt;
+        if (!said || !said->starts_with(origin)) continue;
+        if (found) return std::nullopt;
+        found = item;
+    }
+    return found;
+}
+
+// The fallback folder under each of its names: the language may have changed since.
+const std::vector<std::string>& fallbackNames() {
+    static const std::vector<std::string> names = {"Sorvana - da eliminare", "Sorvana - to delete",
+                                                   "Sorvana - zu löschen"};
+    return names;
+}
+
+// An administrator's trash journals the name the item gets before its script starts; a run that
+// died before it answered left the item there or, by the same name, in the fallback folder. Only an
+// item of the same type.
+std::optional<std::string> plannedPlace(const JournalEntry& e, const Look& look) {
+    if (e.op.kind != FileOp::Kind::trash || e.wentTo.empty() || e.identity) return std::nullopt;
+    std::vector<std::string> places = {e.wentTo};
+    for (const std::string& name : fallbackNames())
+        places.push_back(Paths::home() + "/" + name + "/" + std::string(platform::path::lastComponent(e.wentTo)));
+    for (const std::string& place : places) {
+        if (!look.exists(place)) continue;
+        const std::optional<ItemIdentity> now = look.identify ? look.identify(place) : std::nullopt;
+        if (!e.before || (now && now->type == e.before->type)) return place;
+    }
+    return std::nullopt;
+}
+
+// Once the original is gone, the item under its planned name is the one the script moved.
+std::optional<std::string> findByPlannedName(const JournalEntry& e, const Look& look) {
+    return look.exists(e.op.path) ? std::nullopt : plannedPlace(e, look);
+}
+
 bool stillAtOriginal(const JournalEntry& e, const Look& look, const std::optional<ItemIdentity>& as) {
     if (!look.exists(e.op.path)) return false;
     if (!as || !look.identify) return true;
@@ -77,9 +123,65 @@ bool stillAtOriginal(const JournalEntry& e, const Look& look, const std::optiona
     return now && now->sameItem(*as);
 }
 
+std::string finishedFromWholeCopy(const std::string& path, const std::string& copy) {
+    const std::string name(platform::path::lastComponent(path));
+    return tr("«" + name + "» era già copiato per intero in " + copy +
+                  " quando Sorvana si è fermato: quello che restava in " + path +
+                  " va nel Cestino e la copia intera torna al suo posto.",
+              "«" + name + "» had been copied whole to " + copy + " when Sorvana stopped: what was left at " +
+                  path + " goes to the Trash, and the whole copy goes back in its place.",
+              "«" + name + "» war bereits vollständig nach " + copy +
+                  " kopiert, als Sorvana anhielt: Was in " + path +
+                  " übrig war, kommt in den Papierkorb, und die vollständige Kopie kehrt an ihren Platz "
+                  "zurück.");
+}
+
+// A move across volumes that was told its copy was whole there, and whose copy is still that one.
+bool wholeCopyStays(const JournalEntry& e, const Look& look) {
+    if (e.wentTo.empty() || !e.identity || !look.identify) return false;
+    const std::optional<ItemIdentity> now = look.identify(e.wentTo);
+    return now && now->sameItem(*e.identity);
+}
+
+// What the administrator's mv copied whole under the planned name before it was stopped while it
+// removed the original: the copy holds everything that is left there.
+std::optional<std::string> wholeCopyUnderPlannedName(const JournalEntry& e, const Look& look) {
+    if (!look.holdsAllOf || !look.exists(e.op.path) || !stillAtOriginal(e, look, e.before)) return std::nullopt;
+    std::optional<std::string> place = plannedPlace(e, look);
+    if (!place || !look.holdsAllOf(*place, e.op.path)) return std::nullopt;
+    return place;
+}
+
 // An interrupted batch's move or trash: it may have happened or not.
 void planPending(const JournalEntry& e, const Look& look, Plan& plan) {
-    if (std::optional<std::string> at = findMoved(e, look)) {
+    // Stopped while the original was being removed after its complete copy was in place: the copy
+    // wins. What is left of the original, when it is still the original, goes to the Trash first.
+    const std::optional<std::string> copy = wholeCopyStays(e, look) ? std::optional<std::string>(e.wentTo)
+                                                                    : wholeCopyUnderPlannedName(e, look);
+    if (copy) {
+        if (look.exists(e.op.path)) {
+            if (!stillAtOriginal(e, look, e.before)) {
+                plan.report.failed.emplace_back(FileOp::restore(*copy, e.op.path).label(),
+                                                somethingElseAt(e.op.path));
+                return;
+            }
+            FileOp aside = FileOp::trash(e.op.path);
+            aside.seen = e.before;
+            plan.ops.push_back(std::move(aside));
+            plan.report.notes.push_back(finishedFromWholeCopy(e.op.path, *copy));
+        }
+        FileOp back = FileOp::restore(*copy, e.op.path);
+        back.seen = e.identity || !look.identify ? e.identity : look.identify(*copy);
+        back.owner = e.owner;
+        plan.ops.push_back(std::move(back));
+        return;
+    }
+    // The name the administrator's script was to give it comes first: a folder list searched by
+    // identity may hold an item that took over a freed inode.
+    std::optional<std::string> at = findByPlannedName(e, look);
+    if (!at) at = findMoved(e, look);
+    if (!at) at = findByTrashRecord(e, look);
+    if (at) {
         FileOp back = FileOp::restore(*at, e.op.path);
         back.seen = look.identify ? look.identify(*at) : std::nullopt;
         back.owner = e.owner;
@@ -137,7 +239,7 @@ std::vector<std::string> listed(const std::string& folder) {
 // The Trash, and the fallback folder under each of its names: the language may have changed since.
 std::vector<std::string> trashedItems() {
     std::vector<std::string> items = listed(platform::trash::itemsFolder());
-    for (const char* name : {"Sorvana - da eliminare", "Sorvana - to delete", "Sorvana - zu löschen"}) {
+    for (const std::string& name : fallbackNames()) {
         std::vector<std::string> more = listed(Paths::home() + "/" + name);
         items.insert(items.end(), more.begin(), more.end());
     }
@@ -194,6 +296,7 @@ OpReport nothingToUndo() {
 
 Look lookOf(const Recorder& recorder) {
     Look look{recorder.exists, recorder.identify, recorder.trashedItems};
+    look.holdsAllOf = &platform::fs::holdsAllOf;
     if (!look.exists) look.exists = [](const std::string& path) { return platform::fs::exists(path); };
     if (!look.identify) look.identify = &platform::fs::identify;
     if (!look.trashedItems) look.trashedItems = &trashedItems;

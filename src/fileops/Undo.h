@@ -25,6 +25,9 @@ struct Look {
     std::function<std::optional<platform::fs::ItemIdentity>(const std::string&)> identify = {};
     // Everything in the Trash and in the fallback folder, where an interrupted trash may have left it.
     std::function<std::vector<std::string>()> trashedItems = {};
+    // Whether the first item holds everything the second does (platform::fs::holdsAllOf); without it
+    // a copy is never taken for whole.
+    std::function<bool(const std::string& whole, const std::string& part)> holdsAllOf = {};
 };
 
 // Each item the batch moved or trashed and no later undo put back goes back to where it was, from

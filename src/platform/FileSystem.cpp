@@ -564,6 +564,16 @@ bool dropCopy(const std::string& to) {
     return removeOwnTree(*staging);
 }
 
+// The WholeCopyNotices alive on this thread, the oldest first.
+std::vector<const std::function<void(const std::string&)>*>& wholeCopyNotices() {
+    thread_local std::vector<const std::function<void(const std::string&)>*> notices;
+    return notices;
+}
+
+void tellWholeCopy(const std::string& copy) {
+    for (const auto* tell : std::vector(wholeCopyNotices())) (*tell)(copy);
+}
+
 // What is left at a place the item could not entirely leave, for the message.
 std::string remainsAt(const std::string& path) {
     std::size_t count = 0;
@@ -585,7 +595,7 @@ std::string remainsAt(const std::string& path) {
 namespace detail {
 
 MoveSteps systemMoveSteps() {
-    return {&checkRemovable, &removeOriginal, &putBackMissing};
+    return {&checkRemovable, &removeOriginal, &putBackMissing, &tellWholeCopy};
 }
 
 void removeStaleStaging(const std::string& folder) {
@@ -620,6 +630,7 @@ Outcome<void> moveAcrossVolumes(const std::string& from, const std::string& to, 
     removeOwnTree(*staging);
     if (!copied) return aboutDestination(copied.failure(), staged, to);
 
+    if (steps.copied) steps.copied(to);
     const Outcome<void> removed = steps.remove(from);
     if (removed) return {};
     // The removal stopped part-way: the original is made whole again and the copy, now a duplicate,
@@ -1442,6 +1453,44 @@ Outcome<void> reachedThroughRealFolders(const std::string& within, const std::st
     return result;
 }
 
+namespace {
+
+std::optional<std::string> readLinkTarget(const std::string& path) {
+    std::string target(4096, '\0');
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    return target;
+}
+
+}  // namespace
+
+bool holdsAllOf(const std::string& whole, const std::string& part) {
+    struct stat w {
+    }, p{};
+    if (lstat(whole.c_str(), &w) != 0 || lstat(part.c_str(), &p) != 0) return false;
+    if ((w.st_mode & S_IFMT) != (p.st_mode & S_IFMT)) return false;
+    if (S_ISREG(p.st_mode)) return w.st_size == p.st_size;
+    if (S_ISLNK(p.st_mode)) {
+        const std::optional<std::string> a = readLinkTarget(whole), b = readLinkTarget(part);
+        return a && b && *a == *b;
+    }
+    if (!S_ISDIR(p.st_mode)) return true;
+    const std::optional<std::vector<std::string>> names = childNames(part);
+    if (!names) return false;
+    return std::all_of(names->begin(), names->end(), [&](const std::string& name) {
+        return holdsAllOf(joined(whole, name), joined(part, name));
+    });
+}
+
+WholeCopyNotice::WholeCopyNotice(std::function<void(const std::string& copy)> tell) : tell_(std::move(tell)) {
+    wholeCopyNotices().push_back(&tell_);
+}
+
+WholeCopyNotice::~WholeCopyNotice() {
+    std::erase(wholeCopyNotices(), &tell_);
+}
+
 Outcome<void> move(const std::string& from, const std::string& to) {
     struct stat st {};
     if (lstat(from.c_str(), &st) != 0) {
@@ -1450,7 +1499,13 @@ Outcome<void> move(const std::string& from, const std::string& to) {
         return failure(err, "Cannot move " + inQuotes(from),
                        missing ? FailureKind::notFound : FailureKind::cannotMove, from);
     }
-    if (renameExclusive(from, to)) return {};
+    // A move across volumes killed on its way left its staging folder beside where it was going:
+    // the next move into that folder or out of it clears it, whichever way that move goes.
+    detail::removeStaleStaging(parentOf(from));
+    if (renameExclusive(from, to)) {
+        detail::removeStaleStaging(parentOf(to));
+        return {};
+    }
     int err = errno;
     if (err == EEXIST || err == ENOTEMPTY)
         return Failure{EEXIST, inQuotes(to) + " already exists", FailureKind::alreadyExists, to};

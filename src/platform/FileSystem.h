@@ -229,6 +229,26 @@ Outcome<void> reachedThroughRealFolders(const std::string& within, const std::st
 //   and the copy is dropped).
 Outcome<void> move(const std::string& from, const std::string& to);
 
+// Whether everything at `part` is also at `whole`, entry for entry below them: the same type, a file
+// of the same size, a link with the same target. Links are never followed. What a removal that
+// stopped part-way left of an item is held by the item's complete copy.
+bool holdsAllOf(const std::string& whole, const std::string& part);
+
+// While one is alive, a move across volumes on this thread tells it where the complete copy is, once
+// the copy is in place and before anything of the original is removed, so that a caller killed
+// during the removal has written down which place holds the whole item. Notices nest; each is told,
+// the oldest first.
+class WholeCopyNotice {
+public:
+    explicit WholeCopyNotice(std::function<void(const std::string& copy)> tell);
+    ~WholeCopyNotice();
+    WholeCopyNotice(const WholeCopyNotice&) = delete;
+    WholeCopyNotice& operator=(const WholeCopyNotice&) = delete;
+
+private:
+    std::function<void(const std::string& copy)> tell_;
+};
+
 // Moves the item to the user's Trash and answers where it went. The item must really have left.
 Outcome<std::string> moveToTrash(const std::string& path);
 

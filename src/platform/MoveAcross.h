@@ -17,9 +17,11 @@ struct MoveSteps {
     std::function<Outcome<void>(const std::string& item)> remove;
     // Puts back into `original` everything missing there, taken from the complete `copy`.
     std::function<Outcome<void>(const std::string& copy, const std::string& original)> putBack;
+    // Told where the complete copy is, once it is in place and before `remove` starts.
+    std::function<void(const std::string& copy)> copied;
 };
 
-// The steps fs::move uses.
+// The steps fs::move uses; `copied` tells this thread's WholeCopyNotices.
 MoveSteps systemMoveSteps();
 
 // Copies into a private staging folder next to `to`, renames the copy into place without replacing,

@@ -139,6 +139,9 @@ Outcome<trash::Place> prepareFreedesktopTrash() {
             ensureTrashFolders(std::string(path::parent(trash)), {trash, place.items, *place.records});
         !made)
         return made.failure();
+    // What a trasher killed while copying from another volume left in files/ goes first, so that
+    // its info files count as orphans only when nobody is still staging.
+    detail::removeStaleStaging(place.items);
     removeOrphanInfo(place);
     return place;
 }

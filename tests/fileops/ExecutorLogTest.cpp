@@ -42,7 +42,13 @@ TEST(ExecutorLogTest, AdministratorRunsAreLoggedWithTheirExitAndMarkers) {
          "cancelled"},
         {"the shell failed",
          {127, "", "/bin/sh: Secret Plug-in: not found"},
-         "warning sorvana.fileops: administrator run of 3 operation(s): exit status 127"},
+         "warning sorvana.fileops: administrator run of 3 operation(s): exit status 127; markers: 0=none "
+         "1=none 2=none"},
+        // What a script that was stopped said before it stopped still counts, so the log keeps it.
+        {"the script was killed",
+         {137, "OK:0\n", ""},
+         "warning sorvana.fileops: administrator run of 3 operation(s): exit status 137; markers: 0=OK "
+         "1=none 2=none"},
         // A stray line shaped like a marker names no path in the log.
         {"stray output",
          {0, "/Users/tester/Secret Plug-in:0\nOK:1\nPART:2\n", ""},

@@ -380,6 +380,75 @@ TEST_F(ExecutorScript, MovedItemCountsEvenWhenItCannotBeHandedOver) {
     EXPECT_EQ(test::readAll(t.user("Sorvana - to delete/B (2024-05-01 10.22.33-0).preset")), "b");
 }
 
+// An mv that fails leaves what it made where it was going; the script counts entries and bytes on
+// both sides before it believes the item is whole there, and takes its own half copy away again.
+TEST_F(ExecutorScript, FailedMoveCountsOnlyWhatIsWholeWhereItWent) {
+    enum Original { whole, part, gone };
+    const struct {
+        const char* name;
+        const char* mv;  // what the failing mv did before it failed
+        bool trashed;    // whole in the Trash afterwards
+        Original original;
+        bool noted;  // the report says part of the original is left
+    } rows[] = {
+        {"copied half, as on a full disk",
+         "mkdir -p \"$2/Contents\"; cp \"$1/Contents/Info.plist\" \"$2/Contents/\"; "
+         "head -c 3 \"$1/Contents/Engine\" > \"$2/Contents/Engine\"",
+         false, whole, false},
+        {"copied all the files, one of them short",
+         "cp -R \"$1\" \"$2\"; head -c 3 \"$1/Contents/Engine\" > \"$2/Contents/Engine\"", false, whole,
+         false},
+        {"copied whole, the original stays", "cp -R \"$1\" \"$2\"", true, whole, true},
+        {"copied whole, part of the original removed", "cp -R \"$1\" \"$2\" && rm \"$1/Contents/Info.plist\"",
+         true, part, true},
+        {"moved whole and still said it failed", "cp -R \"$1\" \"$2\" && rm -rf \"$1\"", true, gone, false},
+    };
+    const std::string fakeBin = t.root() + "/.fakebin";
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        t.write(fakeBin + "/mv", std::string("#!/bin/sh\n") + row.mv + "\nexit 1\n");
+        chmod((fakeBin + "/mv").c_str(), 0755);
+        route = std::make_shared<test::ShellScriptRoute>(fakeBin);
+        const std::string item = t.sys("/Library/Audio/Plug-Ins/VST3/Big" + std::to_string(++n) + ".vst3");
+        t.write(item + "/Contents/Info.plist", "plist");
+        t.write(item + "/Contents/Engine", std::string(4096, 'e'));
+        t.write(item + "/Contents/Resources/Factory.preset", "preset");
+        const Snapshot complete = test::snapshot(item);
+        now += std::chrono::seconds(1);
+        const std::string name = "Big" + std::to_string(n) + " (" + FileActions::timeStamp(now) + "-0).vst3";
+
+        const FileActions::BatchOutcome outcome = FileActions::performRecorded({FileOp::trash(item)}, adminOnly());
+
+        const std::string inTrash = t.user(test::kUserTrash + "/" + name);
+        ASSERT_EQ(outcome.entries.size(), 1u);
+        EXPECT_EQ(outcome.entries[0].result,
+                  row.trashed ? JournalEntry::Result::succeeded : JournalEntry::Result::failed);
+        EXPECT_EQ(outcome.report.succeeded.size(), row.trashed ? 1u : 0u);
+        EXPECT_EQ(outcome.report.failed.size(), row.trashed ? 0u : 1u);
+        for (const OpFailure& failure : outcome.report.failed) EXPECT_FALSE(failure.reason.empty());
+        EXPECT_EQ(outcome.report.notes.size(), row.noted ? 1u : 0u);
+        EXPECT_EQ(stdfs::exists(inTrash), row.trashed);
+        if (row.trashed) {
+            EXPECT_EQ(test::snapshot(inTrash), complete);
+            EXPECT_EQ(outcome.entries[0].wentTo, inTrash);
+        }
+        if (row.original == gone) {
+            EXPECT_FALSE(stdfs::exists(item));
+        } else {
+            Snapshot left = complete;
+            if (row.original == part) left.erase("/Contents/Info.plist");
+            EXPECT_EQ(test::snapshot(item), left) << "the original is as the mv left it";
+        }
+        const std::string fallback = t.user(FileActions::fallbackFolderName());
+        EXPECT_FALSE(stdfs::exists(fallback + "/" + name)) << "no half copy in the fallback folder";
+#if !defined(__APPLE__)
+        EXPECT_EQ(stdfs::exists(t.user(".local/share/Trash/info/" + name + ".trashinfo")), row.trashed)
+            << "the Trash records only what it holds";
+#endif
+    }
+}
+
 TEST_F(ExecutorScript, ReceiptGoesOnlyOnceItsBundlesAreGone) {
     demo::TreeBuilder b(t.root(), "tester");
     demo::BundleRecipe recipe;

@@ -13,7 +13,9 @@
 #include "demo/TreeBuilder.h"
 #include "fileops/Executor.h"
 #include "fileops/Privileged.h"
+#include "fileops/Undo.h"
 #include "l10n/L10n.h"
+#include "platform/MoveAcross.h"
 #include "platform/SystemRoot.h"
 #include "support/TempRoot.h"
 
@@ -24,6 +26,10 @@ namespace stdfs = std::filesystem;
 using Strings = std::vector<std::string>;
 
 const ProcessResult cancelled{1, "", "User canceled. (-128)"};
+// The reason of an operation the administrator's script did not answer.
+const std::string kUnanswered =
+    "It is not known whether it changed: the administrator's script did not say. Undo looks for it wherever "
+    "it may have gone.";
 
 std::vector<std::string> labels(const std::vector<OpFailure>& failures) {
     std::vector<std::string> out;
@@ -360,14 +366,15 @@ TEST_F(ExecutorRules, FailedAdministratorRunFailsEveryPrivilegedOperationOnly) {
     const struct {
         const char* name;
         ProcessResult answer;
-        const char* reason;
+        std::string reason;
     } rows[] = {
         {"dialog dismissed", cancelled, "Authorisation cancelled."},
         {"cancel number inside the tool's line",
          {1, "", "0:0: execution error: User canceled. (-128)\n"},
          "Authorisation cancelled."},
-        {"another error, trimmed", {1, "", " \n\tsh: 1: boom\n\n"}, "Error: sh: 1: boom"},
-        {"no reason at all", {1, "", ""}, "Error: "},
+        // The script may have run part-way: nothing it did not answer counts as failed, and each says so.
+        {"another error, trimmed", {1, "", " \n\tsh: 1: boom\n\n"}, kUnanswered + " Error: sh: 1: boom."},
+        {"no reason at all", {1, "", ""}, kUnanswered},
     };
     for (const auto& row : rows) {
         FakeSteps f;
@@ -409,8 +416,7 @@ TEST_F(ExecutorRules, MarkersDecideEachOperation) {
               (Strings{"Enabled: M.vst3", "Moved to Trash: T.vst3 (in «Sorvana - to delete»)",
                        "Moved to Trash: U.vst3", "Receipt forgotten: com.r"}));
     EXPECT_EQ(labels(report.failed), (Strings{"Enabled: N.vst3", "Moved to Trash: Never.vst3"}));
-    EXPECT_EQ(reasons(report.failed),
-              Strings(2, "The operation could not be completed, even as administrator."));
+    EXPECT_EQ(reasons(report.failed), Strings(2, kUnanswered)) << "only KO says it failed";
     EXPECT_EQ(report.notes,
               (Strings{"Some items could not go to the Trash and were moved to the «Sorvana - to "
                        "delete» folder in your home folder: empty it when you are sure."}));
@@ -462,7 +468,9 @@ TEST_F(ExecutorRules, TextsInEveryLanguage) {
     } rows[] = {
         {"it", "Esiste già un elemento in /b/Taken.vst3",
          "Ricevuta com.k mantenuta: riguarda anche plugin che restano installati.",
-         "Autorizzazione annullata.", "Errore: boom",
+         "Autorizzazione annullata.",
+         "Non si sa se è cambiato: lo script dell'amministratore non l'ha detto. Annulla lo cerca dove può "
+         "essere andato. Errore: boom.",
          "Non è stato possibile completare l'operazione nemmeno come amministratore.",
          "Nel Cestino: T.vst3 (in «Sorvana - da eliminare»)",
          "Alcuni elementi non potevano entrare nel Cestino e sono stati spostati nella cartella «Sorvana - "
@@ -470,14 +478,17 @@ TEST_F(ExecutorRules, TextsInEveryLanguage) {
          "eliminare» nella tua cartella Inizio: svuotala quando sei sicuro."},
         {"en", "An item already exists at /b/Taken.vst3",
          "Kept the receipt com.k: it also covers plugins that remain installed.", "Authorisation cancelled.",
-         "Error: boom", "The operation could not be completed, even as administrator.",
+         "It is not known whether it changed: the administrator's script did not say. Undo looks for it "
+         "wherever it may have gone. Error: boom.", "The operation could not be completed, even as administrator.",
          "Moved to Trash: T.vst3 (in «Sorvana - to delete»)",
          "Some items could not go to the Trash and were moved to the «Sorvana - to delete» folder in your "
          "home "
          "folder: empty it when you are sure."},
         {"de", "An /b/Taken.vst3 existiert bereits ein Objekt",
          "Beleg com.k behalten: Er betrifft auch Plug-ins, die installiert bleiben.",
-         "Autorisierung abgebrochen.", "Fehler: boom",
+         "Autorisierung abgebrochen.",
+         "Ob es sich geändert hat, ist nicht bekannt: Das Administrator-Skript hat es nicht gemeldet. "
+         "Widerrufen sucht es dort, wo es hingekommen sein kann. Fehler: boom.",
          "Der Vorgang ließ sich auch als Administrator nicht abschließen.",
          "Im Papierkorb: T.vst3 (in «Sorvana - zu löschen»)",
          "Einige Objekte konnten nicht in den Papierkorb und wurden in den Ordner «Sorvana - zu löschen» in "
@@ -564,6 +575,36 @@ TEST(ExecutorRecords, EachOperationSaysWhereItsItemWent) {
     };
     EXPECT_EQ(outcome.entries, expected);
     EXPECT_EQ(outcome.report.failed.size(), 1u);
+}
+
+// A move to another volume tells the history where its whole copy is before the original goes; when
+// the original is then put back and the copy dropped, the history no longer names that place.
+TEST(ExecutorRecords, ACopyThatWasDroppedAgainIsNoLongerWhereTheItemWent) {
+    L10n::useLanguage("en");
+    test::TempRoot t;
+    const std::string journal = t.user("history.jsonl");
+    FakeSteps fake;
+    fake.userTrash = false;
+    fake.answer = {0, "KO:0", ""};
+    FileSteps steps = fake.steps();
+    steps.moveToTrash = [](const std::string& path) {
+        platform::fs::detail::systemMoveSteps().copied("/Trash/Hard.vst3");
+        return Outcome<std::string>(
+            Failure{EPERM, "the original was left whole", FailureKind::cannotMove, path});
+    };
+    const Undo::Recorder recorder{
+        [steps](const std::vector<FileOp>& ops, const FileActions::JournalSink& sink) {
+            return FileActions::performRecorded(ops, steps, sink);
+        },
+        [journal] { return journal; }, [](const std::string&) { return false; }};
+
+    const OpReport report = Undo::performAndRecord(recorder, {FileOp::trash("/a/Hard.vst3")});
+
+    EXPECT_EQ(report.failed.size(), 1u);
+    const JournalEntry entry = Journal::read(journal).at(0).entries.at(0);
+    EXPECT_EQ(entry.result, JournalEntry::Result::failed);
+    EXPECT_EQ(entry.wentTo, "");
+    EXPECT_FALSE(entry.identity);
 }
 
 }  // namespace

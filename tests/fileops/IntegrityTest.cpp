@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/Process.h"
 #include "platform/TrashPlace.h"
 #include "support/TempRoot.h"
+#include "support/TmpfsMount.h"
 
 namespace sorvana {
 namespace {
@@ -364,6 +366,224 @@ TEST_F(Integrity, UndoGivesBackTheOwnerAnAdministratorTook) {
     EXPECT_EQ(st.st_uid, 4242u);
     EXPECT_EQ(st.st_gid, 4343u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The administrator's script, or this process itself, killed while the script runs: what the script
+// said it did counts, the rest stays pending with the owner journaled before the script started, and
+// undo brings every item back to its owner.
+TEST_F(Integrity, KilledAdministratorRunKeepsWhatItSaidAndUndoGivesOwnersBack) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
+    const std::string fakeBin = t.root() + "/.fakebin";
+    // The second handing over of a moved item (-hR; a Trash record is handed over with -h) kills the
+    // script's shell: the second item is in the Trash, unanswered.
+    t.write(fakeBin + "/chown",
+            "#!/bin/sh\nif [ \"$1\" = -hR ]; then n=$(cat \"$0.count\" 2>/dev/null || echo 0); n=$((n+1))\n"
+            "echo $n > \"$0.count\"; [ $n -lt 2 ] || kill -KILL \"$SCRIPT_SHELL\"; fi\n"
+            "exec command -p chown \"$@\"\n");
+    chmod((fakeBin + "/chown").c_str(), 0755);
+    const platform::fs::ItemOwner owner{4242, 4343, 0640};
+    const struct {
+        const char* name;
+        bool killThisProcess;  // else the script's shell is killed
+        // The Trash on another volume: mv copies, and the copy is found by its Trash record.
+        bool trashOnAnotherVolume;
+        // No Trash, and an mv that copies as across volumes: the copies, without a record in the
+        // fallback folder, are found by the names journaled before the script started.
+        bool copiedToTheFallbackFolder = false;
+    } rows[] = {{"the script is killed half-way", false, false},
+                {"the script is killed half-way, the Trash on another volume", false, true},
+                {"this process dies while the script runs", true, false},
+                {"this process dies while the script copies into the fallback folder", true, false, true}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+#if defined(__linux__)
+        std::optional<test::TmpfsMount> share;
+        if (row.trashOnAnotherVolume) {
+            share.emplace(t.user(".local/share"));
+            if (!share->mounted()) continue;
+        }
+#else
+        if (row.trashOnAnotherVolume) continue;
+#endif
+        journal = t.user("history-admin-" + std::to_string(++n) + ".jsonl");
+        stdfs::remove(fakeBin + "/chown.count");
+        Strings presets;
+        std::vector<FileOp> batch;
+        for (const char* name : {"A", "B", "C"}) {
+            presets.push_back(t.sys("/Library/Audio/Presets/Maker/" + std::string(name) + ".aupreset"));
+            t.write(presets.back(), name);
+            ASSERT_EQ(chown(presets.back().c_str(), owner.user, owner.group), 0);
+            ASSERT_EQ(chmod(presets.back().c_str(), owner.mode), 0);
+            batch.push_back(FileOp::trash(presets.back()));
+        }
+        FileSteps s = steps();
+        s.moveToTrash = [](const std::string&) { return Outcome<std::string>(Failure{EACCES, "not permitted"}); };
+        const bool killThisProcess = row.killThisProcess;
+        const std::string copyingBin = t.root() + "/.copyingbin";
+        if (row.copiedToTheFallbackFolder) {
+            t.write(copyingBin + "/mv", "#!/bin/sh\ncp -pR \"$1\" \"$2\" && rm -rf \"$1\"\n");
+            chmod((copyingBin + "/mv").c_str(), 0755);
+            stdfs::remove_all(t.user(test::kUserTrash));
+            t.write(t.user(test::kUserTrash), "no Trash here");
+        }
+        s.runPrivileged = [fakeBin, copyingBin, killThisProcess](const std::string& script) {
+            if (killThisProcess) {
+                runProcess("/bin/sh", {"-c", "PATH=" + shellQuote(copyingBin) + ":\"$PATH\"; " + script});
+                raise(SIGKILL);
+            }
+            return runProcess("/bin/sh", {"-c", "SCRIPT_SHELL=$$; export SCRIPT_SHELL; PATH=" +
+                                                    shellQuote(fakeBin) + ":\"$PATH\"; " + script});
+        };
+
+        if (killThisProcess) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                Undo::performAndRecord(recorder(s), batch);
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status));
+        } else {
+            const OpReport report = Undo::performAndRecord(recorder(s), batch);
+            EXPECT_EQ(report.succeeded, Strings{"Moved to Trash: A.aupreset"});
+            ASSERT_EQ(report.failed.size(), 2u);
+            for (const OpFailure& f : report.failed)
+                EXPECT_EQ(f.reason.rfind("It is not known whether it changed: the administrator's script did "
+                                         "not say. Undo looks for it wherever it may have gone.",
+                                         0),
+                          0u)
+                    << f.reason;
+        }
+
+        const JournalBatch recorded = Journal::read(journal).back();
+        ASSERT_EQ(recorded.entries.size(), 3u);
+        using R = JournalEntry::Result;
+        const std::vector<R> results =
+            killThisProcess ? std::vector<R>(3, R::pending) : std::vector<R>{R::succeeded, R::pending, R::pending};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(recorded.entries[i].result, results[i]) << i;
+            EXPECT_EQ(recorded.entries[i].owner, owner) << i;
+        }
+        EXPECT_FALSE(stdfs::exists(presets[1])) << "the second item left its place";
+
+        const OpReport undone = Undo::undoLast(recorder());
+        EXPECT_TRUE(undone.failed.empty()) << undone.failed.front().reason;
+        for (std::size_t i = 0; i < presets.size(); ++i) {
+            struct stat st {};
+            ASSERT_EQ(lstat(presets[i].c_str(), &st), 0) << presets[i];
+            EXPECT_EQ(test::readAll(presets[i]), std::string(1, char('A' + i)));
+            EXPECT_EQ(st.st_uid, owner.user) << presets[i];
+            EXPECT_EQ(st.st_gid, owner.group) << presets[i];
+            EXPECT_EQ(st.st_mode & 07777, owner.mode) << presets[i];
+        }
+        expectAllBack(row.name);
+        if (row.copiedToTheFallbackFolder) stdfs::remove(t.user(test::kUserTrash));
+    }
+}
+
+#if defined(__linux__)
+// Killed while the original was being removed after its complete copy reached the Trash on another
+// volume: the history knows where the whole copy is, so undo moves what is left of the original to
+// the Trash and puts the whole copy back in its place.
+TEST_F(Integrity, KillWhileTheOriginalGoesAfterACopyToAnotherVolumeIsFinishedByUndo) {
+    test::TmpfsMount share(t.user(".local/share"));
+    if (!share.mounted()) GTEST_SKIP() << share.why();
+    const std::string beta = bundleOf("Beta");
+    for (int i = 0; i < 30; ++i) t.write(beta + "/Contents/Resources/file" + std::to_string(i), std::to_string(i));
+    const test::Snapshot before = test::snapshot(beta);
+    FileSteps s = steps();
+    s.moveToTrash = [real = s.moveToTrash](const std::string& path) {
+        // The removal has taken the property list and a tenth of the files when the kill comes.
+        const platform::fs::WholeCopyNotice kill([path](const std::string&) {
+            stdfs::remove(path + "/Contents/Info.plist");
+            for (int i = 0; i < 3; ++i) stdfs::remove(path + "/Contents/Resources/file" + std::to_string(i));
+            raise(SIGKILL);
+        });
+        return real(path);
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Undo::performAndRecord(recorder(s), {FileOp::trash(beta)});
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const JournalEntry entry = Journal::read(journal).back().entries.at(0);
+    EXPECT_EQ(entry.result, JournalEntry::Result::pending);
+    ASSERT_FALSE(entry.wentTo.empty()) << "the whole copy is journaled before the original goes";
+    EXPECT_TRUE(test::snapshot(entry.wentTo) == before) << "the copy is whole";
+    EXPECT_FALSE(stdfs::exists(beta + "/Contents/Info.plist"));
+
+    const OpReport undone = Undo::undoLast(recorder());
+
+    EXPECT_TRUE(undone.failed.empty()) << undone.failed.front().reason;
+    EXPECT_EQ(undone.succeeded, (Strings{"Moved to Trash: Beta.clap", "Put back: Beta.clap"}));
+    EXPECT_EQ(undone.notes, Strings{"«Beta.clap» had been copied whole to " + entry.wentTo +
+                                    " when Sorvana stopped: what was left at " + beta +
+                                    " goes to the Trash, and the whole copy goes back in its place."});
+    EXPECT_TRUE(test::snapshot(beta) == before) << "the whole item is back in its place";
+    EXPECT_FALSE(anyStagingLeft(t.root()));
+    const Strings inTrash = [&] {
+        Strings names;
+        for (const auto& e : stdfs::directory_iterator(t.user(".local/share/Trash/files")))
+            names.push_back(e.path().filename().string());
+        return names;
+    }();
+    EXPECT_EQ(inTrash, Strings{"Beta 2.clap"}) << "what was left of the original, set aside";
+    EXPECT_EQ(Undo::undoLast(recorder()).notes, Undo::nothingToUndo().notes);
+}
+#endif
+
+// The administrator's mv had copied a bundle whole into the Trash and was removing the original when
+// this process died: the copy under the name journaled before the script holds all that is left, so
+// undo sets the rest of the original aside in the Trash and puts the whole copy back.
+TEST_F(Integrity, AdministratorMoveStoppedWhileItRemovedTheOriginalIsFinishedByUndo) {
+    const std::string fakeBin = t.root() + "/.fakebin";
+    t.write(fakeBin + "/mv",
+            "#!/bin/sh\ncp -pR \"$1\" \"$2\" && rm -f \"$1/Contents/Info.plist\" \"$1/Contents/Resources/file0\"\n"
+            "exit 1\n");
+    chmod((fakeBin + "/mv").c_str(), 0755);
+    const std::string bundle = t.sys("/Library/Audio/Plug-Ins/VST3/Sys.vst3");
+    t.write(bundle + "/Contents/Info.plist", "plist");
+    for (int i = 0; i < 10; ++i) t.write(bundle + "/Contents/Resources/file" + std::to_string(i), std::to_string(i));
+    const test::Snapshot before = test::snapshot(bundle);
+    FileSteps s = steps();
+    s.moveToTrash = [](const std::string&) { return Outcome<std::string>(Failure{EACCES, "not permitted"}); };
+    s.runPrivileged = [fakeBin](const std::string& script) {
+        runProcess("/bin/sh", {"-c", "PATH=" + shellQuote(fakeBin) + ":\"$PATH\"; " + script});
+        raise(SIGKILL);
+        return ProcessResult{};
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Undo::performAndRecord(recorder(s), {FileOp::trash(bundle)});
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const JournalEntry entry = Journal::read(journal).back().entries.at(0);
+    ASSERT_EQ(entry.result, JournalEntry::Result::pending);
+    ASSERT_TRUE(test::snapshot(entry.wentTo) == before) << "the whole copy is under the journaled name";
+    ASSERT_FALSE(stdfs::exists(bundle + "/Contents/Info.plist"));
+
+    const OpReport undone = Undo::undoLast(recorder());
+
+    EXPECT_TRUE(undone.failed.empty()) << undone.failed.front().reason;
+    EXPECT_EQ(undone.succeeded, (Strings{"Moved to Trash: Sys.vst3", "Put back: Sys.vst3"}));
+    ASSERT_EQ(undone.notes.size(), 1u);
+    EXPECT_NE(undone.notes[0].find("had been copied whole to " + entry.wentTo), std::string::npos)
+        << undone.notes[0];
+    EXPECT_TRUE(test::snapshot(bundle) == before) << "the whole item is back in its place";
+    EXPECT_TRUE(stdfs::exists(t.user(test::kUserTrash + "/Sys.vst3/Contents/Resources/file9")))
+        << "what was left of the original, set aside";
+    EXPECT_EQ(Undo::undoLast(recorder()).notes, Undo::nothingToUndo().notes);
 }
 
 // The administrator's mv copied the item whole into the Trash and could not remove the original:

@@ -135,12 +135,12 @@ struct ShapeRow {
 };
 
 // In process the executor gets what the Mac's script runner gives: 0 or 1, no final newline, and
-// no error text on success.
+// no error text on success; a script that stopped keeps the markers it printed.
 TEST_F(PrivilegedTest, InProcessRunHasTheScriptRunnersShape) {
     const ShapeRow rows[] = {
         {"success", {0, "OK:0\nALT:1\n", "chown: warning\n"}, {0, "OK:0\nALT:1", ""}},
         {"success without output", {0, "", ""}, {0, "", ""}},
-        {"script failed", {2, "OK:0\n", "sh: 1: syntax error\n"}, {1, "", "sh: 1: syntax error\n"}},
+        {"script stopped half-way", {2, "OK:0\n", "sh: 1: syntax error\n"}, {1, "OK:0\n", "sh: 1: syntax error\n"}},
         {"cancelled", cancelled, {1, "", cancelled.err}},
     };
     for (const ShapeRow& row : rows) {

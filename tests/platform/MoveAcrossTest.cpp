@@ -17,7 +17,6 @@
 #if defined(__linux__)
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #endif
 
 #include "TreeSnapshot.h"
@@ -26,6 +25,7 @@
 #include "platform/MoveAcross.h"
 #include "support/Privileges.h"
 #include "support/TempRoot.h"
+#include "support/TmpfsMount.h"
 
 namespace sorvana::platform::fs {
 namespace {
@@ -292,29 +292,137 @@ TEST_F(MoveAcrossTest, StagingOfAProcessThatIsGoneIsClearedAndALiveOnesKept) {
     EXPECT_EQ(readFile(dest + "/" + live + "/Other.vst3/busy"), "being copied");
 }
 
-#if defined(__linux__)
-// A tmpfs on a folder of the test's root, so that a move really crosses file systems; unmounted
-// however the test ends, before the root goes.
-class TmpfsMount {
-public:
-    explicit TmpfsMount(const std::string& dir) : dir_(dir) {
-        stdfs::create_directories(dir);
-        mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64m,mode=0700") == 0;
-        if (!mounted_) error_ = errno;
+// Whoever waits on a move hears where the complete copy is before anything of the original goes,
+// each notice alive on the thread, the oldest first; a notice that has ended hears nothing.
+TEST_F(MoveAcrossTest, WholeCopyIsToldBeforeTheOriginalGoes) {
+    const std::string from = bundle("told");
+    const std::string to = destination("told") + "/Sky Verb.vst3";
+    const TreeSnapshot before = snapshot(from);
+    std::vector<std::string> heard;
+    TreeSnapshot copyWhenTold, originalWhenTold;
+    detail::MoveSteps steps = detail::systemMoveSteps();
+    steps.remove = [&heard](const std::string& item) {
+        heard.push_back("remove");
+        return detail::systemMoveSteps().remove(item);
+    };
+    const WholeCopyNotice outer([&](const std::string& copy) {
+        heard.push_back("outer " + copy);
+        copyWhenTold = snapshot(copy);
+        originalWhenTold = snapshot(from);
+    });
+    {
+        const WholeCopyNotice inner([&](const std::string& copy) { heard.push_back("inner " + copy); });
+        ASSERT_TRUE(detail::moveAcrossVolumes(from, to, steps));
     }
-    ~TmpfsMount() {
-        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
-    }
-    TmpfsMount(const TmpfsMount&) = delete;
-    TmpfsMount& operator=(const TmpfsMount&) = delete;
-    bool mounted() const { return mounted_; }
-    std::string why() const { return "cannot mount a tmpfs on " + dir_ + ": " + std::strerror(error_); }
+    EXPECT_EQ(heard, (std::vector<std::string>{"outer " + to, "inner " + to, "remove"}));
+    EXPECT_EQ(copyWhenTold, before);
+    EXPECT_EQ(originalWhenTold, before) << "nothing of the original had gone yet";
 
-private:
-    std::string dir_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
+    heard.clear();
+    ASSERT_TRUE(detail::moveAcrossVolumes(to, from, steps));
+    EXPECT_EQ(heard, (std::vector<std::string>{"outer " + from, "remove"}));
+}
+
+// What a removal that stopped part-way left of an item is held by the item's complete copy; a copy
+// that lacks anything of it, or holds it differently, does not.
+TEST_F(MoveAcrossTest, ACompleteCopyHoldsAllThatIsLeftOfItsOriginal) {
+    const std::string original = bundle("left");
+    const std::string copy = destination("left") + "/Sky Verb.vst3";
+    const struct {
+        const char* name;
+        std::function<void()> change;  // done to a fresh copy or to what is left
+        bool holds;
+    } rows[] = {
+        {"the copy as it is", [] {}, true},
+        {"part of the original removed", [&] { stdfs::remove_all(original + "/Contents/Resources"); }, true},
+        {"a file missing in the copy", [&] { stdfs::remove(copy + "/Contents/Info.plist"); }, false},
+        {"a file cut short in the copy", [&] { t.write(copy + "/Contents/Frameworks/Versions/A/Engine", "eng"); },
+         false},
+        {"a link pointing elsewhere in the copy",
+         [&] {
+             stdfs::remove(copy + "/Contents/Frameworks/Current");
+             stdfs::create_directory_symlink("Versions/B", copy + "/Contents/Frameworks/Current");
+         },
+         false},
+        {"a folder that is a file in the copy",
+         [&] {
+             stdfs::remove_all(copy + "/Contents/Frameworks/Versions");
+             t.write(copy + "/Contents/Frameworks/Versions", "file");
+         },
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        stdfs::remove_all(copy);
+        stdfs::remove_all(original);
+        bundle("left");
+        stdfs::copy(original, copy, stdfs::copy_options::recursive | stdfs::copy_options::copy_symlinks);
+        openToEveryone(original);
+        openToEveryone(copy);
+        row.change();
+        EXPECT_EQ(holdsAllOf(copy, original), row.holds);
+    }
+    EXPECT_FALSE(holdsAllOf(copy + "/nothing", original));
+}
+
+// A move killed while it copied across volumes left its staging folder; the next move into that
+// folder or out of it clears it, also one within the volume, and so does the next trash for the
+// Trash's files.
+TEST_F(MoveAcrossTest, StaleStagingGoesWithTheNextMoveIntoOrOutOfItsFolderWhateverTheVolume) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = ".sorvana-move-" + std::to_string(gone) + "-a1B2c3";
+    const std::string live = ".sorvana-move-" + std::to_string(getpid()) + "-d4E5f6";
+    using Names = std::vector<std::string>;
+    struct Row {
+        const char* name;
+        std::string folder;  // where the staging folders are
+        std::string item;    // what moves, on the same volume
+        // Moves the item; answers where it went.
+        std::function<Outcome<std::string>(const std::string& item)> move;
+        Names left;  // what the folder holds afterwards
+    };
+    const std::string into = t.sys("/Fallback/Into"), outOf = t.sys("/Fallback/Out");
+    std::vector<Row> rows = {
+        {"a move into it", into, t.user("Plug-Ins/Sky Verb.vst3"),
+         [into](const std::string& item) -> Outcome<std::string> {
+             if (Outcome<void> moved = fs::move(item, into + "/Sky Verb.vst3"); !moved) return moved.failure();
+             return into + "/Sky Verb.vst3";
+         },
+         {live, "Sky Verb.vst3"}},
+        // Undo of a move killed on its way there: the item comes back out of that folder.
+        {"a move out of it", outOf, outOf + "/Sky Verb.vst3",
+         [this](const std::string& item) -> Outcome<std::string> {
+             t.mkdirs(t.user("Back"));
+             if (Outcome<void> moved = fs::move(item, t.user("Back/Sky Verb.vst3")); !moved)
+                 return moved.failure();
+             return t.user("Back/Sky Verb.vst3");
+         },
+         {live}},
+    };
+#if !defined(__APPLE__)
+    // The Mac's Trash is the Finder's; this one is written by hand.
+    rows.push_back({"a trash", t.user(".local/share/Trash/files"), t.user("Plug-Ins 2/Sky Verb.vst3"),
+                    [](const std::string& item) { return moveToTrash(item); }, {live, "Sky Verb.vst3"}});
+#endif
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        t.write(row.item + "/Contents/Info.plist", "plist");
+        t.write(row.folder + "/" + stale + "/Sky Verb.vst3/Contents/half", "half a copy");
+        t.write(row.folder + "/" + live + "/Other.vst3/busy", "being copied");
+
+        const Outcome<std::string> moved = row.move(row.item);
+
+        ASSERT_TRUE(moved) << moved.error();
+        EXPECT_EQ(readFile(*moved + "/Contents/Info.plist"), "plist");
+        EXPECT_EQ(allNamesIn(row.folder), row.left);
+    }
+}
+
+#if defined(__linux__)
+using test::TmpfsMount;
 
 bool sameDevice(const std::string& a, const std::string& b) {
     struct stat sa {
