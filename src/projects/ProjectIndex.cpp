@@ -186,11 +186,13 @@ IndexResult scanProjects(const IndexOptions& options) {
     std::atomic<std::size_t> done{result.fromCache};
     // Each worker holds one file's buffers at a time, whatever the files' sizes.
     platform::parallelFor(toRead.size(), [&](std::size_t k) {
+        if (options.stop.stopRequested()) return;
         const std::size_t i = toRead[k];
         result.projects[i] = readProject(files[i], options.limits);
         const std::size_t n = ++done;
         if (options.progress) options.progress(n, files.size());
     });
+    if (options.stop.stopRequested()) return {};
     result.read = toRead.size();
     // An iteration given up leaves an empty record; it is then a file that could not be read.
     for (std::size_t i = 0; i < files.size(); ++i)

@@ -26,7 +26,7 @@ TEST(StoreLinkerTest, AnswersFromTheInventoryOfItsTimeOnAnyThread) {
     std::mutex mutex;
     std::vector<PluginBundle> disk = {bundleNamed("Alpha")};
     StoreServices s;
-    s.scan = [&] {
+    s.scan = [&](platform::StopToken) {
         std::lock_guard lock(mutex);
         return disk;
     };

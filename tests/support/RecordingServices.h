@@ -21,6 +21,8 @@ struct RecordingServices {
     std::vector<std::vector<FileOp>> batches;  // what the actions asked for, in order
     std::atomic<bool> unlocked{true};
     std::atomic<int> scans{0}, grants{0}, revokes{0}, linkCalls{0};
+    std::atomic<int> projectScans{0};
+    std::atomic<int> stoppedScans{0}, stoppedProjectScans{0};  // let go by their stop, not the gate
     Gate scanGate;    // the scan waits while held: a Store caught scanning
     Gate actionGate;  // every action's work waits while held: a Store caught working
     std::atomic<bool> throwInPerform{false};
@@ -36,9 +38,9 @@ struct RecordingServices {
 
     StoreServices services(const TempRoot& tmp) {
         StoreServices s;
-        s.scan = [this] {
+        s.scan = [this](platform::StopToken stop) {
             ++scans;
-            scanGate.pass();
+            if (!scanGate.pass(stop)) ++stoppedScans;
             std::lock_guard lock(mutex);
             return bundles;
         };
@@ -74,8 +76,10 @@ struct RecordingServices {
         };
         s.workspace = workspace;
         if (projects)
-            s.scanProjects = [this](const std::vector<std::string>&, const StoreServices::ProjectProgress&) {
-                projectGate.pass();
+            s.scanProjects = [this](const std::vector<std::string>&, const StoreServices::ProjectProgress&,
+                                    platform::StopToken stop) {
+                ++projectScans;
+                if (!projectGate.pass(stop)) ++stoppedProjectScans;
                 projects::IndexResult result;
                 result.projects = this->projects();
                 return result;

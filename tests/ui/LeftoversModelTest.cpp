@@ -25,7 +25,10 @@ protected:
         test::startWidgetsInEnglish();
         store = std::make_unique<Store>(recorder.services(tmp));
         model = std::make_unique<ui::LeftoversModel>(
-            *store, [this](const std::vector<PluginProduct>& p) { return work.scan(p); },
+            *store,
+            [this](const std::vector<PluginProduct>& p, platform::StopToken stop) {
+                return work.scan(p, stop);
+            },
             [this](const std::string& path) { return work.measure(path); });
         list = std::make_unique<ui::LeftoversListModel>(*model);
         // Every rebuild, size and tick of every test goes through the model checker.
@@ -90,6 +93,18 @@ TEST_F(LeftoversModelTest, ContentFollowsTheScansAndTheButtonItsState) {
 
     leftoverScan({presets({item("/p/A")})});
     EXPECT_EQ(model->content(), ui::LeftoversModel::Content::groups);
+}
+
+// The window quitting takes the model with it: the running scan is told to stop, so the pool the
+// application waits for at its end empties without the scan being let go.
+TEST_F(LeftoversModelTest, AScanRunningWhenTheModelGoesIsStopped) {
+    work.holdScans(true);
+    model->scan();
+    ASSERT_TRUE(test::spinUntil([&] { return work.scans() == 1; }));
+    list.reset();
+    model.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    EXPECT_EQ(work.stoppedScans(), 1);
 }
 
 TEST_F(LeftoversModelTest, AReceiptOnlyGroupOffersOnlyItsReceiptAndPresetsNoReceipt) {

@@ -32,7 +32,10 @@ protected:
         state = std::make_unique<ui::WindowState>(*store);
         state->setReveal([this](const std::string& path) { revealed.push_back(path); });
         model = std::make_unique<ui::LeftoversModel>(
-            *store, [this](const std::vector<PluginProduct>& p) { return work.scan(p); },
+            *store,
+            [this](const std::vector<PluginProduct>& p, platform::StopToken stop) {
+                return work.scan(p, stop);
+            },
             [this](const std::string& path) { return work.measure(path); });
         makeView();
     }

@@ -28,7 +28,10 @@ LeftoversModel::LeftoversModel(Store& store, Scan scan, Measure measure, QObject
     });
 }
 
-LeftoversModel::~LeftoversModel() = default;
+LeftoversModel::~LeftoversModel() {
+    // Quitting waits for the thread pool: the scan must not keep the process alive.
+    scanStop_.requestStop();
+}
 
 LeftoversModel::Content LeftoversModel::content() const {
     if (scanning_) return Content::scanning;
@@ -156,10 +159,11 @@ void LeftoversModel::scan() {
     emit contentChanged();
     runInBackground(
         this,
-        [scan = scan_, products = store_.products()]() -> std::optional<std::vector<LeftoverGroup>> {
+        [scan = scan_, products = store_.products(),
+         stop = scanStop_.token()]() -> std::optional<std::vector<LeftoverGroup>> {
             // A scan that fails must still end the scanning state, or the button stays off for good.
             try {
-                return scan(products);
+                return scan(products, stop);
             } catch (...) {
                 platform::log::caught(platform::log::Area::ui, "the leftover scan failed");
                 return std::nullopt;

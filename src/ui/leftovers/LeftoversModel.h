@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fileops/FileOp.h"
+#include "platform/StopToken.h"
 #include "related/LeftoverScanner.h"
 
 namespace sorvana {
@@ -25,11 +26,12 @@ class SizeQueue;
 class LeftoversModel : public QObject {
     Q_OBJECT
 public:
-    using Scan = std::function<std::vector<LeftoverGroup>(const std::vector<PluginProduct>&)>;
+    using Scan =
+        std::function<std::vector<LeftoverGroup>(const std::vector<PluginProduct>&, platform::StopToken)>;
     using Measure = std::function<std::int64_t(const std::string&)>;
 
-    // `scan` runs on a worker thread; `measure` (default: the allocated size) on another, one path
-    // at a time.
+    // `scan` runs on a worker thread, its token asked to stop when the model goes (the window
+    // quits); `measure` (default: the allocated size) on another, one path at a time.
     explicit LeftoversModel(Store& store, Scan scan = LeftoverScanner::scan, Measure measure = {},
                             QObject* parent = nullptr);
     ~LeftoversModel() override;
@@ -117,6 +119,7 @@ private:
     std::vector<std::size_t> shown_;  // positions in groups_
     // Counts the scans: a size belongs to the groups of the scan it was measured for.
     std::uint64_t generation_ = 0;
+    platform::StopSource scanStop_;  // of the running scan
 };
 
 }  // namespace sorvana::ui
