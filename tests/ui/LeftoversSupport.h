@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fileops/FileOp.h"
 #include "platform/StopToken.h"
 #include "related/LeftoverScanner.h"
 
@@ -23,6 +24,13 @@ inline LinkedItem item(std::string path, LinkMatch match = LinkMatch::receipt) {
     i.match = match;
     i.isDirectory = true;
     return i;
+}
+
+// A leftover to the Trash as the clean-up plans it: its report line names its folder.
+inline FileOp leftoverTrash(std::string path) {
+    FileOp op = FileOp::trash(std::move(path));
+    op.labelNamesFolder = true;
+    return op;
 }
 
 inline LeftoverGroup package(std::string pkg, std::vector<LinkedItem> items) {

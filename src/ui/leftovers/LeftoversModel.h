@@ -52,10 +52,12 @@ public:
     void setForget(const std::string& pkg, bool on);
 
     // How many of a group's items are ticked; none for a group without items. Its receipt plays no
-    // part: forgetting one cannot be undone, so it is always a choice of its own.
+    // part: forgetting one cannot be undone, so it is always a choice of its own. Nor does the
+    // user's own work (holdsUserWork): all is every other item ticked.
     enum class GroupTicks { none, some, all };
     GroupTicks groupTicks(std::size_t group) const;
-    // Ticks or unticks every item of the group at once.
+    // Ticks every item of the group but the user's own work, which only a tick of its own takes;
+    // unticks every item.
     void setGroupChecked(std::size_t group, bool on);
 
     // The window's search text: the groups whose title or package contains it are shown, in their
