@@ -126,7 +126,11 @@ Store::Store(StoreServices services, QObject* parent)
         services_.revoke = [route = services_.route, user = services_.user] {
             return SystemAccess::revoke(*route, user);
         };
-    if (!services_.links) services_.links = &Linker::links;
+    if (!services_.links)
+        services_.links = [](const PluginProduct& p, const std::vector<PluginProduct>& inventory,
+                             platform::StopToken stop) {
+            return Linker::links(p, inventory, std::move(stop));
+        };
     if (!services_.exists) services_.exists = [](const std::string& p) { return platform::fs::exists(p); };
     if (!services_.journalFile) services_.journalFile = &Journal::defaultFile;
     if (!services_.writeFile) services_.writeFile = &platform::fs::writeFileExclusively;
@@ -471,11 +475,10 @@ void Store::trashWith(std::vector<PluginProduct> products, FileActions::ProductB
         true);
 }
 
-std::function<LinkResult(const PluginProduct&)> Store::linkFinder() const {
+std::function<LinkResult(const PluginProduct&)> Store::linkFinder(platform::StopToken stop) const {
     if (!linkInventory_) linkInventory_ = std::make_shared<const std::vector<PluginProduct>>(products_);
-    return [links = services_.links, inventory = linkInventory_](const PluginProduct& p) {
-        return links(p, *inventory);
-    };
+    return [links = services_.links, inventory = linkInventory_,
+            stop = std::move(stop)](const PluginProduct& p) { return links(p, *inventory, stop); };
 }
 
 void Store::unlockSystemFolders() {

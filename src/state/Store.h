@@ -53,8 +53,9 @@ struct StoreServices {
     std::function<FileActions::BatchOutcome(const std::vector<FileOp>&)> perform;
     std::function<OpReport()> grant;   // SystemAccess::grant through `route` for `user`
     std::function<OpReport()> revoke;  // SystemAccess::revoke through `route` for `user`
-    std::function<LinkResult(const PluginProduct&, const std::vector<PluginProduct>&)>
-        links;                                       // Linker::links
+    // Linker::links; its token is asked to stop when the search's owner goes.
+    std::function<LinkResult(const PluginProduct&, const std::vector<PluginProduct>&, platform::StopToken)>
+        links;
     std::function<bool(const std::string&)> exists;  // counts links; default: the file services
     std::function<std::string()> journalFile;        // default: Journal::defaultFile
     CsvExport::WriteFile writeFile;                  // default: writeFileExclusively, which never replaces
@@ -140,7 +141,8 @@ public:
 
     // The related items of a product among the current inventory, as the actions find them; the
     // function keeps its own share of the inventory, so it may run on any thread.
-    std::function<LinkResult(const PluginProduct&)> linkFinder() const;
+    // With `stop`, a search stops once it is asked (a detail replaced by the next selection).
+    std::function<LinkResult(const PluginProduct&)> linkFinder(platform::StopToken stop = {}) const;
 
     // Marks: independent of the entry, the search and the table's selection.
     bool isMarked(const std::string& id) const { return marked_.count(id) != 0; }

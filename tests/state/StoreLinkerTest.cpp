@@ -31,7 +31,7 @@ TEST(StoreLinkerTest, AnswersFromTheInventoryOfItsTimeOnAnyThread) {
         return disk;
     };
     s.isUnlocked = [] { return true; };
-    s.links = [](const PluginProduct& p, const std::vector<PluginProduct>& inventory) {
+    s.links = [](const PluginProduct& p, const std::vector<PluginProduct>& inventory, platform::StopToken) {
         LinkResult r;
         for (const PluginProduct& other : inventory) r.receipts.push_back(p.name + " sees " + other.name);
         return r;

@@ -35,6 +35,8 @@ struct RecordingServices {
     // What a project scan finds, asked on a worker thread; none: projects are not read at all.
     std::function<std::vector<projects::ProjectFile>()> projects;
     Gate projectGate;  // the project scan waits while held
+    Gate linkGate;     // the search for related files waits while held
+    std::atomic<int> stoppedLinks{0};
 
     StoreServices services(const TempRoot& tmp) {
         StoreServices s;
@@ -70,8 +72,13 @@ struct RecordingServices {
             return OpReport({"revoked"}, {}, {});
         };
         if (exists) s.exists = exists;
-        s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&) {
+        s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&,
+                         platform::StopToken stop) {
             ++linkCalls;
+            if (!linkGate.pass(stop)) {
+                ++stoppedLinks;
+                return LinkResult{};
+            }
             return links ? links(p) : LinkResult{};
         };
         s.workspace = workspace;

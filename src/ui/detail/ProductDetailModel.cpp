@@ -49,7 +49,7 @@ ProductDetailModel::ProductDetailModel(Store& store, PluginProduct product, Bund
       store_(store),
       product_(std::move(product)),
       bundleFilter_(std::move(bundleFilter)),
-      links_(links ? std::move(links) : store.linkFinder()),
+      links_(links ? std::move(links) : store.linkFinder(linkStop_.token())),
       sizes_(new SizeQueue(std::move(measure), this)) {
     for (auto signal :
          {&Store::projectUsageChanged, &Store::isScanningProjectsChanged, &Store::isScanningChanged})
@@ -57,7 +57,10 @@ ProductDetailModel::ProductDetailModel(Store& store, PluginProduct product, Bund
 }
 
 // The size queue is a child: going with the model, it drops whatever it was still measuring.
-ProductDetailModel::~ProductDetailModel() = default;
+ProductDetailModel::~ProductDetailModel() {
+    // A search for a product no longer shown only holds the pool the application waits for.
+    linkStop_.requestStop();
+}
 
 void ProductDetailModel::load() {
     if (started_) return;
