@@ -38,7 +38,9 @@ struct IndexResult {
 
 // Project files below the folders: hidden items, packages and Live's own backup folders are
 // skipped, links are never followed below a folder, and a file met twice is listed once.
-std::vector<std::string> findProjectFiles(const std::vector<std::string>& folders);
+// Once `stop` is asked the walk ends where it is.
+std::vector<std::string> findProjectFiles(const std::vector<std::string>& folders,
+                                          const platform::StopToken& stop = {});
 
 IndexResult scanProjects(const IndexOptions& options);
 
