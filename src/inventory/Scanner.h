@@ -63,7 +63,7 @@ std::string defaultMemoryFile();
 // Every bundle of every root, in root order (active folder, then disabled folder), in the order
 // found. Blocks until all bundles are read; reads them on up to kScanThreads worker threads.
 // Once `stop` is asked, no further bundle is read and the scan answers nothing, leaving the memory
-// as it was: a part of the folders is no inventory.
+// as it was: some of the folders are no inventory.
 std::vector<PluginBundle> scanAll(ScanMemory* memory = nullptr, platform::StopToken stop = {});
 
 // The same over an explicit list of roots.

@@ -451,7 +451,7 @@ TEST_F(ScanMemoryTest, RescanOfAnUnchangedTreeReadsNothingAgain) {
     EXPECT_EQ(memory.size(), remembered);
 }
 
-// A scan told to stop (the window quitting) reads nothing more and answers no part of the tree,
+// A scan told to stop (the window quitting) reads nothing more and answers none of the tree,
 // and what the memory knew stays for the next scan.
 TEST_F(ScanMemoryTest, StoppedScanAnswersNothingAndKeepsTheMemory) {
     const std::size_t bundles = demo::buildBenchInventory(builder, 2000, 1);

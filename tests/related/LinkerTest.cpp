@@ -110,7 +110,7 @@ TEST_F(LinkerTest, NameSearchRatesMatches) {
     EXPECT_TRUE(r.receipts.empty());
 }
 
-// A search told to stop (its detail replaced, the window quitting) finds nothing rather than a part.
+// A search told to stop (its detail replaced, the window quitting) finds nothing rather than some of it.
 TEST_F(LinkerTest, AStoppedSearchFindsNothing) {
     tmp.mkdirs(tmp.user("Library/Application Support/Sky Verb"));
     const auto inventory = Scanner::group(Scanner::scanAll());
