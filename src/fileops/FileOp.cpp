@@ -7,6 +7,7 @@
 
 #include "l10n/L10n.h"
 #include "platform/PathText.h"
+#include "platform/SystemRoot.h"
 #include "platform/Text.h"
 
 namespace sorvana {
@@ -49,7 +50,8 @@ std::string FileOp::label() const {
             return tr("Riattivato: " + name, "Enabled: " + name, "Reaktiviert: " + name);
         }
         case Kind::trash: {
-            const std::string name(platform::path::lastComponent(path));
+            std::string name(platform::path::lastComponent(path));
+            if (labelNamesFolder) name += " — " + platform::shownPath(platform::path::parent(path));
             return tr("Nel Cestino: " + name, "Moved to Trash: " + name, "Im Papierkorb: " + name);
         }
         case Kind::forgetReceipt:

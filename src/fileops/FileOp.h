@@ -45,6 +45,9 @@ struct FileOp {
     std::optional<platform::fs::ItemIdentity> seen = {};
     // restore: who owned the item before an administrator handed it to the user; put back with it.
     std::optional<platform::fs::ItemOwner> owner = {};
+    // trash: the label names the item's folder too. Leftovers of one plug-in often share a name
+    // ("Glacier Reverb" in Application Support, Caches, Presets...), which alone tells them apart.
+    bool labelNamesFolder = false;
 
     static FileOp move(std::string from, std::string to);
     static FileOp trash(std::string path);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "inventory/MachO.h"
 #include "inventory/ResultBox.h"
@@ -412,7 +413,8 @@ PluginBundle readBundle(const std::string& url, const PluginRoot& root, bool dis
     return read(url, nullptr, std::string(), root, disabled).bundle;
 }
 
-std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory* memory) {
+std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory* memory,
+                               platform::StopToken stop) {
     // Taken for the whole scan, folders listed included: what changes after the scan began must
     // count as unsettled.
     std::unique_lock<std::mutex> inUse;
@@ -436,6 +438,7 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory*
     std::vector<fs::OpenFolder> folders;
     std::vector<Job> jobs;
     for (const PluginRoot& root : roots) {
+        if (stop.stopRequested()) return {};
         const std::string ext = PluginFormats::fileExtension(root.format);
         for (const auto& [dir, disabled] :
              {std::pair{&root.active, false}, std::pair{&root.disabled, true}}) {
@@ -454,6 +457,7 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory*
     platform::parallelFor(
         jobs.size(),
         [&](std::size_t i) {
+            if (stop.stopRequested()) return;
             const fs::OpenFolder& folder = folders[jobs[i].folder];
             ReadBundle r =
                 read(platform::path::joined(folder.path(), jobs[i].relative), &folder, jobs[i].relative,
@@ -462,6 +466,7 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory*
             box.set(i, std::move(r.bundle));
         },
         kScanThreads);
+    if (stop.stopRequested()) return {};
     if (remembered) remembered->keep(learnt);
     // A bundle reached twice (a plug-in folder that is a link to another, a link to a bundle in a
     // scanned folder) is listed once, where the scan meets it first. Told by what the reading
@@ -478,8 +483,8 @@ std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory*
     return bundles;
 }
 
-std::vector<PluginBundle> scanAll(ScanMemory* memory) {
-    return scan(PluginRoots::all(), memory);
+std::vector<PluginBundle> scanAll(ScanMemory* memory, platform::StopToken stop) {
+    return scan(PluginRoots::all(), memory, std::move(stop));
 }
 
 }  // namespace sorvana::Scanner

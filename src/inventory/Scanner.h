@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inventory/Model.h"
+#include "platform/StopToken.h"
 
 namespace sorvana::Scanner {
 
@@ -51,7 +52,8 @@ public:
     struct Impl;
 
 private:
-    friend std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory* memory);
+    friend std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory* memory,
+                                          platform::StopToken stop);
     std::unique_ptr<Impl> impl_;
 };
 
@@ -60,10 +62,13 @@ std::string defaultMemoryFile();
 
 // Every bundle of every root, in root order (active folder, then disabled folder), in the order
 // found. Blocks until all bundles are read; reads them on up to kScanThreads worker threads.
-std::vector<PluginBundle> scanAll(ScanMemory* memory = nullptr);
+// Once `stop` is asked, no further bundle is read and the scan answers nothing, leaving the memory
+// as it was: some of the folders are no inventory.
+std::vector<PluginBundle> scanAll(ScanMemory* memory = nullptr, platform::StopToken stop = {});
 
 // The same over an explicit list of roots.
-std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory* memory = nullptr);
+std::vector<PluginBundle> scan(const std::vector<PluginRoot>& roots, ScanMemory* memory = nullptr,
+                               platform::StopToken stop = {});
 
 // Bundles with the given lower-case extension up to four folder levels below `dir`; never enters
 // a found bundle, any other package, or a linked folder; hidden items are skipped.

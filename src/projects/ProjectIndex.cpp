@@ -65,11 +65,15 @@ std::string defaultCacheFile() {
     return platform::homeDirectory() + "/Library/Caches/Sorvana/projects.cache";
 }
 
-std::vector<std::string> findProjectFiles(const std::vector<std::string>& folders) {
+std::vector<std::string> findProjectFiles(const std::vector<std::string>& folders,
+                                          const platform::StopToken& stop) {
     std::vector<std::string> found;
     std::set<fs::FileIdentity> seen;
     for (const auto& folder : folders) {
+        if (stop.stopRequested()) break;
         const bool opened = fs::enumerate(folder, {.skipHidden = true}, [&](const fs::EnumEntry& e) {
+            // A home's Music and Documents may hold hundreds of thousands of files.
+            if (stop.stopRequested()) return fs::Visit::stop;
             if (!e.info) return fs::Visit::proceed;
             if (e.info->type == fs::FileType::directory) {
                 if (fs::isPackage(e.path).value_or(false) || isLiveBackup(e))
@@ -158,7 +162,8 @@ std::optional<ProjectFile> fromCacheLine(std::string_view line) {
 
 IndexResult scanProjects(const IndexOptions& options) {
     IndexResult result;
-    const std::vector<std::string> files = findProjectFiles(options.folders);
+    const std::vector<std::string> files = findProjectFiles(options.folders, options.stop);
+    if (options.stop.stopRequested()) return {};
 
     std::unordered_map<std::string, ProjectFile> cached;
     if (!options.cacheFile.empty()) {
@@ -186,11 +191,13 @@ IndexResult scanProjects(const IndexOptions& options) {
     std::atomic<std::size_t> done{result.fromCache};
     // Each worker holds one file's buffers at a time, whatever the files' sizes.
     platform::parallelFor(toRead.size(), [&](std::size_t k) {
+        if (options.stop.stopRequested()) return;
         const std::size_t i = toRead[k];
         result.projects[i] = readProject(files[i], options.limits);
         const std::size_t n = ++done;
         if (options.progress) options.progress(n, files.size());
     });
+    if (options.stop.stopRequested()) return {};
     result.read = toRead.size();
     // An iteration given up leaves an empty record; it is then a file that could not be read.
     for (std::size_t i = 0; i < files.size(); ++i)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/StopToken.h"
 #include "projects/Matching.h"
 #include "projects/ProjectFile.h"
 #include "projects/Readers.h"
@@ -25,6 +26,8 @@ struct IndexOptions {
     Limits limits;
     // Called from worker threads after each file, with how many are done and how many there are.
     std::function<void(std::size_t done, std::size_t total)> progress;
+    // Once asked, no further file is read and the scan answers no project; the cache stays as it was.
+    platform::StopToken stop;
 };
 
 struct IndexResult {
@@ -35,7 +38,9 @@ struct IndexResult {
 
 // Project files below the folders: hidden items, packages and Live's own backup folders are
 // skipped, links are never followed below a folder, and a file met twice is listed once.
-std::vector<std::string> findProjectFiles(const std::vector<std::string>& folders);
+// Once `stop` is asked the walk ends where it is.
+std::vector<std::string> findProjectFiles(const std::vector<std::string>& folders,
+                                          const platform::StopToken& stop = {});
 
 IndexResult scanProjects(const IndexOptions& options);
 

@@ -528,8 +528,9 @@ std::vector<std::string> installedApplications() {
     return apps;
 }
 
-std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products) {
+std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products, platform::StopToken stop) {
     InstalledIndex index(products);
+    if (stop.stopRequested()) return {};
     index.addApplications(installedApplications());
     std::vector<std::string> packages = Receipts::allPackages();
     std::erase_if(packages, [](const std::string& pkg) { return hasPrefix(pkg, "com.apple."); });
@@ -537,6 +538,7 @@ std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products) {
     // The package tool answers each package in turn: its runs are the slow part, spread out here.
     ResultBox<Listing> listed(packages.size());
     platform::parallelFor(packages.size(), [&](std::size_t i) {
+        if (stop.stopRequested()) return;
         Listing listing{packages[i], Receipts::files(packages[i]), false, false, {}};
         listing.pluginInstalled = pluginStillInstalled(listing.files);
         listing.anchorInstalled = !listing.pluginInstalled && Receipts::anchorPresent(listing.files);
@@ -546,6 +548,7 @@ std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products) {
                     listing.presentContent.push_back(file);
         listed.set(i, std::move(listing));
     });
+    if (stop.stopRequested()) return {};
     const std::vector<Listing> listings = listed.takeValues();
     // A receipt protects what it lists while anything it installed is there, not only a plug-in;
     // what another package put there too is not a gone plug-in's alone.
@@ -557,9 +560,10 @@ std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products) {
 
     ResultBox<LeftoverGroup> found(listings.size());
     platform::parallelFor(listings.size(), [&](std::size_t i) {
-        if (!listings[i].pluginInstalled)
+        if (!listings[i].pluginInstalled && !stop.stopRequested())
             found.set(i, orphanGroup(listings[i].pkg, listings[i].files, index));
     });
+    if (stop.stopRequested()) return {};
     std::vector<LeftoverGroup> groups = found.takeValues();
     const std::string lang = L10n::current();
     std::stable_sort(groups.begin(), groups.end(), [&](const LeftoverGroup& a, const LeftoverGroup& b) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inventory/Model.h"
+#include "platform/StopToken.h"
 #include "related/Linker.h"
 
 namespace sorvana {
@@ -75,8 +76,9 @@ inline constexpr std::string_view presetsGroupID = "presets";
 
 // Every package group (a package whose plug-in bundles are all gone), sorted by title as the
 // Finder sorts, then the group of orphan presets. Runs the package tool twice per package, the
-// packages spread over the worker threads; blocks until done.
-std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products);
+// packages spread over the worker threads; blocks until done. Once `stop` is asked no further
+// package is read and the scan answers no group: half the receipts would protect too little.
+std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>& products, platform::StopToken stop = {});
 
 // The group of one package, or none when it installed no plug-in or its plug-in is still
 // installed (enabled or disabled). When an application, a driver, a framework or a library of the

@@ -290,11 +290,13 @@ private:
     std::map<std::string, LinkedItem> items_;
 };
 
-void searchByName(const MatchTokens& t, const RivalTokens& rivals, Collector& found) {
+void searchByName(const MatchTokens& t, const RivalTokens& rivals, Collector& found,
+                  const platform::StopToken& stop) {
     auto theirs = [&](const std::string& path) {  // inside the maker's folder
         return rivals.claims(MatchName(platform::fs::lastPathComponent(path)), t, true);
     };
     for (const Paths::Spot& spot : Paths::spots()) {
+        if (stop.stopRequested()) return;
         for (const std::string& child : Paths::children(spot.url, spot.dirsOnly)) {
             const MatchName name(platform::fs::lastPathComponent(child));
             if (rivals.claims(name, t)) continue;
@@ -331,7 +333,7 @@ std::set<std::string> receiptsOf(const PluginProduct& product) {
 
 // What a receipt lists is the product's by that evidence; only its rating asks the other products.
 void addReceiptContents(const MatchTokens& t, const RivalTokens& rivals, const std::set<std::string>& ids,
-                        Collector& found) {
+                        Collector& found, const platform::StopToken& stop) {
     auto namesProduct = [&](const std::string& p) {
         const MatchName name(platform::fs::lastPathComponent(p));
         return t.containsProductWord(name) && !rivals.claims(name, t);
@@ -340,6 +342,7 @@ void addReceiptContents(const MatchTokens& t, const RivalTokens& rivals, const s
         return Paths::isForbidden(p) || Paths::isInsidePluginRoot(p);
     };
     for (const std::string& id : ids) {  // std::set iterates in ascending string order
+        if (stop.stopRequested()) return;
         std::set<std::string> existing;
         // A link to an unplugged drive is nothing the user could tidy up.
         for (auto& file : Receipts::files(id))
@@ -368,14 +371,17 @@ void addReceiptContents(const MatchTokens& t, const RivalTokens& rivals, const s
 
 }  // namespace
 
-LinkResult links(const PluginProduct& product, const std::vector<PluginProduct>& inventory) {
+LinkResult links(const PluginProduct& product, const std::vector<PluginProduct>& inventory,
+                 platform::StopToken stop) {
     const OtherSoftware others(installedApps(), inventory);
     const MatchTokens tokens(product);
     const RivalTokens rivals(product, inventory, others.apps());
     Collector found(product, others);
-    searchByName(tokens, rivals, found);
+    searchByName(tokens, rivals, found, stop);
+    if (stop.stopRequested()) return {};
     const std::set<std::string> ids = receiptsOf(product);
-    addReceiptContents(tokens, rivals, ids, found);
+    addReceiptContents(tokens, rivals, ids, found, stop);
+    if (stop.stopRequested()) return {};
     return {found.sortedItems(), std::vector<std::string>(ids.begin(), ids.end())};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inventory/Model.h"
+#include "platform/StopToken.h"
 #include "related/Paths.h"
 
 namespace sorvana {
@@ -52,8 +53,11 @@ struct LinkResult {
 
 namespace Linker {
 // `inventory` is every installed product (the product itself may be among them): a name that
-// another product or maker explains better is never this product's.
-LinkResult links(const PluginProduct& product, const std::vector<PluginProduct>& inventory);
+// another product or maker explains better is never this product's. Once `stop` is asked no
+// further folder or receipt is searched and nothing is found: what was found so far would pass
+// for all of it.
+LinkResult links(const PluginProduct& product, const std::vector<PluginProduct>& inventory,
+                 platform::StopToken stop = {});
 }  // namespace Linker
 
 }  // namespace sorvana

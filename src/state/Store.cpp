@@ -64,11 +64,13 @@ StoreServices StoreServices::system() {
     s.folderWatcher = &platform::makeFolderWatcher;
     s.route = platform::systemPrivilegedRoute();
     s.user = SystemAccess::user();
-    s.scanProjects = [](const std::vector<std::string>& folders, const ProjectProgress& progress) {
+    s.scanProjects = [](const std::vector<std::string>& folders, const ProjectProgress& progress,
+                        platform::StopToken stop) {
         projects::IndexOptions options;
         options.folders = folders;
         options.cacheFile = projects::defaultCacheFile();
         options.progress = progress;
+        options.stop = std::move(stop);
         return projects::scanProjects(options);
     };
     return s;
@@ -108,8 +110,9 @@ Store::Store(StoreServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), language_(L10n::choice()) {
     // Rescans read again only what changed since the last one.
     if (!services_.scan)
-        services_.scan = [memory = std::make_shared<Scanner::ScanMemory>(Scanner::defaultMemoryFile())] {
-            return Scanner::scanAll(memory.get());
+        services_.scan = [memory = std::make_shared<Scanner::ScanMemory>(Scanner::defaultMemoryFile())](
+                             platform::StopToken stop) {
+            return Scanner::scanAll(memory.get(), std::move(stop));
         };
     if (!services_.route) services_.route = Privileged::unavailableRoute();
     if (services_.user.empty()) services_.user = SystemAccess::user();
@@ -123,7 +126,11 @@ Store::Store(StoreServices services, QObject* parent)
         services_.revoke = [route = services_.route, user = services_.user] {
             return SystemAccess::revoke(*route, user);
         };
-    if (!services_.links) services_.links = &Linker::links;
+    if (!services_.links)
+        services_.links = [](const PluginProduct& p, const std::vector<PluginProduct>& inventory,
+                             platform::StopToken stop) {
+            return Linker::links(p, inventory, std::move(stop));
+        };
     if (!services_.exists) services_.exists = [](const std::string& p) { return platform::fs::exists(p); };
     if (!services_.journalFile) services_.journalFile = &Journal::defaultFile;
     if (!services_.writeFile) services_.writeFile = &platform::fs::writeFileExclusively;
@@ -142,7 +149,13 @@ Store::Store(StoreServices services, QObject* parent)
     connect(actions_.get(), &ActionRunner::isWorkingChanged, this, &Store::isWorkingChanged);
 }
 
-Store::~Store() = default;  // the subscriptions stop their callbacks before they go
+// The subscriptions stop their callbacks before they go. The pool is waited for when the
+// application ends: a scan left running would keep the process alive without a window. An action
+// is never stopped half-way; it runs to its end.
+Store::~Store() {
+    scanStop_.requestStop();
+    projectStop_.requestStop();
+}
 
 void Store::start() {
     refreshDAWs();
@@ -191,11 +204,15 @@ void Store::startScan() {
     counts.anyRead = projectUsage_.anyRead;
     runInBackground(
         this,
-        [scan, isUnlocked, journalFile, exists, counts = std::move(counts)] {
+        [scan, isUnlocked, journalFile, exists, counts = std::move(counts), stop = scanStop_.token()] {
             // One left unanswered would keep the Store scanning for ever: a failure is an outcome too.
             ScanResult result;
             try {
-                std::vector<PluginBundle> bundles = scan();
+                std::vector<PluginBundle> bundles = scan(stop);
+                if (stop.stopRequested()) {
+                    result.failed = true;
+                    return result;
+                }
                 result.hasSystem = std::any_of(bundles.begin(), bundles.end(), [](const PluginBundle& b) {
                     return b.scope == PluginScope::system;
                 });
@@ -297,6 +314,8 @@ std::vector<std::string> Store::projectWatchFolders() const {
 
 void Store::setProjectFolders(std::vector<std::string> folders) {
     if (!assign(projectFolders_, std::move(folders))) return;
+    // What the running scan reads is of the old folders: the one requested below replaces it.
+    if (isScanningProjects_) projectStop_.requestStop();
     if (projectWatch_) projectWatch_->rewatch();
     emit projectFoldersChanged();
     rescanProjects();
@@ -322,6 +341,7 @@ void Store::requestProjectScan(bool afterThisStepOnly) {
 }
 
 void Store::startProjectScan() {
+    if (projectStop_.stopRequested()) projectStop_ = platform::StopSource();
     setProjectProgress({0, 0});
     // Workers report after every file; one queued call at a time carries the latest figures.
     struct Progress {
@@ -341,20 +361,31 @@ void Store::startProjectScan() {
     };
     runInBackground(
         this,
-        [scan = services_.scanProjects, folders = projectFolders_, products = products_, report] {
+        [scan = services_.scanProjects, folders = projectFolders_, products = products_, report,
+         stop = projectStop_.token()]() -> std::optional<ProjectUsage> {
             try {
-                return makeProjectUsage(scan(folders, report).projects, products);
+                projects::IndexResult found = scan(folders, report, stop);
+                if (stop.stopRequested()) return std::nullopt;
+                return makeProjectUsage(found.projects, products);
             } catch (...) {
                 platform::log::caught(platform::log::Area::state, "the project scan failed");
                 return ProjectUsage{};
             }
         },
-        [this](ProjectUsage usage) { publishProjects(std::move(usage)); });
+        [this](std::optional<ProjectUsage> usage) { publishProjects(std::move(usage)); });
 }
 
-void Store::publishProjects(ProjectUsage usage) {
+void Store::publishProjects(std::optional<ProjectUsage> usage) {
     const bool again = std::exchange(projectRescanPending_, false);
-    projectUsage_ = std::move(usage);
+    if (!usage) {
+        // Only a change of folders stops a scan while the Store lives, and it asked for the next.
+        isScanningProjects_ = again;
+        if (again) return startProjectScan();
+        setProjectProgress({0, 0});
+        emit isScanningProjectsChanged();
+        return;
+    }
+    projectUsage_ = std::move(*usage);
     if (projectWatch_) projectWatch_->rewatch();
     const bool countsDiffer = applyProjectCounts(products_, projectUsage_);
     if (countsDiffer) sortRanks_.reset();
@@ -448,11 +479,10 @@ void Store::trashWith(std::vector<PluginProduct> products, FileActions::ProductB
         true);
 }
 
-std::function<LinkResult(const PluginProduct&)> Store::linkFinder() const {
+std::function<LinkResult(const PluginProduct&)> Store::linkFinder(platform::StopToken stop) const {
     if (!linkInventory_) linkInventory_ = std::make_shared<const std::vector<PluginProduct>>(products_);
-    return [links = services_.links, inventory = linkInventory_](const PluginProduct& p) {
-        return links(p, *inventory);
-    };
+    return [links = services_.links, inventory = linkInventory_,
+            stop = std::move(stop)](const PluginProduct& p) { return links(p, *inventory, stop); };
 }
 
 void Store::unlockSystemFolders() {

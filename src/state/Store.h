@@ -16,6 +16,7 @@
 #include "fileops/ProductPlans.h"
 #include "inventory/Model.h"
 #include "l10n/L10n.h"
+#include "platform/StopToken.h"
 #include "related/Linker.h"
 #include "state/CsvExport.h"
 #include "state/ProjectUsage.h"
@@ -36,8 +37,10 @@ class ChangeWatch;
 
 // What the Store needs from the world; tests hand in fakes.
 struct StoreServices {
-    std::shared_ptr<platform::Workspace> workspace;   // running applications
-    std::function<std::vector<PluginBundle>()> scan;  // default: Scanner::scanAll, remembering what it read
+    std::shared_ptr<platform::Workspace> workspace;  // running applications
+    // Default: Scanner::scanAll, remembering what it read. The token is asked to stop when the
+    // Store goes (the window quits); what a stopped scan answers is never shown.
+    std::function<std::vector<PluginBundle>(platform::StopToken)> scan;
     // The administrator route of the default perform, grant and revoke, and the user the access
     // rule is for. system() makes the real ones; without a route nothing runs as administrator,
     // without a user the one running the application is read.
@@ -50,8 +53,9 @@ struct StoreServices {
     std::function<FileActions::BatchOutcome(const std::vector<FileOp>&)> perform;
     std::function<OpReport()> grant;   // SystemAccess::grant through `route` for `user`
     std::function<OpReport()> revoke;  // SystemAccess::revoke through `route` for `user`
-    std::function<LinkResult(const PluginProduct&, const std::vector<PluginProduct>&)>
-        links;                                       // Linker::links
+    // Linker::links; its token is asked to stop when the search's owner goes.
+    std::function<LinkResult(const PluginProduct&, const std::vector<PluginProduct>&, platform::StopToken)>
+        links;
     std::function<bool(const std::string&)> exists;  // counts links; default: the file services
     std::function<std::string()> journalFile;        // default: Journal::defaultFile
     CsvExport::WriteFile writeFile;                  // default: writeFileExclusively, which never replaces
@@ -64,10 +68,11 @@ struct StoreServices {
     static constexpr std::chrono::milliseconds kQuietInterval{500};
     std::chrono::milliseconds quietInterval = kQuietInterval;
     // Reads the project files below the folders, calling `progress` from any thread; none: projects
-    // are never read (system() gives the cached project index of the configured home).
+    // are never read (system() gives the cached project index of the configured home). The token is
+    // asked to stop when the folders change during the scan and when the Store goes.
     using ProjectProgress = std::function<void(std::size_t done, std::size_t total)>;
     std::function<projects::IndexResult(const std::vector<std::string>& folders,
-                                        const ProjectProgress& progress)>
+                                        const ProjectProgress& progress, platform::StopToken stop)>
         scanProjects;
     // Where projects are looked for until the user says otherwise; none: ~/Music and ~/Documents.
     std::optional<std::vector<std::string>> projectFolders;
@@ -136,7 +141,8 @@ public:
 
     // The related items of a product among the current inventory, as the actions find them; the
     // function keeps its own share of the inventory, so it may run on any thread.
-    std::function<LinkResult(const PluginProduct&)> linkFinder() const;
+    // With `stop`, a search stops once it is asked (a detail replaced by the next selection).
+    std::function<LinkResult(const PluginProduct&)> linkFinder(platform::StopToken stop = {}) const;
 
     // Marks: independent of the entry, the search and the table's selection.
     bool isMarked(const std::string& id) const { return marked_.count(id) != 0; }
@@ -206,7 +212,8 @@ private:
     // As rescanProjects; with `afterThisStepOnly` the reading starts a turn of the loop later.
     void requestProjectScan(bool afterThisStepOnly);
     void startProjectScan();
-    void publishProjects(ProjectUsage usage);
+    // None: the scan was stopped, and what it read is not shown.
+    void publishProjects(std::optional<ProjectUsage> usage);
     void setProjectProgress(std::pair<std::size_t, std::size_t> progress);
     std::vector<std::string> projectWatchFolders() const;
     void trashWith(std::vector<PluginProduct> products, FileActions::ProductBundleFilter filter,
@@ -241,6 +248,9 @@ private:
     std::unique_ptr<ChangeWatch> watch_;
     std::unique_ptr<ChangeWatch> projectWatch_;  // none while projects are never read
     std::unique_ptr<ActionRunner> actions_;
+    // Of the running scans: asked to stop when the Store goes, so that quitting waits for no scan.
+    platform::StopSource scanStop_;
+    platform::StopSource projectStop_;
 };
 
 }  // namespace sorvana

@@ -16,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Plist.h"
 #include "platform/StatTimes.h"
+#include "platform/StopToken.h"
 #include "support/Pipes.h"
 #include "support/Privileges.h"
 #include "support/TempRoot.h"
@@ -448,6 +449,21 @@ TEST_F(ScanMemoryTest, RescanOfAnUnchangedTreeReadsNothingAgain) {
     EXPECT_EQ(Scanner::scanAll(&memory), fresh);
     EXPECT_EQ(memory.reusedLastScan(), remembered);
     EXPECT_EQ(memory.size(), remembered);
+}
+
+// A scan told to stop (the window quitting) reads nothing more and answers none of the tree,
+// and what the memory knew stays for the next scan.
+TEST_F(ScanMemoryTest, StoppedScanAnswersNothingAndKeepsTheMemory) {
+    const std::size_t bundles = demo::buildBenchInventory(builder, 2000, 1);
+    const auto fresh = Scanner::scanAll(&memory);
+    ASSERT_EQ(fresh.size(), bundles);
+    const std::size_t remembered = memory.size();
+    platform::StopSource stop;
+    stop.requestStop();
+    EXPECT_TRUE(Scanner::scanAll(&memory, stop.token()).empty());
+    EXPECT_EQ(memory.size(), remembered);
+    EXPECT_EQ(Scanner::scanAll(&memory), fresh);
+    EXPECT_EQ(memory.reusedLastScan(), remembered);
 }
 
 // Each change made after a scan reaches the next one, which reads again only what changed.

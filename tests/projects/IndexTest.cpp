@@ -80,6 +80,31 @@ TEST(ProjectIndex, SecondScanReadsOnlyWhatChanged) {
     EXPECT_EQ(third.projects[0].references.size(), 2u);
 }
 
+// Stopped after its first file (the window quitting), a scan answers no project and writes no
+// cache: the next one reads every file. Stopped before it starts, it does not even walk the folders.
+TEST(ProjectIndex, AStoppedScanAnswersNothingAndWritesNoCache) {
+    test::TempRoot root;
+    const std::string music = root.user("Music");
+    for (int i = 0; i < 40; ++i)
+        root.write(music + "/Song " + std::to_string(i) + ".rpp", demo::reaperProject({plugin("Big Synth")}));
+    platform::StopSource stop;
+    IndexOptions options;
+    options.folders = {music};
+    options.cacheFile = root.user("Library/Caches/Sorvana/projects.cache");
+    options.stop = stop.token();
+    options.progress = [&](std::size_t, std::size_t) { stop.requestStop(); };
+    const IndexResult stopped = scanProjects(options);
+    EXPECT_TRUE(stopped.projects.empty());
+    EXPECT_FALSE(std::filesystem::exists(options.cacheFile));
+    EXPECT_TRUE(findProjectFiles({music}, stop.token()).empty());
+
+    options.stop = {};
+    options.progress = {};
+    const IndexResult whole = scanProjects(options);
+    EXPECT_EQ(whole.projects.size(), 40u);
+    EXPECT_EQ(whole.read, 40u);
+}
+
 TEST(ProjectIndex, ADamagedCacheIsReadAgainFromTheFiles) {
     test::TempRoot root;
     const std::string music = root.user("Music");

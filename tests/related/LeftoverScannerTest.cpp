@@ -109,6 +109,18 @@ TEST_F(LeftoverTest, OnlyPackagesWhosePluginsAreAllGoneFormGroups) {
     EXPECT_FALSE(LeftoverScanner::orphanGroup("com.missing", InstalledIndex(products())).has_value());
 }
 
+// A scan told to stop (the window quitting) reads no receipt and offers nothing: the receipts it
+// would not have read protect what they list.
+TEST_F(LeftoverTest, AStoppedScanOffersNothing) {
+    receipt("com.nordwave.pkg.skyverb", install("Sky Verb", {demo::Format::vst3}));
+    receipt("com.gone.pkg.frost", {bundleLine("Frost", demo::Format::vst3), kSupport + "Gone/Frost/x"},
+            {kSupport + "Gone/Frost/x"});
+    ASSERT_NE(group(scan(), "com.gone.pkg.frost"), nullptr);
+    platform::StopSource stop;
+    stop.requestStop();
+    EXPECT_TRUE(LeftoverScanner::scan(products(), stop.token()).empty());
+}
+
 TEST_F(LeftoverTest, ItemsAreTheTopmostFoldersOutsideThePluginFolders) {
     const Strings files = {bundleLine("Frost", demo::Format::vst3) + "/Contents/Info.plist",
                            bundleLine("Frost", demo::Format::vst3) + "/Contents/Resources/x",

@@ -110,6 +110,16 @@ TEST_F(LinkerTest, NameSearchRatesMatches) {
     EXPECT_TRUE(r.receipts.empty());
 }
 
+// A search told to stop (its detail replaced, the window quitting) finds nothing rather than some of it.
+TEST_F(LinkerTest, AStoppedSearchFindsNothing) {
+    tmp.mkdirs(tmp.user("Library/Application Support/Sky Verb"));
+    const auto inventory = Scanner::group(Scanner::scanAll());
+    ASSERT_FALSE(Linker::links(product(), inventory).items.empty());
+    platform::StopSource stop;
+    stop.requestStop();
+    EXPECT_EQ(Linker::links(product(), inventory, stop.token()), LinkResult{});
+}
+
 TEST_F(LinkerTest, ReceiptsAddTheirFilesAndStrengthenMatches) {
     const std::string support = tmp.sys("/Library/Application Support/Nordwave");
     tmp.write(support + "/Sky Verb/Factory/a.preset", "x");

@@ -233,7 +233,7 @@ TEST(StoreUndoTest, PutsBackTheLastBatchesOneAtATime) {
 
     std::atomic<int> scans{0};
     StoreServices services;
-    services.scan = [&] {
+    services.scan = [&](platform::StopToken) {
         ++scans;
         return std::vector<PluginBundle>{};
     };
@@ -280,7 +280,7 @@ TEST(StoreUndoTest, TitleAndActionReachTheSameBatch) {
 
     std::atomic<int> scans{0};
     StoreServices services;
-    services.scan = [&] {
+    services.scan = [&](platform::StopToken) {
         ++scans;
         return std::vector<PluginBundle>{};
     };
@@ -359,7 +359,7 @@ TEST(StoreAdministratorTest, HandedRouteAndUserDoAllTheAdministratorWork) {
         auto route = std::make_shared<RecordingRoute>();
         std::atomic<int> scans{0};
         StoreServices services;
-        services.scan = [&] {
+        services.scan = [&](platform::StopToken) {
             ++scans;
             return std::vector<PluginBundle>{};
         };
@@ -389,7 +389,7 @@ TEST(StoreAdministratorTest, HandedRouteAndUserDoAllTheAdministratorWork) {
 
     // Handed no route, the Store asks nobody and says why.
     StoreServices services;
-    services.scan = [] { return std::vector<PluginBundle>{}; };
+    services.scan = [](platform::StopToken) { return std::vector<PluginBundle>{}; };
     services.isUnlocked = [] { return false; };
     Store store(services);
     store.unlockSystemFolders();

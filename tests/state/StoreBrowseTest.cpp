@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         test::startInEnglish();
         StoreServices services;
-        services.scan = [this] {
+        services.scan = [this](platform::StopToken) {
             std::lock_guard lock(mutex);
             return bundles;
         };

@@ -26,12 +26,12 @@ TEST(StoreLinkerTest, AnswersFromTheInventoryOfItsTimeOnAnyThread) {
     std::mutex mutex;
     std::vector<PluginBundle> disk = {bundleNamed("Alpha")};
     StoreServices s;
-    s.scan = [&] {
+    s.scan = [&](platform::StopToken) {
         std::lock_guard lock(mutex);
         return disk;
     };
     s.isUnlocked = [] { return true; };
-    s.links = [](const PluginProduct& p, const std::vector<PluginProduct>& inventory) {
+    s.links = [](const PluginProduct& p, const std::vector<PluginProduct>& inventory, platform::StopToken) {
         LinkResult r;
         for (const PluginProduct& other : inventory) r.receipts.push_back(p.name + " sees " + other.name);
         return r;

@@ -20,7 +20,7 @@ struct Faults {
 
     StoreServices services(const test::TempRoot& tmp) {
         StoreServices s;
-        s.scan = [this] {
+        s.scan = [this](platform::StopToken) {
             ++scans;
             if (scanThrows) throw std::runtime_error("unreadable plug-in folder");
             return std::vector<PluginBundle>{};

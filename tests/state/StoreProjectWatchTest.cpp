@@ -58,7 +58,7 @@ protected:
 
     std::unique_ptr<Store> makeStore() {
         StoreServices s;
-        s.scan = [this] {
+        s.scan = [this](platform::StopToken) {
             ++pluginScans;
             PluginBundle b;
             b.name = "Alpha";
@@ -68,7 +68,8 @@ protected:
             return std::vector<PluginBundle>{b};
         };
         s.projectFolders = std::vector<std::string>{"/songs"};
-        s.scanProjects = [this](const std::vector<std::string>&, const StoreServices::ProjectProgress&) {
+        s.scanProjects = [this](const std::vector<std::string>&, const StoreServices::ProjectProgress&,
+                                platform::StopToken) {
             ++projectScans;
             std::lock_guard lock(mutex);
             projects::IndexResult r;
@@ -127,7 +128,7 @@ TEST_F(StoreProjectWatchTest, AChangeInAProjectFolderReadsTheProjectsOnceAndNoth
 
 TEST_F(StoreProjectWatchTest, WithoutProjectsReadTheirFoldersAreNotWatched) {
     StoreServices s;
-    s.scan = [] { return std::vector<PluginBundle>{}; };
+    s.scan = [](platform::StopToken) { return std::vector<PluginBundle>{}; };
     s.folderWatcher = [this](std::function<void()> changed) {
         watchers.push_back(std::make_unique<Watched>());
         watchers.back()->changed = std::move(changed);

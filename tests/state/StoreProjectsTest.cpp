@@ -62,9 +62,9 @@ protected:
         StoreServices s;
         installed = std::move(bundles);
         // Read on the scan's worker; the test changes it only between scans.
-        s.scan = [this] { return installed; };
+        s.scan = [this](platform::StopToken) { return installed; };
         s.projectFolders = std::vector<std::string>{"/songs"};
-        s.scanProjects = [this](const auto& dirs, const auto& progress) {
+        s.scanProjects = [this](const auto& dirs, const auto& progress, platform::StopToken) {
             return scans.scan(dirs, progress);
         };
         s.exists = [](const std::string&) { return false; };
@@ -150,7 +150,9 @@ TEST_F(StoreProjectsTest, NewFoldersRescanOnceAndRequestsDuringAScanMakeOneMore)
 
 TEST_F(StoreProjectsTest, WithoutAProjectReaderNothingIsRead) {
     StoreServices s;
-    s.scan = [] { return std::vector<PluginBundle>{bundle("Alpha", PluginFormat::vst3)}; };
+    s.scan = [](platform::StopToken) {
+        return std::vector<PluginBundle>{bundle("Alpha", PluginFormat::vst3)};
+    };
     s.journalFile = [] { return std::string("/nonexistent/journal"); };
     s.isUnlocked = [] { return true; };
     Store store(std::move(s));

@@ -94,7 +94,7 @@ protected:
     std::unique_ptr<Store> makeStore() {
         StoreServices services;
         services.workspace = workspace;
-        services.scan = [this] { return control.scan(); };
+        services.scan = [this](platform::StopToken) { return control.scan(); };
         services.isUnlocked = [this] {
             control.check();
             return unlocked.load();

@@ -115,7 +115,7 @@ protected:
 
     StoreServices services() {
         StoreServices s;
-        s.scan = [this] {
+        s.scan = [this](platform::StopToken) {
             armedAtScan.push_back(folders.armings.load());
             scanGate.pass();
             ++scans;
@@ -268,7 +268,7 @@ TEST_F(StoreWatchTest, FollowsWhatOtherProgramsInstallAndRemove) {
     const std::string vst3 = tree.pluginFolder(demo::Format::vst3, demo::Scope::system, false);
 
     StoreServices s = services();
-    s.scan = [this] {
+    s.scan = [this](platform::StopToken) {
         ++scans;
         return Scanner::scanAll();
     };

@@ -1,8 +1,12 @@
 #pragma once
 // Where a worker thread waits while the test holds it: a scan caught running, a search still
-// searching. The worker sleeps on a condition until the test releases it; nothing polls.
+// searching. The worker sleeps on a condition until the test releases it; only a wait that a
+// stop may end looks again every few milliseconds.
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "platform/StopToken.h"
 
 namespace sorvana::test {
 
@@ -15,6 +19,14 @@ public:
     void pass() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !held_; });
+    }
+    // The same, also let go when `stop` is asked, which is looked at every few milliseconds: a
+    // request to stop notifies no one. Answers whether it was released.
+    bool pass(const platform::StopToken& stop) {
+        std::unique_lock lock(mutex_);
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(2), [&] { return !held_; }))
+            if (stop.stopRequested()) return false;
+        return true;
     }
 
 private:

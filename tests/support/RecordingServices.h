@@ -21,6 +21,8 @@ struct RecordingServices {
     std::vector<std::vector<FileOp>> batches;  // what the actions asked for, in order
     std::atomic<bool> unlocked{true};
     std::atomic<int> scans{0}, grants{0}, revokes{0}, linkCalls{0};
+    std::atomic<int> projectScans{0};
+    std::atomic<int> stoppedScans{0}, stoppedProjectScans{0};  // let go by their stop, not the gate
     Gate scanGate;    // the scan waits while held: a Store caught scanning
     Gate actionGate;  // every action's work waits while held: a Store caught working
     std::atomic<bool> throwInPerform{false};
@@ -33,12 +35,14 @@ struct RecordingServices {
     // What a project scan finds, asked on a worker thread; none: projects are not read at all.
     std::function<std::vector<projects::ProjectFile>()> projects;
     Gate projectGate;  // the project scan waits while held
+    Gate linkGate;     // the search for related files waits while held
+    std::atomic<int> stoppedLinks{0};
 
     StoreServices services(const TempRoot& tmp) {
         StoreServices s;
-        s.scan = [this] {
+        s.scan = [this](platform::StopToken stop) {
             ++scans;
-            scanGate.pass();
+            if (!scanGate.pass(stop)) ++stoppedScans;
             std::lock_guard lock(mutex);
             return bundles;
         };
@@ -68,14 +72,21 @@ struct RecordingServices {
             return OpReport({"revoked"}, {}, {});
         };
         if (exists) s.exists = exists;
-        s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&) {
+        s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&,
+                         platform::StopToken stop) {
             ++linkCalls;
+            if (!linkGate.pass(stop)) {
+                ++stoppedLinks;
+                return LinkResult{};
+            }
             return links ? links(p) : LinkResult{};
         };
         s.workspace = workspace;
         if (projects)
-            s.scanProjects = [this](const std::vector<std::string>&, const StoreServices::ProjectProgress&) {
-                projectGate.pass();
+            s.scanProjects = [this](const std::vector<std::string>&, const StoreServices::ProjectProgress&,
+                                    platform::StopToken stop) {
+                ++projectScans;
+                if (!projectGate.pass(stop)) ++stoppedProjectScans;
                 projects::IndexResult result;
                 result.projects = this->projects();
                 return result;

@@ -48,7 +48,7 @@ protected:
         store.reset();
         StoreServices s = recorder.services(tmp);
         s.workspace = workspace;
-        s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&) {
+        s.links = [this](const PluginProduct& p, const std::vector<PluginProduct>&, platform::StopToken) {
             ++linkCalls;
             linkGate.pass();
             return related(p);

@@ -74,7 +74,10 @@ protected:
     // The leftovers clean-up's message with these receipts and items ticked (no scan needed).
     std::string leftover(const std::vector<std::string>& receipts, const std::vector<std::string>& items) {
         leftovers.push_back(std::make_unique<ui::LeftoversModel>(
-            *store, [](const std::vector<PluginProduct>&) { return std::vector<LeftoverGroup>{}; },
+            *store,
+            [](const std::vector<PluginProduct>&, platform::StopToken) {
+                return std::vector<LeftoverGroup>{};
+            },
             [](const std::string&) { return 0; }));
         ui::LeftoversModel& m = *leftovers.back();
         for (const std::string& r : receipts) m.setForget(r, true);

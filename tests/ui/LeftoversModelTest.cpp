@@ -25,7 +25,10 @@ protected:
         test::startWidgetsInEnglish();
         store = std::make_unique<Store>(recorder.services(tmp));
         model = std::make_unique<ui::LeftoversModel>(
-            *store, [this](const std::vector<PluginProduct>& p) { return work.scan(p); },
+            *store,
+            [this](const std::vector<PluginProduct>& p, platform::StopToken stop) {
+                return work.scan(p, stop);
+            },
             [this](const std::string& path) { return work.measure(path); });
         list = std::make_unique<ui::LeftoversListModel>(*model);
         // Every rebuild, size and tick of every test goes through the model checker.
@@ -90,6 +93,18 @@ TEST_F(LeftoversModelTest, ContentFollowsTheScansAndTheButtonItsState) {
 
     leftoverScan({presets({item("/p/A")})});
     EXPECT_EQ(model->content(), ui::LeftoversModel::Content::groups);
+}
+
+// The window quitting takes the model with it: the running scan is told to stop, so the pool the
+// application waits for at its end empties without the scan being let go.
+TEST_F(LeftoversModelTest, AScanRunningWhenTheModelGoesIsStopped) {
+    work.holdScans(true);
+    model->scan();
+    ASSERT_TRUE(test::spinUntil([&] { return work.scans() == 1; }));
+    list.reset();
+    model.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    EXPECT_EQ(work.stoppedScans(), 1);
 }
 
 TEST_F(LeftoversModelTest, AReceiptOnlyGroupOffersOnlyItsReceiptAndPresetsNoReceipt) {
@@ -167,7 +182,67 @@ TEST_F(LeftoversModelTest, APathInTwoGroupsIsMeasuredCountedAndTrashedOnce) {
     EXPECT_EQ(model->selectedSize(), 1000);
     EXPECT_EQ(model->summary(), "2 items · 1 KB · 0 receipts");
     EXPECT_EQ(model->cleanUpOps(),
-              (std::vector<FileOp>{FileOp::trash("/only/b"), FileOp::trash("/shared/Support")}));
+              (std::vector<FileOp>{test::leftoverTrash("/only/b"), test::leftoverTrash("/shared/Support")}));
+}
+
+// A group's header ticks what the plug-in left, never what holds the user's work: a maker's sample
+// library, documents, an application, a folder found to hold presets of the user's own. Those go
+// by a tick of their own, and the confirmation names each.
+TEST_F(LeftoversModelTest, AHeaderTickLeavesTheUsersWorkAndTheConfirmationNamesIt) {
+    auto with = [](std::string path, LinkCategory category, bool userWork = false) {
+        LinkedItem i = test::item(std::move(path));
+        i.category = category;
+        i.userWork = userWork;
+        return i;
+    };
+    const std::vector<LinkedItem> items = {
+        with(tmp.sys("/Library/Application Support/Glacier Reverb"), LinkCategory::support),
+        with(tmp.sys("/Users/Shared/Glacier Samples"), LinkCategory::content),
+        with(tmp.user("Documents/Glacier Mixes"), LinkCategory::documents),
+        with(tmp.sys("/Applications/Glacier Editor.app"), LinkCategory::application),
+        with(tmp.user("Library/Application Support/Glacier/User Presets"), LinkCategory::support, true),
+        with(tmp.user("Library/Caches/com.glacier.reverb"), LinkCategory::cache),
+    };
+    leftoverScan({package("com.glacier.reverb", items)});
+    model->setGroupChecked(0, true);
+    EXPECT_EQ(model->checked(), (std::set<std::string>{items[0].path, items[5].path}));
+    EXPECT_EQ(model->groupTicks(0), ui::LeftoversModel::GroupTicks::all);
+    EXPECT_EQ(model->confirmation().message,
+              "2 items (Zero KB) will go to the Trash and 0 receipts will be forgotten. For system files "
+              "macOS will ask for your password.");
+
+    model->setChecked(items[1].path, true);
+    EXPECT_EQ(model->groupTicks(0), ui::LeftoversModel::GroupTicks::all);
+    EXPECT_EQ(model->confirmation().message,
+              "3 items (Zero KB) will go to the Trash and 0 receipts will be forgotten. For system files "
+              "macOS will ask for your password.\n\nYour file: «Glacier Samples». It holds your own work "
+              "and will go to the Trash too.");
+    model->setChecked(items[4].path, true);
+    EXPECT_NE(model->confirmation().message.find(
+                  "Your files: «Glacier Samples» and «User Presets». They hold your own work"),
+              std::string::npos)
+        << model->confirmation().message;
+
+    model->setGroupChecked(0, false);
+    EXPECT_TRUE(model->checked().empty());
+    // A group of the user's work alone: its header has nothing to tick.
+    model->setChecked(items[1].path, true);
+    EXPECT_EQ(model->groupTicks(0), ui::LeftoversModel::GroupTicks::some);
+}
+
+// The report after a clean-up tells apart leftovers of one name by their folders.
+TEST_F(LeftoversModelTest, TheReportNamesEachItemWithItsFolder) {
+    leftoverScan(
+        {package("com.glacier.reverb", {test::item(tmp.sys("/Library/Application Support/Glacier Reverb")),
+                                        test::item(tmp.user("Library/Caches/Glacier Reverb"))})});
+    model->setGroupChecked(0, true);
+    model->setForget("com.glacier.reverb", true);
+    std::vector<std::string> labels;
+    for (const FileOp& op : model->cleanUpOps()) labels.push_back(op.label());
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Moved to Trash: Glacier Reverb — /Library/Application Support",
+                                        "Moved to Trash: Glacier Reverb — ~/Library/Caches",
+                                        "Receipt forgotten: com.glacier.reverb"}));
 }
 
 TEST_F(LeftoversModelTest, SizesArriveOneByOneAndOnlyMeasuredOnesCount) {
@@ -323,7 +398,7 @@ TEST_F(LeftoversModelTest, CleanUpTrashesTheTickedItemsThenForgetsTheReceiptsSor
     std::lock_guard lock(recorder.mutex);
     ASSERT_EQ(recorder.batches.size(), 1u);
     EXPECT_EQ(recorder.batches[0],
-              (std::vector<FileOp>{FileOp::trash(support), FileOp::trash(prefs),
+              (std::vector<FileOp>{test::leftoverTrash(support), test::leftoverTrash(prefs),
                                    FileOp::forgetReceipt("com.alpha"), FileOp::forgetReceipt("com.zeta")}));
     EXPECT_TRUE(store->isMarked(marked));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The leftovers views' tests: groups and items made by hand, and a leftover scan and size measure
 // that the test holds and releases.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "fileops/FileOp.h"
+#include "platform/StopToken.h"
 #include "related/LeftoverScanner.h"
 
 namespace sorvana::test {
@@ -21,6 +24,13 @@ inline LinkedItem item(std::string path, LinkMatch match = LinkMatch::receipt) {
     i.match = match;
     i.isDirectory = true;
     return i;
+}
+
+// A leftover to the Trash as the clean-up plans it: its report line names its folder.
+inline FileOp leftoverTrash(std::string path) {
+    FileOp op = FileOp::trash(std::move(path));
+    op.labelNamesFolder = true;
+    return op;
 }
 
 inline LeftoverGroup package(std::string pkg, std::vector<LinkedItem> items) {
@@ -36,11 +46,16 @@ inline LeftoverGroup presets(std::vector<LinkedItem> items) {
 // and each counts its calls. Both run on worker threads.
 class FakeWork {
 public:
-    std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>&) {
+    // A held scan also goes once `stop` is asked, answering nothing, as the real one does.
+    std::vector<LeftoverGroup> scan(const std::vector<PluginProduct>&, platform::StopToken stop = {}) {
         std::unique_lock lock(mutex_);
         ++scans_;
         changed_.notify_all();
-        changed_.wait(lock, [&] { return !holdScans_; });
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(2), [&] { return !holdScans_; }))
+            if (stop.stopRequested()) {
+                ++stoppedScans_;
+                return {};
+            }
         if (failScans_) throw std::runtime_error("no receipts");
         return groups_;
     }
@@ -83,6 +98,10 @@ public:
         std::lock_guard lock(mutex_);
         return scans_;
     }
+    int stoppedScans() {
+        std::lock_guard lock(mutex_);
+        return stoppedScans_;
+    }
     int returned() {
         std::lock_guard lock(mutex_);
         return returned_;
@@ -109,6 +128,7 @@ private:
     bool holdScans_ = false;
     bool failScans_ = false;
     int scans_ = 0;
+    int stoppedScans_ = 0;
     int returned_ = 0;
 };
 

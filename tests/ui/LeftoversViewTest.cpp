@@ -32,7 +32,10 @@ protected:
         state = std::make_unique<ui::WindowState>(*store);
         state->setReveal([this](const std::string& path) { revealed.push_back(path); });
         model = std::make_unique<ui::LeftoversModel>(
-            *store, [this](const std::vector<PluginProduct>& p) { return work.scan(p); },
+            *store,
+            [this](const std::vector<PluginProduct>& p, platform::StopToken stop) {
+                return work.scan(p, stop);
+            },
             [this](const std::string& path) { return work.measure(path); });
         makeView();
     }
@@ -176,7 +179,7 @@ TEST_F(LeftoversViewTest, ClickingTheBoxesTicksAndTheAlertCleansUp) {
         std::lock_guard lock(recorder.mutex);
         ASSERT_EQ(recorder.batches.size(), 1u);
         EXPECT_EQ(recorder.batches[0],
-                  (std::vector<FileOp>{FileOp::trash(support), FileOp::forgetReceipt("com.empty")}));
+                  (std::vector<FileOp>{test::leftoverTrash(support), FileOp::forgetReceipt("com.empty")}));
     }
     // The Store's rescan after the action brings a fresh leftover scan with nothing ticked.
     ASSERT_TRUE(test::spinUntil([&] { return work.scans() == 2 && !view->model().scanning(); }));

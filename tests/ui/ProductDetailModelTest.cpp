@@ -44,6 +44,7 @@ protected:
     void TearDown() override {
         linkerGate.open();
         sizeGate.open();
+        recorder.linkGate.release();
         models.clear();
         store.reset();
         QThreadPool::globalInstance()->waitForDone();
@@ -540,6 +541,30 @@ TEST_F(ProductDetailModelTest, ReleaseIsOfferedForAQuarantinedProductAndActsOnTh
     m.releaseQuarantine();
     settle();
     EXPECT_EQ(batches(), std::vector<std::vector<FileOp>>{{FileOp::releaseQuarantine(p.bundles[0].url)}});
+}
+
+// The next selection replaces the detail: the search for the related files of the product no
+// longer shown is told to stop, and the new detail searches at once.
+TEST_F(ProductDetailModelTest, AReplacedDetailStopsItsSearch) {
+    PluginProduct other = product();
+    other.id = "acme.other";
+    auto measure = [](const std::string&) -> std::int64_t { return 0; };
+    recorder.linkGate.hold();
+    models.push_back(std::make_unique<ProductDetailModel>(
+        *store, product(), SidebarItem::all().bundleFilter(), ProductDetailModel::Links{}, measure));
+    models.back()->load();
+    ASSERT_TRUE(test::spinUntil([&] { return recorder.linkCalls == 1; }));
+    models.clear();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    EXPECT_EQ(recorder.stoppedLinks, 1);
+
+    recorder.linkGate.release();
+    models.push_back(std::make_unique<ProductDetailModel>(*store, other, SidebarItem::all().bundleFilter(),
+                                                          ProductDetailModel::Links{}, measure));
+    models.back()->load();
+    ASSERT_TRUE(test::spinUntil([&] { return !models.back()->loading(); }));
+    EXPECT_EQ(recorder.linkCalls, 2);
+    EXPECT_EQ(recorder.stoppedLinks, 1);
 }
 
 }  // namespace

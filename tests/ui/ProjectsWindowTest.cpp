@@ -62,7 +62,7 @@ protected:
         StoreServices s = recorder.services(tmp);
         s.projectFolders = std::vector<std::string>{"/songs"};
         s.scanProjects = [this](const std::vector<std::string>& folders,
-                                const StoreServices::ProjectProgress&) {
+                                const StoreServices::ProjectProgress&, platform::StopToken) {
             std::lock_guard lock(mutex);
             ++projectScans;
             askedFolders = folders;

@@ -172,6 +172,35 @@ TEST_F(WindowDialogsTest, TheOverlayKeepsClicksFromTheWindowWhileWorking) {
     EXPECT_FALSE(asked(Question::unlock));
 }
 
+// Quitting while a batch runs: the window stays and says it is finishing, closes once the batch
+// has ended and its outcome is in, and a close without work closes at once.
+TEST_F(WindowDialogsTest, QuittingWhileWorkingFinishesTheBatchFirst) {
+    scan({Bundle("Alpha", "Acme")});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    startWork();
+    ASSERT_TRUE(window->overlay()->isVisible());
+    EXPECT_EQ(window->overlay()->text(), QStringLiteral("Working…"));
+
+    EXPECT_FALSE(window->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->overlay()->text(),
+              QStringLiteral("Sorvana is finishing the changes to your files, then it quits…"));
+    EXPECT_EQ(recorder.grants, 0);
+
+    recorder.actionGate.release();
+    ASSERT_TRUE(test::spinUntil([&] { return !window->isVisible(); }));
+    EXPECT_EQ(recorder.grants, 1);
+    EXPECT_TRUE(store->report().has_value());
+    EXPECT_EQ(window->overlay()->text(), QStringLiteral("Working…"));
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    EXPECT_TRUE(window->close());
+}
+
 TEST_F(WindowDialogsTest, TheBannerShowsOnlyForSystemPluginsWithoutTheRule) {
     const struct {
         const char* name;

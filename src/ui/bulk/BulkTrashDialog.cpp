@@ -190,7 +190,7 @@ BulkTrashDialog::BulkTrashDialog(BulkTrashSheet sheet, Reveal reveal, QWidget* p
     });
 
     if (sheet_.wholeCount() > 0)
-        runInBackground(this, sheet_.linkSearch(),
+        runInBackground(this, sheet_.linkSearch(linkStop_.token()),
                         [this](BulkTrashSheet::Links links) { linksFound(std::move(links)); });
     else
         sheet_.setLinks({});
@@ -198,7 +198,9 @@ BulkTrashDialog::BulkTrashDialog(BulkTrashSheet sheet, Reveal reveal, QWidget* p
     trash_->setFocus();
 }
 
-BulkTrashDialog::~BulkTrashDialog() = default;
+BulkTrashDialog::~BulkTrashDialog() {
+    linkStop_.requestStop();
+}
 
 QString BulkTrashDialog::heading() const {
     return heading_->text();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/StopToken.h"
 #include "ui/bulk/BulkTrashSheet.h"
 
 class QLabel;
@@ -49,6 +50,8 @@ private:
     void fit();
 
     BulkTrashSheet sheet_;
+    // Of the search for related files: asked to stop when the sheet goes, answered or not.
+    platform::StopSource linkStop_;
     Reveal reveal_;
     QLabel* heading_;
     WrappingCheck* includeLinked_;

@@ -88,14 +88,20 @@ std::vector<PluginProduct> BulkTrashSheet::wholeProducts() const {
 }
 
 BulkTrashSheet::Links BulkTrashSheet::findLinks(const std::vector<PluginProduct>& whole,
-                                                const std::function<LinkResult(const PluginProduct&)>& find) {
+                                                const std::function<LinkResult(const PluginProduct&)>& find,
+                                                const platform::StopToken& stop) {
     Links links;
-    for (const PluginProduct& p : whole) links.emplace(p.id, find(p));
+    for (const PluginProduct& p : whole) {
+        if (stop.stopRequested()) break;
+        links.emplace(p.id, find(p));
+    }
     return links;
 }
 
-std::function<BulkTrashSheet::Links()> BulkTrashSheet::linkSearch() const {
-    return [whole = wholeProducts(), find = store_.linkFinder()] { return findLinks(whole, find); };
+std::function<BulkTrashSheet::Links()> BulkTrashSheet::linkSearch(platform::StopToken stop) const {
+    return [whole = wholeProducts(), find = store_.linkFinder(stop), stop] {
+        return findLinks(whole, find, stop);
+    };
 }
 
 void BulkTrashSheet::setLinks(Links links) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inventory/Model.h"
+#include "platform/StopToken.h"
 #include "related/Linker.h"
 #include "state/Sidebar.h"
 #include "ui/bulk/BulkBundles.h"
@@ -51,10 +52,12 @@ public:
     std::vector<PluginProduct> wholeProducts() const;
     int wholeCount() const { return static_cast<int>(wholeProducts().size()); }
 
-    // The search the sheet starts when it opens; may run on any thread.
+    // The search the sheet starts when it opens; may run on any thread. Once `stop` is asked no
+    // further product is searched.
     static Links findLinks(const std::vector<PluginProduct>& whole,
-                           const std::function<LinkResult(const PluginProduct&)>& find);
-    std::function<Links()> linkSearch() const;
+                           const std::function<LinkResult(const PluginProduct&)>& find,
+                           const platform::StopToken& stop = {});
+    std::function<Links()> linkSearch(platform::StopToken stop = {}) const;
     void setLinks(Links links);
     bool linksKnown() const { return links_.has_value(); }
     // Whether an option is on that needs the list, and the list is not known yet.

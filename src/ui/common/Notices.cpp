@@ -37,4 +37,10 @@ std::string workingText() {
     return tr("Operazione in corso…", "Working…", "Wird bearbeitet…");
 }
 
+std::string finishingText() {
+    return tr("Sorvana termina le modifiche in corso ai file, poi si chiude…",
+              "Sorvana is finishing the changes to your files, then it quits…",
+              "Sorvana schließt die laufenden Änderungen an deinen Dateien ab und beendet sich dann…");
+}
+
 }  // namespace sorvana::ui

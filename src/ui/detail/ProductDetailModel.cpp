@@ -15,19 +15,9 @@
 #include "ui/common/Background.h"
 #include "ui/common/ForgottenReceipts.h"
 #include "ui/common/SizeQueue.h"
+#include "ui/common/YourWork.h"
 
 namespace sorvana::ui {
-
-namespace {
-
-// Documents, content and applications are the user's, whatever name they carry: the confirmation
-// names each one rather than counting it among the plugin's files.
-bool holdsUserWork(const LinkedItem& item) {
-    return item.category == LinkCategory::documents || item.category == LinkCategory::content ||
-           item.category == LinkCategory::application;
-}
-
-}  // namespace
 
 std::string damageText(const PluginBundle& b) {
     if (!b.isDamaged) return {};
@@ -59,7 +49,7 @@ ProductDetailModel::ProductDetailModel(Store& store, PluginProduct product, Bund
       store_(store),
       product_(std::move(product)),
       bundleFilter_(std::move(bundleFilter)),
-      links_(links ? std::move(links) : store.linkFinder()),
+      links_(links ? std::move(links) : store.linkFinder(linkStop_.token())),
       sizes_(new SizeQueue(std::move(measure), this)) {
     for (auto signal :
          {&Store::projectUsageChanged, &Store::isScanningProjectsChanged, &Store::isScanningChanged})
@@ -67,7 +57,10 @@ ProductDetailModel::ProductDetailModel(Store& store, PluginProduct product, Bund
 }
 
 // The size queue is a child: going with the model, it drops whatever it was still measuring.
-ProductDetailModel::~ProductDetailModel() = default;
+ProductDetailModel::~ProductDetailModel() {
+    // A search for a product no longer shown only holds the pool the application waits for.
+    linkStop_.requestStop();
+}
 
 void ProductDetailModel::load() {
     if (started_) return;
@@ -231,11 +224,8 @@ std::string ProductDetailModel::trashSummary() const {
     const std::vector<PluginBundle> bundles = selectedBundles();
     const std::vector<LinkedItem> items = selectedLinked();
     const bool all = everyFormatTicked();
-    std::vector<std::string> yours;
-    for (const LinkedItem& item : items)
-        if (holdsUserWork(item))
-            yours.push_back("«" + std::string(platform::path::lastComponent(item.path)) + "»");
-    const std::size_t others = items.size() - yours.size();
+    const auto yours = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), holdsUserWork));
+    const std::size_t others = items.size() - yours;
     std::vector<std::string> paragraphs;
     const std::string pluginFiles =
         trCount(static_cast<long long>(bundles.size()), {"file del plugin", "file del plugin"},
@@ -248,22 +238,7 @@ std::string ProductDetailModel::trashSummary() const {
                          "{1} und {2} ({3}) kommen in den Papierkorb."),
              {pluginFiles, relatedFiles, formatBytes(selectedSize())}));
     if (const std::string used = projectsWarning(); !used.empty()) paragraphs.push_back(used);
-    if (!yours.empty()) {
-        const std::string names = joinList(yours);
-        paragraphs.push_back(
-            yours.size() == 1
-                ? sorvana::tr(
-                      "Il tuo file: " + names + ". Contiene il tuo lavoro e andrà anch'esso nel Cestino.",
-                      "Your file: " + names + ". It holds your own work and will go to the Trash too.",
-                      "Deine Datei: " + names +
-                          ". Sie enthält deine eigene Arbeit und kommt ebenfalls in den Papierkorb.")
-                : sorvana::tr(
-                      "I tuoi file: " + names +
-                          ". Contengono il tuo lavoro e andranno anch'essi nel Cestino.",
-                      "Your files: " + names + ". They hold your own work and will go to the Trash too.",
-                      "Deine Dateien: " + names +
-                          ". Sie enthalten deine eigene Arbeit und kommen ebenfalls in den Papierkorb."));
-    }
+    if (std::string named = yourWorkParagraph(items); !named.empty()) paragraphs.push_back(std::move(named));
     const bool system =
         std::any_of(bundles.begin(), bundles.end(),
                     [](const PluginBundle& b) { return b.scope == PluginScope::system; }) ||

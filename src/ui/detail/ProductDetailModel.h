@@ -12,6 +12,7 @@
 
 #include "fileops/FileOp.h"
 #include "inventory/Model.h"
+#include "platform/StopToken.h"
 #include "related/Linker.h"
 #include "state/ProjectUsage.h"
 
@@ -130,6 +131,9 @@ private:
     Store& store_;
     PluginProduct product_;
     BundleFilter bundleFilter_;
+    // Of the search for related files: asked to stop when the detail goes (the next selection
+    // replaces it, or the window quits). Before links_, which the Store's linker binds to it.
+    platform::StopSource linkStop_;
     Links links_;
     SizeQueue* sizes_;
     bool started_ = false;

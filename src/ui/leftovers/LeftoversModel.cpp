@@ -13,6 +13,7 @@
 #include "ui/common/Background.h"
 #include "ui/common/ForgottenReceipts.h"
 #include "ui/common/SizeQueue.h"
+#include "ui/common/YourWork.h"
 
 namespace sorvana::ui {
 
@@ -28,7 +29,10 @@ LeftoversModel::LeftoversModel(Store& store, Scan scan, Measure measure, QObject
     });
 }
 
-LeftoversModel::~LeftoversModel() = default;
+LeftoversModel::~LeftoversModel() {
+    // Quitting waits for the thread pool: the scan must not keep the process alive.
+    scanStop_.requestStop();
+}
 
 LeftoversModel::Content LeftoversModel::content() const {
     if (scanning_) return Content::scanning;
@@ -48,17 +52,26 @@ void LeftoversModel::setForget(const std::string& pkg, bool on) {
 }
 
 LeftoversModel::GroupTicks LeftoversModel::groupTicks(std::size_t group) const {
-    std::size_t ticked = 0;
-    const std::vector<LinkedItem>& items = groups_.at(group).items;
-    for (const LinkedItem& item : items) ticked += checked_.count(item.id());
+    std::size_t ticked = 0, byHeader = 0, tickedByHeader = 0;
+    for (const LinkedItem& item : groups_.at(group).items) {
+        const bool on = checked_.count(item.id()) != 0;
+        ticked += on;
+        if (holdsUserWork(item)) continue;
+        ++byHeader;
+        tickedByHeader += on;
+    }
     if (ticked == 0) return GroupTicks::none;
-    return ticked == items.size() ? GroupTicks::all : GroupTicks::some;
+    // Ticked in full when the header has ticked all it ticks, the user's work ticked or not.
+    return byHeader != 0 && tickedByHeader == byHeader ? GroupTicks::all : GroupTicks::some;
 }
 
 void LeftoversModel::setGroupChecked(std::size_t group, bool on) {
     bool changed = false;
-    for (const LinkedItem& item : groups_.at(group).items)
+    for (const LinkedItem& item : groups_.at(group).items) {
+        // The user's work goes only by a tick of its own; unticking the group unticks it too.
+        if (on && holdsUserWork(item)) continue;
         changed = (on ? checked_.insert(item.id()).second : checked_.erase(item.id()) != 0) || changed;
+    }
     if (changed) emit ticksChanged();
 }
 
@@ -141,6 +154,9 @@ LeftoversModel::Confirmation LeftoversModel::confirmation() const {
                          "{1}, und {2}. Für Systemdateien fragt macOS nach deinem Passwort."),
              {trashed, forgotten});
     if (!forget_.empty()) message += " " + forgottenReceiptsWarning();
+    // Ticked one by one, never by a group's header: each is named, as a product's trash names them.
+    if (const std::string yours = yourWorkParagraph(selectedItems()); !yours.empty())
+        message += "\n\n" + yours;
     return {sorvana::tr("Pulire i resti selezionati?", "Clean up the selected leftovers?",
                         "Ausgewählte Reste aufräumen?"),
             std::move(message), sorvana::tr(phrase::moveToTrash), sorvana::tr(phrase::cancel)};
@@ -156,10 +172,11 @@ void LeftoversModel::scan() {
     emit contentChanged();
     runInBackground(
         this,
-        [scan = scan_, products = store_.products()]() -> std::optional<std::vector<LeftoverGroup>> {
+        [scan = scan_, products = store_.products(),
+         stop = scanStop_.token()]() -> std::optional<std::vector<LeftoverGroup>> {
             // A scan that fails must still end the scanning state, or the button stays off for good.
             try {
-                return scan(products);
+                return scan(products, stop);
             } catch (...) {
                 platform::log::caught(platform::log::Area::ui, "the leftover scan failed");
                 return std::nullopt;
@@ -237,7 +254,9 @@ std::vector<FileOp> LeftoversModel::cleanUpOps() const {
     std::vector<std::string> paths;
     for (const LinkedItem& item : selectedItems()) paths.push_back(item.path);
     // The set keeps them sorted.
-    return FileActions::trashOps(paths, {forget_.begin(), forget_.end()});
+    std::vector<FileOp> ops = FileActions::trashOps(paths, {forget_.begin(), forget_.end()});
+    for (FileOp& op : ops) op.labelNamesFolder = op.kind == FileOp::Kind::trash;
+    return ops;
 }
 
 void LeftoversModel::setConfirm(bool value) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fileops/FileOp.h"
+#include "platform/StopToken.h"
 #include "related/LeftoverScanner.h"
 
 namespace sorvana {
@@ -25,11 +26,12 @@ class SizeQueue;
 class LeftoversModel : public QObject {
     Q_OBJECT
 public:
-    using Scan = std::function<std::vector<LeftoverGroup>(const std::vector<PluginProduct>&)>;
+    using Scan =
+        std::function<std::vector<LeftoverGroup>(const std::vector<PluginProduct>&, platform::StopToken)>;
     using Measure = std::function<std::int64_t(const std::string&)>;
 
-    // `scan` runs on a worker thread; `measure` (default: the allocated size) on another, one path
-    // at a time.
+    // `scan` runs on a worker thread, its token asked to stop when the model goes (the window
+    // quits); `measure` (default: the allocated size) on another, one path at a time.
     explicit LeftoversModel(Store& store, Scan scan = LeftoverScanner::scan, Measure measure = {},
                             QObject* parent = nullptr);
     ~LeftoversModel() override;
@@ -50,10 +52,12 @@ public:
     void setForget(const std::string& pkg, bool on);
 
     // How many of a group's items are ticked; none for a group without items. Its receipt plays no
-    // part: forgetting one cannot be undone, so it is always a choice of its own.
+    // part: forgetting one cannot be undone, so it is always a choice of its own. Nor does the
+    // user's own work (holdsUserWork): all is every other item ticked.
     enum class GroupTicks { none, some, all };
     GroupTicks groupTicks(std::size_t group) const;
-    // Ticks or unticks every item of the group at once.
+    // Ticks every item of the group but the user's own work, which only a tick of its own takes;
+    // unticks every item.
     void setGroupChecked(std::size_t group, bool on);
 
     // The window's search text: the groups whose title or package contains it are shown, in their
@@ -117,6 +121,7 @@ private:
     std::vector<std::size_t> shown_;  // positions in groups_
     // Counts the scans: a size belongs to the groups of the scan it was measured for.
     std::uint64_t generation_ = 0;
+    platform::StopSource scanStop_;  // of the running scan
 };
 
 }  // namespace sorvana::ui

@@ -18,10 +18,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
@@ -619,6 +621,11 @@ void MainWindow::showWorking() {
         focusBeforeWork_ = nullptr;
     }
     updateCommands();
+    if (!working && std::exchange(closeWhenDone_, false)) {
+        overlay_->setFinishing(false);
+        // After the Store has published the batch's outcome: the history is written by then.
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 // A control disabled while it has the focus hands the focus on; once it is enabled again, and the
@@ -759,6 +766,14 @@ void MainWindow::saveWindowPlace() const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A batch of moves stopped half-way would leave a plug-in in two places: the window stays,
+    // says so, and closes when the batch has ended. Scans are stopped when the Store goes.
+    if (store_.isWorking()) {
+        event->ignore();
+        closeWhenDone_ = true;
+        overlay_->setFinishing(true);
+        return;
+    }
     saveWindowPlace();
     QMainWindow::closeEvent(event);
 }

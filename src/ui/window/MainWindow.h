@@ -170,6 +170,7 @@ private:
     ContentColumn* content_ = nullptr;
     DetailColumn* detail_ = nullptr;
     WorkingOverlay* overlay_ = nullptr;
+    bool closeWhenDone_ = false;  // a close came while the Store worked
     ReportSheet* sheet_ = nullptr;
     Banner* banner_ = nullptr;
     std::optional<ReportId> bannerReport_;  // the Store's report the banner tells, while it does

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "ui/common/Notices.h"
 #include "ui/common/Palette.h"
@@ -47,8 +48,16 @@ WorkingOverlay::WorkingOverlay(QWidget* parent)
     setGeometry(parent->rect());
 }
 
+void WorkingOverlay::setFinishing(bool finishing) {
+    if (std::exchange(finishing_, finishing) != finishing) retranslate();
+}
+
+QString WorkingOverlay::text() const {
+    return label_->text();
+}
+
 void WorkingOverlay::retranslate() {
-    label_->setText(qs(workingText()));
+    label_->setText(qs(finishing_ ? finishingText() : workingText()));
     box_->adjustSize();
     box_->move((width() - box_->width()) / 2, (height() - box_->height()) / 2);
 }

@@ -12,6 +12,9 @@ class WorkingOverlay : public QWidget {
 public:
     explicit WorkingOverlay(QWidget* parent);
     void retranslate();
+    // Says that the window closes once the running work ends.
+    void setFinishing(bool finishing);
+    QString text() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,6 +28,7 @@ protected:
 private:
     QWidget* box_;
     QLabel* label_;
+    bool finishing_ = false;
 };
 
 }  // namespace sorvana::ui
