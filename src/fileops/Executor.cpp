@@ -128,13 +128,14 @@ std::string keptReceiptNote(const std::string& id, Receipts::ForgetVerdict verdi
 
 // Forgetting is the one step that cannot be undone without a copy, so without one it is not taken.
 std::string uncopiedReceiptNote(const std::string& id) {
-    return tr("Ricevuta " + id +
-                  " mantenuta: non si è potuta copiare per poterla ripristinare, quindi non è stata dimenticata.",
-              "Kept the receipt " + id + ": it could not be copied so that undo can bring it back, so it was "
-                                         "not forgotten.",
-              "Beleg " + id +
-                  " behalten: Er ließ sich nicht kopieren, damit Widerrufen ihn zurückbringen kann, daher wurde er "
-                  "nicht vergessen.");
+    return tr(
+        "Ricevuta " + id +
+            " mantenuta: non si è potuta copiare per poterla ripristinare, quindi non è stata dimenticata.",
+        "Kept the receipt " + id +
+            ": it could not be copied so that undo can bring it back, so it was not forgotten.",
+        "Beleg " + id +
+            " behalten: Er ließ sich nicht kopieren, damit Widerrufen ihn zurückbringen kann, daher wurde er "
+            "nicht vergessen.");
 }
 
 std::string receiptBackAlreadyReason(const std::string& id) {
@@ -429,12 +430,12 @@ std::string restoreReceiptLine(const FileOp& op, std::size_t i) {
     const std::string receipts = Receipts::receiptsFolder();
     const std::string to = q(receipts) + "/\"$name\"";
     const std::string known = eachReceiptFile(receipts, op.receipt(), "exit 2");
-    const std::string command = known + " && " + noLinkOnTheWay(platform::systemPath("/"), receipts, false) +
-                                " && " +
-                                eachReceiptFile(op.to(), op.receipt(),
-                                                "[ ! -e " + to + " ] && [ ! -L " + to + " ] && mv \"$f\" " +
-                                                    to + " && chown 0:0 " + to) +
-                                " && [ $n -gt 0 ]";
+    const std::string command =
+        known + " && " + noLinkOnTheWay(platform::systemPath("/"), receipts, false) + " && " +
+        eachReceiptFile(
+            op.to(), op.receipt(),
+            "[ ! -e " + to + " ] && [ ! -L " + to + " ] && mv \"$f\" " + to + " && chown 0:0 " + to) +
+        " && [ $n -gt 0 ]";
     const std::string n = std::to_string(i);
     return "( " + command + " ) >/dev/null 2>&1; s=$?; if [ $s -eq 0 ]; then echo OK:" + n +
            "; elif [ $s -eq 2 ]; then echo KEPT:" + n + "; else echo KO:" + n + "; fi";

@@ -449,8 +449,9 @@ std::vector<bool> undoneEntries(const JournalBatch& batch, const std::vector<Jou
                 if (back.op.kind == FileOp::Kind::restoreQuarantine &&
                     e.op.kind == FileOp::Kind::releaseQuarantine && back.op.path == e.op.path)
                     undone[i] = true;
-                if (back.op.kind == FileOp::Kind::restoreReceipt && e.op.kind == FileOp::Kind::forgetReceipt &&
-                    back.op.receipt() == e.op.receipt() && back.op.to() == e.wentTo)
+                if (back.op.kind == FileOp::Kind::restoreReceipt &&
+                    e.op.kind == FileOp::Kind::forgetReceipt && back.op.receipt() == e.op.receipt() &&
+                    back.op.to() == e.wentTo)
                     undone[i] = true;
             }
         }

@@ -48,10 +48,11 @@ std::string lostAfterInterruption(const std::string& path) {
 
 // A receipt forgotten before its files were kept for undo.
 std::string uncopiedReceipt(const std::string& id) {
-    return tr("Della ricevuta " + id + " non è stata conservata una copia: reinstalla il plugin per riaverla.",
-              "No copy of the receipt " + id + " was kept: reinstall the plugin to get it back.",
-              "Vom Beleg " + id + " wurde keine Kopie aufbewahrt: Installiere das Plug-in neu, um ihn "
-                                  "zurückzubekommen.");
+    return tr(
+        "Della ricevuta " + id + " non è stata conservata una copia: reinstalla il plugin per riaverla.",
+        "No copy of the receipt " + id + " was kept: reinstall the plugin to get it back.",
+        "Vom Beleg " + id +
+            " wurde keine Kopie aufbewahrt: Installiere das Plug-in neu, um ihn zurückzubekommen.");
 }
 
 // Where an interrupted move or trash may have put the item: found by what it was before it moved.

@@ -197,9 +197,9 @@ void checkRun(const Mixed& m, const OpReport& report, const test::TempRoot& t, c
     std::size_t kept = 0;
     bool alternative = false;
     for (const FileOp& op : m.ops) {
-        const bool note = op.kind == FileOp::Kind::forgetReceipt &&
-                          (contains(report.notes, keptNote(op.receipt())) ||
-                           contains(report.notes, uncopiedNote(op.receipt())));
+        const bool note =
+            op.kind == FileOp::Kind::forgetReceipt && (contains(report.notes, keptNote(op.receipt())) ||
+                                                       contains(report.notes, uncopiedNote(op.receipt())));
         kept += note;
         EXPECT_EQ(test::appearances(report, op) + int(note), 1) << op.label();
         alternative |= contains(report.succeeded, op.label() + " (in «Sorvana - to delete»)");

@@ -106,7 +106,8 @@ TEST_F(ExecutorScript, OddNamesGetExactlyThePlannedMoves) {
     // Folders made on the way: the disabled plug-in folder, the receipts' attic and the folders for
     // kept receipts; no fallback folder, since nothing needed it.
     for (const std::string& made :
-         {std::string("/Library/Audio/Plug-Ins Disabled"), std::string("/Library/Audio/Plug-Ins Disabled/VST3"),
+         {std::string("/Library/Audio/Plug-Ins Disabled"),
+          std::string("/Library/Audio/Plug-Ins Disabled/VST3"),
           std::string("/private/var/db/receipts/.forgotten"), relative(t.user("Library")),
           relative(t.user("Library/Application Support")),
           relative(t.user("Library/Application Support/Sorvana")), kept, kept + "/2024-05-01 10.22.33"})

@@ -295,15 +295,16 @@ TEST_F(ExecutorRules, SafeReceiptAloneAsksOnceAndIsForgottenAfterItsGuard) {
     const std::string guard =
         "if ( true && [ ! -e '/L/X.vst3' ] && [ ! -L '/L/X.vst3' ] && [ ! -e '/L D/X.vst3' ] && "
         "[ ! -L '/L D/X.vst3' ] ) >/dev/null 2>&1; then if ( ";
-    const std::string forget =
-        " ) >/dev/null 2>&1; then if ( '" + t.root() + "/usr/sbin/pkgutil' --forget 'com.x'\\''s' ) >/dev/null 2>&1; then "
-        "echo OK:0; else echo KO:0; fi; else echo KEPT:0; fi; else echo KO:0; fi";
+    const std::string forget = " ) >/dev/null 2>&1; then if ( '" + t.root() +
+                               "/usr/sbin/pkgutil' --forget 'com.x'\\''s' ) >/dev/null 2>&1; then "
+                               "echo OK:0; else echo KO:0; fi; else echo KEPT:0; fi; else echo KO:0; fi";
     EXPECT_EQ(script.rfind(guard, 0), 0u) << script;
     ASSERT_GT(script.size(), forget.size());
     EXPECT_EQ(script.substr(script.size() - forget.size()), forget) << script;
     const std::string copy = script.substr(guard.size(), script.size() - guard.size() - forget.size());
-    EXPECT_NE(copy.find("cp -p \"$f\" '" + FileActions::keptReceiptsFolder() + "/2024-05-01 10.22.33'/\"$name\""),
-              std::string::npos)
+    EXPECT_NE(
+        copy.find("cp -p \"$f\" '" + FileActions::keptReceiptsFolder() + "/2024-05-01 10.22.33'/\"$name\""),
+        std::string::npos)
         << copy;
 }
 

@@ -36,8 +36,8 @@ protected:
         // com.foo.pkg.extra starts with the id and is another receipt; a file whose kind holds a
         // dot is no file of the receipt either.
         ASSERT_TRUE(demo::writeReceipt(t.root(), {kId, "1", "Library/Audio/Presets", {"Foo/a.preset"}}));
-        ASSERT_TRUE(
-            demo::writeReceipt(t.root(), {"com.foo.pkg.extra", "1", "Library/Audio/Presets", {"Foo/b.preset"}}));
+        ASSERT_TRUE(demo::writeReceipt(
+            t.root(), {"com.foo.pkg.extra", "1", "Library/Audio/Presets", {"Foo/b.preset"}}));
         t.write(receipts + "/com.foo.pkg.info.old", "an older copy");
     }
     void TearDown() override { L10n::useLanguage("en"); }
@@ -47,7 +47,9 @@ protected:
         s.restartRegistrar = [] {};
         s.now = [] { return test::localTime(2024, 5, 1, 10, 22, 33); };
         auto route = std::make_shared<test::ShellScriptRoute>(fakeBin);
-        s.runPrivileged = [route](const std::string& script) { return Privileged::run(*route, script, true); };
+        s.runPrivileged = [route](const std::string& script) {
+            return Privileged::run(*route, script, true);
+        };
         return s;
     }
 
@@ -97,7 +99,8 @@ TEST_F(KeptReceipts, ForgettingCopiesExactlyTheReceiptsFilesFirst) {
         FileActions::performRecorded({FileOp::trash(preset), FileOp::forgetReceipt(kId)}, steps());
 
     EXPECT_TRUE(outcome.report.failed.empty());
-    EXPECT_EQ(outcome.report.succeeded, (Strings{"Moved to Trash: a.preset", "Receipt forgotten: com.foo.pkg"}));
+    EXPECT_EQ(outcome.report.succeeded,
+              (Strings{"Moved to Trash: a.preset", "Receipt forgotten: com.foo.pkg"}));
     EXPECT_FALSE(known(kId));
     EXPECT_TRUE(known("com.foo.pkg.extra"));
     const std::string folder = batchFolder + "-2";
@@ -131,7 +134,8 @@ TEST_F(KeptReceipts, AReceiptThatCannotBeCopiedIsNotForgotten) {
          },
          {}},
         {"Sorvana's data folder is a file",
-         [&] { t.write(t.user("Library/Application Support/Sorvana"), "not a folder"); }, {}},
+         [&] { t.write(t.user("Library/Application Support/Sorvana"), "not a folder"); },
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fault);
@@ -189,8 +193,10 @@ TEST_F(KeptReceipts, UndoNeverReplacesAReceiptKnownAgain) {
 
     ASSERT_EQ(undone.failed.size(), 1u);
     EXPECT_EQ(undone.failed[0].label, "Receipt put back: com.foo.pkg");
-    EXPECT_EQ(undone.failed[0].reason, "The system knows a receipt com.foo.pkg again, so nothing was put back.");
-    EXPECT_EQ(platform::fs::readFile(receipts + "/com.foo.pkg.info", 4096).value_or("").rfind("version: 2", 0), 0u);
+    EXPECT_EQ(undone.failed[0].reason,
+              "The system knows a receipt com.foo.pkg again, so nothing was put back.");
+    EXPECT_EQ(
+        platform::fs::readFile(receipts + "/com.foo.pkg.info", 4096).value_or("").rfind("version: 2", 0), 0u);
     EXPECT_EQ(names(batchFolder), (Strings{"com.foo.pkg.files", "com.foo.pkg.info"}));
 }
 

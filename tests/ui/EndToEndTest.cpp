@@ -225,7 +225,8 @@ TEST_F(EndToEndTest, TheDefaultTrashLeavesTheUsersProjectFolderAlone) {
     EXPECT_NE(named.find("Your file: «Glass Keys Projects». It holds your own work"), std::string::npos)
         << named;
     EXPECT_NE(named.find(std::to_string(specific.size()) + " related files"), std::string::npos) << named;
-    EXPECT_NE(named.find("Forgotten receipts cannot be restored."), std::string::npos) << named;
+    EXPECT_NE(named.find("Forgotten receipts are kept so that undo can bring them back."), std::string::npos)
+        << named;
     ASSERT_NE(button(detail->confirmation(), QStringLiteral("Cancel")), nullptr);
     button(detail->confirmation(), QStringLiteral("Cancel"))->click();
     QApplication::processEvents();
