@@ -171,6 +171,7 @@ TEST_F(KeptReceipts, UndoGivesTheReceiptBackToThePackageTool) {
     const OpReport undone = Undo::undoLast(r);
 
     EXPECT_TRUE(undone.failed.empty());
+    EXPECT_TRUE(undone.notes.empty()) << undone.notes.front();
     EXPECT_EQ(undone.succeeded, (Strings{"Put back: a.preset", "Receipt put back: com.foo.pkg"}));
     EXPECT_TRUE(known(kId));
     EXPECT_EQ(pkgutil({"--files", kId}), files);
