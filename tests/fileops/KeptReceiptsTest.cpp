@@ -201,5 +201,18 @@ TEST_F(KeptReceipts, UndoNeverReplacesAReceiptKnownAgain) {
     EXPECT_EQ(names(batchFolder), (Strings{"com.foo.pkg.files", "com.foo.pkg.info"}));
 }
 
+// A history from before receipts were kept: nothing to put back, and undo says why.
+TEST_F(KeptReceipts, AReceiptForgottenWithoutACopyIsToldNotTried) {
+    const JournalBatch batch{
+        "b", "2024-05-01T08:22:33Z", {}, {{FileOp::forgetReceipt(kId), JournalEntry::Result::succeeded, ""}}};
+    EXPECT_FALSE(batch.entries[0].changedSomething());
+
+    const Undo::Plan plan = Undo::plan(batch, [](const std::string&) { return true; });
+
+    EXPECT_TRUE(plan.ops.empty());
+    EXPECT_EQ(plan.report.notes,
+              (Strings{"No copy of the receipt com.foo.pkg was kept: reinstall the plugin to get it back."}));
+}
+
 }  // namespace
 }  // namespace sorvana
