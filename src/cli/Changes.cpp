@@ -189,6 +189,7 @@ bool needsAdministrator(const FileOp& op, const Services& services) {
     };
     switch (op.kind) {
         case FileOp::Kind::forgetReceipt:
+        case FileOp::Kind::restoreReceipt:
             return true;
         case FileOp::Kind::move:
         case FileOp::Kind::restore:
@@ -472,7 +473,8 @@ int history(const Invocation& inv, const Services& services, std::ostream& out, 
         out << "\n";
         for (const JournalEntry& e : b.entries) {
             out << "  " << resultText(e.result) << "  " << terminalText(e.op.label(), kLineWidth);
-            if (e.op.kind != FileOp::Kind::forgetReceipt && !e.op.path.empty())
+            if (e.op.kind != FileOp::Kind::forgetReceipt && e.op.kind != FileOp::Kind::restoreReceipt &&
+                !e.op.path.empty())
                 out << "  " << terminalText(e.op.path, kPathWidth);
             const std::string& target = e.wentTo.empty() ? e.op.destination : e.wentTo;
             if (!target.empty()) out << " \u2192 " << terminalText(target, kPathWidth);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <optional>
 
+#include "fileops/Journal.h"
 #include "fileops/Privileged.h"
 #include "inventory/Model.h"
 #include "l10n/FailureText.h"
@@ -125,6 +126,24 @@ std::string keptReceiptNote(const std::string& id, Receipts::ForgetVerdict verdi
               "Beleg " + id + " behalten: Er betrifft auch Plug-ins, die installiert bleiben.");
 }
 
+// Forgetting is the one step that cannot be undone without a copy, so without one it is not taken.
+std::string uncopiedReceiptNote(const std::string& id) {
+    return tr(
+        "Ricevuta " + id +
+            " mantenuta: non si è potuta copiare per poterla ripristinare, quindi non è stata dimenticata.",
+        "Kept the receipt " + id +
+            ": it could not be copied so that undo can bring it back, so it was not forgotten.",
+        "Beleg " + id +
+            " behalten: Er ließ sich nicht kopieren, damit Widerrufen ihn zurückbringen kann, daher wurde er "
+            "nicht vergessen.");
+}
+
+std::string receiptBackAlreadyReason(const std::string& id) {
+    return tr("Il sistema conosce di nuovo una ricevuta " + id + ": non è stato rimesso nulla.",
+              "The system knows a receipt " + id + " again, so nothing was put back.",
+              "Das System kennt wieder einen Beleg " + id + ", daher wurde nichts zurückgelegt.");
+}
+
 std::string changedReason() {
     return tr("È cambiato da quando i plugin sono stati letti: non è stato spostato nulla.",
               "It changed since the plugins were read, so nothing was moved.",
@@ -212,6 +231,7 @@ struct Batch {
     std::string home;
     std::string trashFolder;
     std::string fallbackFolder;
+    std::string receiptsKept;  // where this batch keeps the files of the receipts it forgets
     std::string stamp;
     std::chrono::system_clock::time_point when;
 };
@@ -368,14 +388,57 @@ std::string restoreMarksLine(const FileOp& op, std::size_t i) {
     return oneWayLine(command.empty() ? std::string("true") : command, i);
 }
 
+// A loop over the files of receipt `id` in `folder` (see Receipts::isReceiptFile), each as "$f"
+// with its name in "$name"; anything there that is not a plain file fails the loop. `body` runs for
+// each and counts it in $n.
+std::string eachReceiptFile(const std::string& folder, const std::string& id, const std::string& body) {
+    return "p=" + q(id + ".") + " && n=0 && for f in " + q(folder + "/" + id + ".") +
+           "*; do { [ -e \"$f\" ] || [ -L \"$f\" ]; } || continue; name=${f##*/}; s=${name#\"$p\"}; "
+           "case $s in '' | *.*) continue ;; esac; [ -f \"$f\" ] && [ ! -L \"$f\" ] && " +
+           body + " || exit 1; n=$((n+1)); done";
+}
+
+// The receipt's files copied into the batch's folder in the user's data, never over anything, and
+// handed to the user; at least one, or there is nothing undo could bring back.
+std::string keepReceiptCopy(const std::string& id, const Batch& batch) {
+    const std::string folder = batch.receiptsKept;
+    const std::string to = q(folder) + "/\"$name\"";
+    return noLinkOnTheWay(batch.home, std::string(platform::path::parent(folder)), false) + " && { { " +
+           isRealFolder(folder) + "; } || { " + isFree(folder) + " && mkdir " + q(folder) + " && " +
+           handOver(folder, batch.ids) + "; }; } && " + noLinkOnTheWay(batch.home, folder, false) + " && " +
+           eachReceiptFile(Receipts::receiptsFolder(), id,
+                           "[ ! -e " + to + " ] && [ ! -L " + to + " ] && cp -p \"$f\" " + to) +
+           " && [ $n -gt 0 ] && " + handOver(folder, batch.ids);
+}
+
 // Judged again when the script runs, after every move: a receipt goes only once all its bundles
-// are really gone, whatever the earlier lines achieved.
-std::string receiptLine(const FileOp& op, std::size_t i, const FileSteps& steps) {
-    std::string command;
-    for (const std::string& location : steps.receiptBundles(op.receipt()))
-        command += isFree(location) + " && ";
-    command += q(platform::systemPath(Receipts::pkgutil)) + " --forget " + q(op.receipt());
-    return oneWayLine(command, i);
+// are really gone, whatever the earlier lines achieved (KO). Its files are copied first, for undo;
+// a receipt that could not be copied is not forgotten (KEPT).
+std::string receiptLine(const FileOp& op, std::size_t i, const FileSteps& steps, const Batch& batch) {
+    std::string gone = "true";
+    for (const std::string& location : steps.receiptBundles(op.receipt())) gone += " && " + isFree(location);
+    const std::string n = std::to_string(i);
+    const std::string forget = q(platform::systemPath(Receipts::pkgutil)) + " --forget " + q(op.receipt());
+    return "if ( " + gone + " ) >/dev/null 2>&1; then if ( " + keepReceiptCopy(op.receipt(), batch) +
+           " ) >/dev/null 2>&1; then if ( " + forget + " ) >/dev/null 2>&1; then echo OK:" + n +
+           "; else echo KO:" + n + "; fi; else echo KEPT:" + n + "; fi; else echo KO:" + n + "; fi";
+}
+
+// The kept files go back as root's, as the system keeps them; a receipt of that id the system knows
+// again by now is never replaced (KEPT).
+std::string restoreReceiptLine(const FileOp& op, std::size_t i) {
+    const std::string receipts = Receipts::receiptsFolder();
+    const std::string to = q(receipts) + "/\"$name\"";
+    const std::string known = eachReceiptFile(receipts, op.receipt(), "exit 2");
+    const std::string command =
+        known + " && " + noLinkOnTheWay(platform::systemPath("/"), receipts, false) + " && " +
+        eachReceiptFile(
+            op.to(), op.receipt(),
+            "[ ! -e " + to + " ] && [ ! -L " + to + " ] && mv \"$f\" " + to + " && chown 0:0 " + to) +
+        " && [ $n -gt 0 ]";
+    const std::string n = std::to_string(i);
+    return "( " + command + " ) >/dev/null 2>&1; s=$?; if [ $s -eq 0 ]; then echo OK:" + n +
+           "; elif [ $s -eq 2 ]; then echo KEPT:" + n + "; else echo KO:" + n + "; fi";
 }
 
 Batch batchOf(const FileSteps& steps) {
@@ -386,6 +449,11 @@ Batch batchOf(const FileSteps& steps) {
     batch.fallbackFolder = batch.home + "/" + fallbackFolderName();
     batch.when = steps.now();
     batch.stamp = timeStamp(batch.when);
+    // A folder of its own for each batch: a name another batch took in the same second is passed.
+    const std::string kept = keptReceiptsFolder();
+    batch.receiptsKept = kept + "/" + batch.stamp;
+    for (int n = 2; n < 100 && steps.exists(batch.receiptsKept); ++n)
+        batch.receiptsKept = kept + "/" + batch.stamp + "-" + std::to_string(n);
     return batch;
 }
 
@@ -410,7 +478,10 @@ std::string scriptOf(const std::vector<FileOp>& ops, const Batch& batch, const F
                 lines.push_back(restoreMarksLine(op, i));
                 break;
             case Kind::forgetReceipt:
-                receiptLines.push_back(receiptLine(op, i, steps));
+                receiptLines.push_back(receiptLine(op, i, steps, batch));
+                break;
+            case Kind::restoreReceipt:
+                lines.push_back(restoreReceiptLine(op, i));
                 break;
             case Kind::restartAURegistrar:
                 break;
@@ -447,9 +518,9 @@ void logPrivilegedRun(const std::vector<FileOp>& ops, const ProcessResult& resul
             const auto marker = markers.find(i);
             std::string word = marker == markers.end() ? "none" : marker->second;
             if (word != "OK" && word != "ALT" && word != "PART" && word != "PARTALT" && word != "KO" &&
-                word != "none")
+                word != "KEPT" && word != "none")
                 word = "other";
-            whole = whole && word != "KO" && word != "none" && word != "other";
+            whole = whole && word != "KO" && word != "KEPT" && word != "none" && word != "other";
             line += " " + std::to_string(i) + "=" + word;
         }
     }
@@ -474,6 +545,10 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
         if (made && record && trash && trash->type == platform::fs::ItemIdentity::Type::folder)
             steps.createDirectory(std::string(platform::path::parent(*record)));
     }
+    // The same for the folder the batch keeps forgotten receipts in: only the batch's own folder is
+    // made by the script.
+    if (std::any_of(ops.begin(), ops.end(), [](const FileOp& op) { return op.kind == Kind::forgetReceipt; }))
+        steps.createDirectory(std::string(platform::path::parent(batch.receiptsKept)));
 
     // Where each item goes in the Trash is journaled before the script starts: what the script moves
     // from another volume has a new identity, and an item of a run that dies before it answers is
@@ -509,6 +584,16 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
             continue;
         }
         const std::string& word = marker->second;
+        if (word == "KEPT" && op.kind == Kind::forgetReceipt) {
+            report.notes.push_back(uncopiedReceiptNote(op.receipt()));
+            ledger.settle(indices[i], JournalEntry::Result::kept);
+            continue;
+        }
+        if (word == "KEPT" && op.kind == Kind::restoreReceipt) {
+            report.failed.emplace_back(op.label(), receiptBackAlreadyReason(op.receipt()));
+            ledger.settle(indices[i], JournalEntry::Result::failed);
+            continue;
+        }
         const bool done = word == "OK" || word == "ALT" || word == "PART" || word == "PARTALT";
         if (!done && word != "KO") {
             report.failed.emplace_back(op.label(), unansweredReason({}));
@@ -525,6 +610,7 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
         const bool inFallback = word == "ALT" || word == "PARTALT";
         std::string wentTo;
         if (op.isMove()) wentTo = op.to();
+        if (op.kind == Kind::forgetReceipt) wentTo = batch.receiptsKept;
         if (op.kind == Kind::trash)
             wentTo = (inFallback ? batch.fallbackFolder : batch.trashFolder) + "/" +
                      stampedName(op.path, batch.stamp, i);
@@ -555,6 +641,10 @@ std::optional<std::size_t> decimalIndex(std::string_view text) {
 
 std::string fallbackFolderName() {
     return tr("Sorvana - da eliminare", "Sorvana - to delete", "Sorvana - zu löschen");
+}
+
+std::string keptReceiptsFolder() {
+    return std::string(platform::path::parent(Journal::defaultFile())) + "/Forgotten receipts";
 }
 
 std::string timeStamp(std::chrono::system_clock::time_point when) {
@@ -652,6 +742,7 @@ public:
                     restoreMarksAsUser(n);
                     break;
                 case Kind::forgetReceipt:
+                case Kind::restoreReceipt:
                     toAdministrator(given_[n], n);
                     break;
                 case Kind::restartAURegistrar:

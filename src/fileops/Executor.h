@@ -49,6 +49,8 @@ std::string privilegedScript(const std::vector<FileOp>& ops, const FileSteps& st
 
 // The folder in the home that takes what cannot go to the Trash, in the current language.
 std::string fallbackFolderName();
+// Where forgotten receipts' files are kept for undo, a folder per batch inside it: beside the history.
+std::string keptReceiptsFolder();
 
 // "yyyy-MM-dd HH.mm.ss" in local time: the stamp that makes administrator Trash names unique.
 std::string timeStamp(std::chrono::system_clock::time_point when);

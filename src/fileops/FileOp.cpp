@@ -40,6 +40,10 @@ FileOp FileOp::restoreQuarantine(std::string bundle, std::vector<SavedAttribute>
     return {Kind::restoreQuarantine, std::move(bundle), {}, std::move(values)};
 }
 
+FileOp FileOp::restoreReceipt(std::string id, std::string keptIn) {
+    return {Kind::restoreReceipt, std::move(id), std::move(keptIn)};
+}
+
 std::string FileOp::label() const {
     switch (kind) {
         case Kind::move: {
@@ -74,6 +78,9 @@ std::string FileOp::label() const {
             return tr("Rimesso in quarantena: " + name, "Put back in quarantine: " + name,
                       "Wieder in Quarantäne: " + name);
         }
+        case Kind::restoreReceipt:
+            return tr("Ricevuta ripristinata: " + path, "Receipt put back: " + path,
+                      "Beleg zurückgelegt: " + path);
     }
     return {};
 }
@@ -87,6 +94,7 @@ bool FileOp::touchesAU() const {
         case Kind::restoreQuarantine:
             return platform::text::asciiLowered(platform::path::extension(path)) == "component";
         case Kind::forgetReceipt:
+        case Kind::restoreReceipt:
             return false;
         case Kind::restartAURegistrar:
             return true;
@@ -110,6 +118,8 @@ std::string FileOp::caseName() const {
             return "releaseQuarantine";
         case Kind::restoreQuarantine:
             return "restoreQuarantine";
+        case Kind::restoreReceipt:
+            return "restoreReceipt";
     }
     return {};
 }
@@ -195,7 +205,7 @@ std::size_t std::hash<sorvana::FileOp>::operator()(const sorvana::FileOp& op) co
         h ^= std::hash<std::string>{}(s) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     };
     if (op.kind != sorvana::FileOp::Kind::restartAURegistrar) mix(op.path);
-    if (op.isMove()) mix(op.destination);
+    if (op.isMove() || op.kind == sorvana::FileOp::Kind::restoreReceipt) mix(op.destination);
     for (const sorvana::SavedAttribute& a : op.attributes) {
         mix(a.path);
         mix(a.value);

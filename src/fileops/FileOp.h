@@ -25,7 +25,8 @@ struct FileOp {
     // The order is the hashing tag.
     // restore puts an item back where it was (undo); it moves like `move` and reads differently.
     // releaseQuarantine takes the download mark off a bundle and everything in it;
-    // restoreQuarantine writes back the values a release took (undo).
+    // restoreQuarantine writes back the values a release took (undo);
+    // restoreReceipt puts a forgotten receipt's kept files back into the receipts folder (undo).
     enum class Kind : std::uint8_t {
         move = 0,
         trash = 1,
@@ -33,13 +34,15 @@ struct FileOp {
         restartAURegistrar = 3,
         restore = 4,
         releaseQuarantine = 5,
-        restoreQuarantine = 6
+        restoreQuarantine = 6,
+        restoreReceipt = 7
     };
 
     Kind kind = Kind::restartAURegistrar;
-    std::string path;         // move, restore: from; trash, quarantine ops: the item; forgetReceipt: the
-                              // receipt identifier
-    std::string destination;  // move, restore: to; empty otherwise
+    std::string path;         // move, restore: from; trash, quarantine ops: the item; forgetReceipt,
+                              // restoreReceipt: the receipt identifier
+    std::string destination;  // move, restore: to; restoreReceipt: the folder its files were kept in;
+                              // empty otherwise
     std::vector<SavedAttribute> attributes = {};  // restoreQuarantine: what to write back; empty otherwise
     // move, trash: the item as the scan saw it; anything else at the path by now is left alone.
     std::optional<platform::fs::ItemIdentity> seen = {};
@@ -56,6 +59,7 @@ struct FileOp {
     static FileOp restore(std::string from, std::string to);
     static FileOp releaseQuarantine(std::string bundle);
     static FileOp restoreQuarantine(std::string bundle, std::vector<SavedAttribute> values);
+    static FileOp restoreReceipt(std::string id, std::string keptIn);
 
     bool isMove() const { return kind == Kind::move || kind == Kind::restore; }
 
@@ -68,7 +72,7 @@ struct FileOp {
     // Whether the Audio Unit registry may see a difference afterwards.
     bool touchesAU() const;
     // "move", "trash", "forgetReceipt", "restartAURegistrar", "restore", "releaseQuarantine",
-    // "restoreQuarantine"
+    // "restoreQuarantine", "restoreReceipt"
     std::string caseName() const;
 
     bool operator==(const FileOp&) const = default;

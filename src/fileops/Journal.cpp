@@ -25,6 +25,8 @@ namespace sorvana {
 
 bool JournalEntry::changedSomething() const {
     if (!attributes.empty() && op.kind == FileOp::Kind::releaseQuarantine) return true;
+    // A forgotten receipt whose files were kept can come back.
+    if (op.kind == FileOp::Kind::forgetReceipt) return result == Result::succeeded && !wentTo.empty();
     if (!(op.isMove() || op.kind == FileOp::Kind::trash)) return false;
     return (result == Result::succeeded && !wentTo.empty()) || result == Result::pending;
 }
@@ -121,7 +123,7 @@ std::optional<JournalEntry::Result> resultFrom(std::string_view name) {
 std::optional<FileOp::Kind> kindFrom(std::string_view name) {
     for (auto k : {FileOp::Kind::move, FileOp::Kind::trash, FileOp::Kind::forgetReceipt,
                    FileOp::Kind::restartAURegistrar, FileOp::Kind::restore, FileOp::Kind::releaseQuarantine,
-                   FileOp::Kind::restoreQuarantine})
+                   FileOp::Kind::restoreQuarantine, FileOp::Kind::restoreReceipt})
         if (FileOp{k, {}, {}}.caseName() == name) return k;
     return std::nullopt;
 }
@@ -177,7 +179,7 @@ std::string entryText(const JournalEntry& e) {
     platform::JsonObjectWriter w;
     w.field("op", e.op.caseName());
     if (e.op.kind != FileOp::Kind::restartAURegistrar) pathField(w, "path", e.op.path);
-    if (e.op.isMove()) pathField(w, "to", e.op.destination);
+    if (e.op.isMove() || e.op.kind == FileOp::Kind::restoreReceipt) pathField(w, "to", e.op.destination);
     resultFields(w, e);
     return w.str();
 }
@@ -446,6 +448,10 @@ std::vector<bool> undoneEntries(const JournalBatch& batch, const std::vector<Jou
                     undone[i] = true;
                 if (back.op.kind == FileOp::Kind::restoreQuarantine &&
                     e.op.kind == FileOp::Kind::releaseQuarantine && back.op.path == e.op.path)
+                    undone[i] = true;
+                if (back.op.kind == FileOp::Kind::restoreReceipt &&
+                    e.op.kind == FileOp::Kind::forgetReceipt && back.op.receipt() == e.op.receipt() &&
+                    back.op.to() == e.wentTo)
                     undone[i] = true;
             }
         }

@@ -46,14 +46,13 @@ std::string lostAfterInterruption(const std::string& path) {
             " noch dort, wohin es sollte.");
 }
 
-std::string forgottenReceipt(const std::string& id) {
+// A receipt forgotten before its files were kept for undo.
+std::string uncopiedReceipt(const std::string& id) {
     return tr(
-        "La ricevuta " + id +
-            " è stata dimenticata e non si può ripristinare: reinstalla il plugin per riaverla.",
-        "The receipt " + id + " was forgotten and cannot be restored: reinstall the plugin to get it back.",
-        "Der Beleg " + id +
-            " wurde vergessen und lässt sich nicht wiederherstellen: Installiere das Plug-in neu, um ihn "
-            "zurückzubekommen.");
+        "Della ricevuta " + id + " non è stata conservata una copia: reinstalla il plugin per riaverla.",
+        "No copy of the receipt " + id + " was kept: reinstall the plugin to get it back.",
+        "Vom Beleg " + id +
+            " wurde keine Kopie aufbewahrt: Installiere das Plug-in neu, um ihn zurückzubekommen.");
 }
 
 // Where an interrupted move or trash may have put the item: found by what it was before it moved.
@@ -274,7 +273,13 @@ Plan plan(const JournalBatch& batch, const std::vector<bool>& undone, const Look
         }
         if (e.result != JournalEntry::Result::succeeded) continue;
         if (e.op.kind == FileOp::Kind::forgetReceipt) {
-            plan.report.notes.push_back(forgottenReceipt(e.op.receipt()));
+            const FileOp back = FileOp::restoreReceipt(e.op.receipt(), e.wentTo);
+            if (e.wentTo.empty())
+                plan.report.notes.push_back(uncopiedReceipt(e.op.receipt()));
+            else if (!look.exists(e.wentTo))
+                plan.report.failed.emplace_back(back.label(), notWhereItWent(e.wentTo));
+            else
+                plan.ops.push_back(back);
             continue;
         }
         if (e.wentTo.empty() || !(e.op.isMove() || e.op.kind == FileOp::Kind::trash)) continue;

@@ -130,6 +130,15 @@ std::vector<std::string> parsePkgs(std::string_view pkgsOutput) {
     return ids;
 }
 
+std::string receiptsFolder() {
+    return platform::systemPath("/private/var/db/receipts");
+}
+
+bool isReceiptFile(std::string_view name, std::string_view id) {
+    if (name.size() <= id.size() + 1 || !name.starts_with(id) || name[id.size()] != '.') return false;
+    return name.substr(id.size() + 1).find_first_of("./") == std::string_view::npos;
+}
+
 std::set<std::string> packages(const std::string& containingPath) {
     std::set<std::string> ids = parsePkgIds(runTool({"--file-info", containingPath}));
     // A receipt often lists a bundle only through its property list, not its folder.

@@ -10,6 +10,13 @@ namespace sorvana::Receipts {
 
 inline constexpr std::string_view pkgutil = "/usr/sbin/pkgutil";  // documented path; run under the root
 
+// Where the system keeps each receipt as ID.<kind> files (ID.plist and ID.bom on a Mac), under the
+// system root. The real folder: /var is a link to /private/var on a Mac.
+std::string receiptsFolder();
+// The files of receipt `id` among `names`: ID.<kind> with no further dot, so that com.foo.pkg never
+// takes com.foo.pkg.extra's files.
+bool isReceiptFile(std::string_view name, std::string_view id);
+
 std::set<std::string> packages(const std::string& containingPath);
 std::vector<std::string> files(const std::string& pkg);
 std::vector<std::string> allPackages();

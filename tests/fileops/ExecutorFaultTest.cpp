@@ -182,6 +182,12 @@ std::string keptNote(const std::string& id) {
     return "Kept the receipt " + id + ": it also covers plugins that remain installed.";
 }
 
+// Where the folder for its copy cannot be made, a receipt is kept too.
+std::string uncopiedNote(const std::string& id) {
+    return "Kept the receipt " + id +
+           ": it could not be copied so that undo can bring it back, so it was not forgotten.";
+}
+
 bool contains(const Strings& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -192,7 +198,8 @@ void checkRun(const Mixed& m, const OpReport& report, const test::TempRoot& t, c
     bool alternative = false;
     for (const FileOp& op : m.ops) {
         const bool note =
-            op.kind == FileOp::Kind::forgetReceipt && contains(report.notes, keptNote(op.receipt()));
+            op.kind == FileOp::Kind::forgetReceipt && (contains(report.notes, keptNote(op.receipt())) ||
+                                                       contains(report.notes, uncopiedNote(op.receipt())));
         kept += note;
         EXPECT_EQ(test::appearances(report, op) + int(note), 1) << op.label();
         alternative |= contains(report.succeeded, op.label() + " (in «Sorvana - to delete»)");
@@ -314,10 +321,11 @@ TEST(ExecutorFaults, AnySingleStepFailingLosesNothing) {
          .noTrashFolder = true,
          .failures = 1,
          .inFallback = 3},
+        // The folder for the receipt's copy cannot be made either: the receipt is kept, not failed.
         {.name = "mkdir fails",
          .userPassFails = true,
          .failingTool = "mkdir",
-         .failures = 4,
+         .failures = 3,
          .inFallback = 0},
         {.name = "dialog dismissed", .userPassFails = true, .adminAnswer = dismissed, .failures = 7},
         {.name = "run failed",

@@ -49,6 +49,11 @@ TEST(ExecutorLogTest, AdministratorRunsAreLoggedWithTheirExitAndMarkers) {
          {137, "OK:0\n", ""},
          "warning sorvana.fileops: administrator run of 3 operation(s): exit status 137; markers: 0=OK "
          "1=none 2=none"},
+        // A receipt that could not be copied for undo is kept, and the run was not whole.
+        {"a receipt kept",
+         {0, "OK:0\nOK:1\nKEPT:2\n", ""},
+         "warning sorvana.fileops: administrator run of 3 operation(s): exit status 0; markers: 0=OK 1=OK "
+         "2=KEPT"},
         // A stray line shaped like a marker names no path in the log.
         {"stray output",
          {0, "/Users/tester/Secret Plug-in:0\nOK:1\nPART:2\n", ""},

@@ -99,10 +99,18 @@ TEST_F(ExecutorScript, OddNamesGetExactlyThePlannedMoves) {
     expected = test::moved(expected, receipts + "/" + id + ".info", receipts + "/.forgotten/" + id + ".info");
     expected =
         test::moved(expected, receipts + "/" + id + ".files", receipts + "/.forgotten/" + id + ".files");
-    // Folders made on the way: the disabled plug-in folder and the receipts' attic; no fallback folder,
-    // since nothing needed it.
-    for (const char* made : {"/Library/Audio/Plug-Ins Disabled", "/Library/Audio/Plug-Ins Disabled/VST3",
-                             "/private/var/db/receipts/.forgotten"})
+    // The receipt's files, copied first for undo, in the batch's own folder beside the history.
+    const std::string kept = relative(FileActions::keptReceiptsFolder());
+    for (const char* kind : {".info", ".files"})
+        expected[kept + "/2024-05-01 10.22.33/" + id + kind] = before.at(receipts + "/" + id + kind);
+    // Folders made on the way: the disabled plug-in folder, the receipts' attic and the folders for
+    // kept receipts; no fallback folder, since nothing needed it.
+    for (const std::string& made :
+         {std::string("/Library/Audio/Plug-Ins Disabled"),
+          std::string("/Library/Audio/Plug-Ins Disabled/VST3"),
+          std::string("/private/var/db/receipts/.forgotten"), relative(t.user("Library")),
+          relative(t.user("Library/Application Support")),
+          relative(t.user("Library/Application Support/Sorvana")), kept, kept + "/2024-05-01 10.22.33"})
         expected[made] = "dir";
     Snapshot after = test::snapshot(t.root());
 #if !defined(__APPLE__)

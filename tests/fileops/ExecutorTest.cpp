@@ -290,12 +290,22 @@ TEST_F(ExecutorRules, SafeReceiptAloneAsksOnceAndIsForgottenAfterItsGuard) {
 
     EXPECT_EQ(report.succeeded, (Strings{"Receipt forgotten: com.x's"}));
     ASSERT_EQ(fake.scripts.size(), 1u);
-    EXPECT_EQ(fake.scripts[0],
-              "if ( [ ! -e '/L/X.vst3' ] && [ ! -L '/L/X.vst3' ] && [ ! -e '/L D/X.vst3' ] && "
-              "[ ! -L '/L D/X.vst3' ] && '" +
-                  t.root() +
-                  "/usr/sbin/pkgutil' --forget 'com.x'\\''s' ) >/dev/null 2>&1; then "
-                  "echo OK:0; else echo KO:0; fi");
+    // The guard, then the copy for undo, then the forgetting; a copy that fails keeps the receipt.
+    const std::string& script = fake.scripts[0];
+    const std::string guard =
+        "if ( true && [ ! -e '/L/X.vst3' ] && [ ! -L '/L/X.vst3' ] && [ ! -e '/L D/X.vst3' ] && "
+        "[ ! -L '/L D/X.vst3' ] ) >/dev/null 2>&1; then if ( ";
+    const std::string forget = " ) >/dev/null 2>&1; then if ( '" + t.root() +
+                               "/usr/sbin/pkgutil' --forget 'com.x'\\''s' ) >/dev/null 2>&1; then "
+                               "echo OK:0; else echo KO:0; fi; else echo KEPT:0; fi; else echo KO:0; fi";
+    EXPECT_EQ(script.rfind(guard, 0), 0u) << script;
+    ASSERT_GT(script.size(), forget.size());
+    EXPECT_EQ(script.substr(script.size() - forget.size()), forget) << script;
+    const std::string copy = script.substr(guard.size(), script.size() - guard.size() - forget.size());
+    EXPECT_NE(
+        copy.find("cp -p \"$f\" '" + FileActions::keptReceiptsFolder() + "/2024-05-01 10.22.33'/\"$name\""),
+        std::string::npos)
+        << copy;
 }
 
 TEST_F(ExecutorRules, ReceiptStillNeededIsOnlyANote) {
@@ -571,7 +581,7 @@ TEST(ExecutorRecords, EachOperationSaysWhereItsItemWent) {
         {ops[2], R::succeeded,
          t.home() + "/" + FileActions::fallbackFolderName() + "/Hard (" + stamp + "-1).vst3"},
         {ops[3], R::failed, ""},
-        {ops[4], R::succeeded, ""},
+        {ops[4], R::succeeded, FileActions::keptReceiptsFolder() + "/" + stamp},
     };
     EXPECT_EQ(outcome.entries, expected);
     EXPECT_EQ(outcome.report.failed.size(), 1u);

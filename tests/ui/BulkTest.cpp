@@ -444,7 +444,8 @@ TEST_F(BulkTest, TheSheetWarnsWhileItWouldForgetReceipts) {
     linkGate.release();
     found(sheet);
     EXPECT_TRUE(sheet->receiptsWarning()->isVisibleTo(sheet));
-    EXPECT_EQ(sheet->receiptsWarning()->text(), QStringLiteral("Forgotten receipts cannot be restored."));
+    EXPECT_EQ(sheet->receiptsWarning()->text(),
+              QStringLiteral("Forgotten receipts are kept so that undo can bring them back."));
     sheet->forgetReceiptsCheck()->box()->click();
     EXPECT_FALSE(sheet->receiptsWarning()->isVisibleTo(sheet));
     sheet->forgetReceiptsCheck()->box()->click();

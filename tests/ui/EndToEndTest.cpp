@@ -170,12 +170,12 @@ TEST_F(EndToEndTest, TrashingAProductFromItsDetailThenUndoingPutsItBack) {
     ASSERT_TRUE(undo->isEnabled());
     undo->trigger();
     const OpReport undone = finish();
-    EXPECT_EQ(undone.succeeded.size(), bundles.size() + specific.size());
+    // The forgotten receipt comes back with the rest, so the leftovers are found through it again.
+    EXPECT_EQ(undone.succeeded.size(), bundles.size() + specific.size() + receipts.size());
     for (const PluginBundle& b : bundles) EXPECT_TRUE(stdfs::exists(b.url)) << b.url;
     for (const std::string& path : specific) EXPECT_TRUE(stdfs::exists(path)) << path;
-    // A forgotten receipt cannot come back, and the report says so.
-    EXPECT_FALSE(stdfs::exists(receipt(receipts.front())));
-    EXPECT_FALSE(undone.failed.empty() && undone.notes.empty());
+    EXPECT_TRUE(stdfs::exists(receipt(receipts.front())));
+    EXPECT_TRUE(undone.failed.empty() && undone.notes.empty());
     ASSERT_NE(product("eclipse"), nullptr);
     EXPECT_EQ(product("eclipse")->bundles, bundles);
     EXPECT_FALSE(undo->isEnabled());
@@ -225,7 +225,8 @@ TEST_F(EndToEndTest, TheDefaultTrashLeavesTheUsersProjectFolderAlone) {
     EXPECT_NE(named.find("Your file: «Glass Keys Projects». It holds your own work"), std::string::npos)
         << named;
     EXPECT_NE(named.find(std::to_string(specific.size()) + " related files"), std::string::npos) << named;
-    EXPECT_NE(named.find("Forgotten receipts cannot be restored."), std::string::npos) << named;
+    EXPECT_NE(named.find("Forgotten receipts are kept so that undo can bring them back."), std::string::npos)
+        << named;
     ASSERT_NE(button(detail->confirmation(), QStringLiteral("Cancel")), nullptr);
     button(detail->confirmation(), QStringLiteral("Cancel"))->click();
     QApplication::processEvents();

@@ -15,7 +15,7 @@ namespace {
 
 using test::Bundle;
 
-constexpr const char* kWarning = "Forgotten receipts cannot be restored.";
+constexpr const char* kWarning = "Forgotten receipts are kept so that undo can bring them back.";
 
 class ForgottenReceiptsTest : public ::testing::Test {
 protected:
@@ -136,9 +136,9 @@ TEST_F(ForgottenReceiptsTest, TheWarningSpeaksEachLanguage) {
         const char* lang;
         const char* warning;
     } languages[] = {
-        {"it", "Le ricevute dimenticate non si possono ripristinare."},
-        {"en", "Forgotten receipts cannot be restored."},
-        {"de", "Vergessene Belege lassen sich nicht wiederherstellen."},
+        {"it", "Le ricevute dimenticate vengono conservate, così Annulla può ripristinarle."},
+        {"en", "Forgotten receipts are kept so that undo can bring them back."},
+        {"de", "Vergessene Belege werden aufbewahrt, damit Widerrufen sie zurückbringen kann."},
     };
     for (const auto& l : languages) {
         L10n::useLanguage(l.lang);

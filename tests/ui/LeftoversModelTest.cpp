@@ -125,7 +125,7 @@ TEST_F(LeftoversModelTest, AReceiptOnlyGroupOffersOnlyItsReceiptAndPresetsNoRece
     EXPECT_EQ(
         model->confirmation().message,
         "0 items (Zero KB) will go to the Trash and 1 receipt will be forgotten. For system files macOS "
-        "will ask for your password. Forgotten receipts cannot be restored.");
+        "will ask for your password. Forgotten receipts are kept so that undo can bring them back.");
     EXPECT_EQ(model->confirmation().title, "Clean up the selected leftovers?");
     EXPECT_EQ(model->cleanUpOps(), (std::vector<FileOp>{FileOp::forgetReceipt("com.gone.synth")}));
 }
@@ -145,15 +145,17 @@ TEST_F(LeftoversModelTest, TheReceiptLabelAndTheMessageInEveryLanguage) {
     const Case cases[] = {
         {"it", "Dimentica la ricevuta com.a", "1 elemento · 1,5 MB · 1 ricevuta",
          "1 elemento (1,5 MB) andrà nel Cestino e 1 ricevuta verrà dimenticata. Per i file di sistema "
-         "macOS ti chiederà la password. Le ricevute dimenticate non si possono ripristinare."},
+         "macOS ti chiederà la password. Le ricevute dimenticate vengono conservate, così Annulla può "
+         "ripristinarle."},
         {"en", "Forget the receipt com.a", "1 item · 1.5 MB · 1 receipt",
          "1 item (1.5 MB) will go to the Trash and 1 receipt will be forgotten. For system files macOS "
          "will "
-         "ask for your password. Forgotten receipts cannot be restored."},
+         "ask for your password. Forgotten receipts are kept so that undo can bring them back."},
         {"de", "Beleg com.a vergessen", "1 Objekt · 1,5 MB · 1 Beleg",
          "1 Objekt (1,5 MB) kommt in den Papierkorb, und 1 Beleg wird vergessen. Für Systemdateien "
          "fragt "
-         "macOS nach deinem Passwort. Vergessene Belege lassen sich nicht wiederherstellen."},
+         "macOS nach deinem Passwort. Vergessene Belege werden aufbewahrt, damit Widerrufen sie "
+         "zurückbringen kann."},
     };
     for (const Case& c : cases) {
         L10n::useLanguage(c.lang);

@@ -160,7 +160,7 @@ TEST_F(LeftoversViewTest, ClickingTheBoxesTicksAndTheAlertCleansUp) {
     EXPECT_EQ(
         view->confirmationBox()->informativeText(),
         "1 item (3 MB) will go to the Trash and 1 receipt will be forgotten. For system files macOS will "
-        "ask for your password. Forgotten receipts cannot be restored.");
+        "ask for your password. Forgotten receipts are kept so that undo can bring them back.");
     ASSERT_NE(alertButton("Cancel"), nullptr);
     alertButton("Cancel")->click();
     QApplication::processEvents();

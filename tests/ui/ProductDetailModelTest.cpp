@@ -275,7 +275,8 @@ TEST_F(ProductDetailModelTest, TheConfirmationSaysWhatWillHappen) {
         "Careful: some formats stay installed, but you are removing related files they may need too.";
     const std::string makers = "You have included maker folders, which its other plugins may need.";
     const std::string receipts =
-        "The installation receipts will be forgotten as well. Forgotten receipts cannot be restored.";
+        "The installation receipts will be forgotten as well. Forgotten receipts are kept so that undo can "
+        "bring them back.";
     const struct {
         const char* name;
         const PluginProduct* product;
@@ -383,7 +384,7 @@ TEST_F(ProductDetailModelTest, TheUsersOwnWorkIsNeverTickedAndIsNamedWhenTheUser
 
     const std::string rest =
         "\n\nSome are installed system-wide: macOS will ask for your password.\n\nThe installation receipts "
-        "will be forgotten as well. Forgotten receipts cannot be restored.";
+        "will be forgotten as well. Forgotten receipts are kept so that undo can bring them back.";
     const struct {
         const char* name;
         std::set<std::string> ticked;

@@ -5,9 +5,9 @@
 namespace sorvana::ui {
 
 std::string forgottenReceiptsWarning() {
-    return sorvana::tr("Le ricevute dimenticate non si possono ripristinare.",
-                       "Forgotten receipts cannot be restored.",
-                       "Vergessene Belege lassen sich nicht wiederherstellen.");
+    return sorvana::tr("Le ricevute dimenticate vengono conservate, così Annulla può ripristinarle.",
+                       "Forgotten receipts are kept so that undo can bring them back.",
+                       "Vergessene Belege werden aufbewahrt, damit Widerrufen sie zurückbringen kann.");
 }
 
 }  // namespace sorvana::ui

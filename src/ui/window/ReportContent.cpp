@@ -26,7 +26,7 @@ bool releases(const FileOp& op) {
 }
 
 bool putsBack(const FileOp& op) {
-    return op.kind == Kind::restore || op.kind == Kind::restoreQuarantine;
+    return op.kind == Kind::restore || op.kind == Kind::restoreQuarantine || op.kind == Kind::restoreReceipt;
 }
 
 template <class Test>
