@@ -46,6 +46,18 @@ std::string lostAfterInterruption(const std::string& path) {
             " noch dort, wohin es sollte.");
 }
 
+// The administrator's script stopped while mv was still copying: the original never left, and what
+// lies under the name it was to take in the Trash is only part of it. Said, never taken away.
+std::string partialCopyLeft(const std::string& path, const std::string& copy) {
+    const std::string name(platform::path::lastComponent(path));
+    return tr("«" + name + "» è intero al suo posto, " + path + ": in " + copy +
+                  " è rimasta una copia parziale dell'interruzione, che puoi eliminare.",
+              "«" + name + "» is whole in its place, " + path + ": " + copy +
+                  " holds a partial copy left by the interruption, which you may delete.",
+              "«" + name + "» ist vollständig an seinem Platz, " + path + ": In " + copy +
+                  " liegt eine unvollständige Kopie von der Unterbrechung, die du löschen kannst.");
+}
+
 // A receipt forgotten before its files were kept for undo.
 std::string uncopiedReceipt(const std::string& id) {
     return tr(
@@ -79,7 +91,8 @@ std::optional<std::string> findByTrashRecord(const JournalEntry& e, const Look& 
     std::optional<std::string> found;
     for (const std::string& item : look.trashedItems()) {
         const std::optional<std::string> record = platform::trash::recordOf(item);
-        const std::optional<std::string> said = record ? platform::fs::readFile(*record, 64 * 1024) : std::nullopt;
+        const std::optional<std::string> said =
+            record ? platform::fs::readFile(*record, 64 * 1024) : std::nullopt;
         if (!said || !said->starts_with(origin)) continue;
         if (found) return std::nullopt;
         found = item;
@@ -101,7 +114,8 @@ std::optional<std::string> plannedPlace(const JournalEntry& e, const Look& look)
     if (e.op.kind != FileOp::Kind::trash || e.wentTo.empty() || e.identity) return std::nullopt;
     std::vector<std::string> places = {e.wentTo};
     for (const std::string& name : fallbackNames())
-        places.push_back(Paths::home() + "/" + name + "/" + std::string(platform::path::lastComponent(e.wentTo)));
+        places.push_back(Paths::home() + "/" + name + "/" +
+                         std::string(platform::path::lastComponent(e.wentTo)));
     for (const std::string& place : places) {
         if (!look.exists(place)) continue;
         const std::optional<ItemIdentity> now = look.identify ? look.identify(place) : std::nullopt;
@@ -145,7 +159,8 @@ bool wholeCopyStays(const JournalEntry& e, const Look& look) {
 // What the administrator's mv copied whole under the planned name before it was stopped while it
 // removed the original: the copy holds everything that is left there.
 std::optional<std::string> wholeCopyUnderPlannedName(const JournalEntry& e, const Look& look) {
-    if (!look.holdsAllOf || !look.exists(e.op.path) || !stillAtOriginal(e, look, e.before)) return std::nullopt;
+    if (!look.holdsAllOf || !look.exists(e.op.path) || !stillAtOriginal(e, look, e.before))
+        return std::nullopt;
     std::optional<std::string> place = plannedPlace(e, look);
     if (!place || !look.holdsAllOf(*place, e.op.path)) return std::nullopt;
     return place;
@@ -155,8 +170,8 @@ std::optional<std::string> wholeCopyUnderPlannedName(const JournalEntry& e, cons
 void planPending(const JournalEntry& e, const Look& look, Plan& plan) {
     // Stopped while the original was being removed after its complete copy was in place: the copy
     // wins. What is left of the original, when it is still the original, goes to the Trash first.
-    const std::optional<std::string> copy = wholeCopyStays(e, look) ? std::optional<std::string>(e.wentTo)
-                                                                    : wholeCopyUnderPlannedName(e, look);
+    const std::optional<std::string> copy =
+        wholeCopyStays(e, look) ? std::optional<std::string>(e.wentTo) : wholeCopyUnderPlannedName(e, look);
     if (copy) {
         if (look.exists(e.op.path)) {
             if (!stillAtOriginal(e, look, e.before)) {
@@ -187,7 +202,11 @@ void planPending(const JournalEntry& e, const Look& look, Plan& plan) {
         plan.ops.push_back(std::move(back));
         return;
     }
-    if (stillAtOriginal(e, look, e.before)) return;  // it never left
+    if (stillAtOriginal(e, look, e.before)) {  // it never left
+        if (std::optional<std::string> part = plannedPlace(e, look))
+            plan.report.notes.push_back(partialCopyLeft(e.op.path, *part));
+        return;
+    }
     plan.report.failed.emplace_back(FileOp::restore(e.op.path, e.op.path).label(),
                                     lostAfterInterruption(e.op.path));
 }

@@ -319,6 +319,21 @@ TEST_F(Integrity, WhatCannotComeBackSaysWhereItWasLooked) {
     }
 }
 
+// The administrator's script stopped while mv copied to another volume: the original is whole, the
+// Trash holds part of it under the name it was to take. Undo moves neither and says so.
+TEST_F(Integrity, PartialCopyLeftByAStoppedScriptIsToldNotTaken) {
+    const std::string planned = platform::trash::itemsFolder() + "/Sky 12-00-00-0.vst3";
+    JournalEntry entry{FileOp::trash("/a/Sky.vst3"), JournalEntry::Result::pending, planned};
+    const Undo::Plan p =
+        Undo::plan(JournalBatch{"b", "", {}, {entry}}, [](const std::string&) { return true; });
+    EXPECT_TRUE(p.ops.empty());
+    EXPECT_TRUE(p.report.failed.empty());
+    EXPECT_EQ(
+        p.report.notes,
+        (std::vector<std::string>{"«Sky.vst3» is whole in its place, /a/Sky.vst3: " + planned +
+                                  " holds a partial copy left by the interruption, which you may delete."}));
+}
+
 // A history that stops taking lines after the intent (a full disk) is told once in the report, not
 // once for the answers and again for the last line.
 TEST_F(Integrity, HistoryThatStopsBeingWrittenIsToldOnce) {
@@ -418,7 +433,9 @@ TEST_F(Integrity, KilledAdministratorRunKeepsWhatItSaidAndUndoGivesOwnersBack) {
             batch.push_back(FileOp::trash(presets.back()));
         }
         FileSteps s = steps();
-        s.moveToTrash = [](const std::string&) { return Outcome<std::string>(Failure{EACCES, "not permitted"}); };
+        s.moveToTrash = [](const std::string&) {
+            return Outcome<std::string>(Failure{EACCES, "not permitted"});
+        };
         const bool killThisProcess = row.killThisProcess;
         const std::string copyingBin = t.root() + "/.copyingbin";
         if (row.copiedToTheFallbackFolder) {
@@ -461,8 +478,8 @@ TEST_F(Integrity, KilledAdministratorRunKeepsWhatItSaidAndUndoGivesOwnersBack) {
         const JournalBatch recorded = Journal::read(journal).back();
         ASSERT_EQ(recorded.entries.size(), 3u);
         using R = JournalEntry::Result;
-        const std::vector<R> results =
-            killThisProcess ? std::vector<R>(3, R::pending) : std::vector<R>{R::succeeded, R::pending, R::pending};
+        const std::vector<R> results = killThisProcess ? std::vector<R>(3, R::pending)
+                                                       : std::vector<R>{R::succeeded, R::pending, R::pending};
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(recorded.entries[i].result, results[i]) << i;
             EXPECT_EQ(recorded.entries[i].owner, owner) << i;
@@ -492,7 +509,8 @@ TEST_F(Integrity, KillWhileTheOriginalGoesAfterACopyToAnotherVolumeIsFinishedByU
     test::TmpfsMount share(t.user(".local/share"));
     if (!share.mounted()) GTEST_SKIP() << share.why();
     const std::string beta = bundleOf("Beta");
-    for (int i = 0; i < 30; ++i) t.write(beta + "/Contents/Resources/file" + std::to_string(i), std::to_string(i));
+    for (int i = 0; i < 30; ++i)
+        t.write(beta + "/Contents/Resources/file" + std::to_string(i), std::to_string(i));
     const test::Snapshot before = test::snapshot(beta);
     FileSteps s = steps();
     s.moveToTrash = [real = s.moveToTrash](const std::string& path) {
@@ -545,12 +563,14 @@ TEST_F(Integrity, KillWhileTheOriginalGoesAfterACopyToAnotherVolumeIsFinishedByU
 TEST_F(Integrity, AdministratorMoveStoppedWhileItRemovedTheOriginalIsFinishedByUndo) {
     const std::string fakeBin = t.root() + "/.fakebin";
     t.write(fakeBin + "/mv",
-            "#!/bin/sh\ncp -pR \"$1\" \"$2\" && rm -f \"$1/Contents/Info.plist\" \"$1/Contents/Resources/file0\"\n"
+            "#!/bin/sh\ncp -pR \"$1\" \"$2\" && rm -f \"$1/Contents/Info.plist\" "
+            "\"$1/Contents/Resources/file0\"\n"
             "exit 1\n");
     chmod((fakeBin + "/mv").c_str(), 0755);
     const std::string bundle = t.sys("/Library/Audio/Plug-Ins/VST3/Sys.vst3");
     t.write(bundle + "/Contents/Info.plist", "plist");
-    for (int i = 0; i < 10; ++i) t.write(bundle + "/Contents/Resources/file" + std::to_string(i), std::to_string(i));
+    for (int i = 0; i < 10; ++i)
+        t.write(bundle + "/Contents/Resources/file" + std::to_string(i), std::to_string(i));
     const test::Snapshot before = test::snapshot(bundle);
     FileSteps s = steps();
     s.moveToTrash = [](const std::string&) { return Outcome<std::string>(Failure{EACCES, "not permitted"}); };
