@@ -553,7 +553,14 @@ void runPrivileged(const std::vector<FileOp>& ops, const std::vector<std::size_t
     // Where each item goes in the Trash is journaled before the script starts: what the script moves
     // from another volume has a new identity, and an item of a run that dies before it answers is
     // found by that name.
+    // So is the folder a receipt's files are kept in: a run that dies after it forgot the receipt
+    // still leaves undo the way back.
     for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i].kind == Kind::forgetReceipt) {
+            ledger[indices[i]].wentTo = batch.receiptsKept;
+            ledger.write(indices[i]);
+            continue;
+        }
         if (ops[i].kind != Kind::trash) continue;
         ledger[indices[i]].wentTo = batch.trashFolder + "/" + stampedName(ops[i].path, batch.stamp, i);
         ledger[indices[i]].identity.reset();
@@ -922,7 +929,8 @@ private:
     }
 
     platform::fs::WholeCopyNotice noticeFor(std::size_t n) {
-        return platform::fs::WholeCopyNotice([this, n](const std::string& copy) { ledger_.noteWholeCopy(n, copy); });
+        return platform::fs::WholeCopyNotice(
+            [this, n](const std::string& copy) { ledger_.noteWholeCopy(n, copy); });
     }
 
     void toAdministrator(FileOp op, std::size_t n) {

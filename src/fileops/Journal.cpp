@@ -25,8 +25,10 @@ namespace sorvana {
 
 bool JournalEntry::changedSomething() const {
     if (!attributes.empty() && op.kind == FileOp::Kind::releaseQuarantine) return true;
-    // A forgotten receipt whose files were kept can come back.
-    if (op.kind == FileOp::Kind::forgetReceipt) return result == Result::succeeded && !wentTo.empty();
+    // A forgotten receipt whose files were kept can come back, also one a run that never answered
+    // may have forgotten.
+    if (op.kind == FileOp::Kind::forgetReceipt)
+        return (result == Result::succeeded || result == Result::pending) && !wentTo.empty();
     if (!(op.isMove() || op.kind == FileOp::Kind::trash)) return false;
     return (result == Result::succeeded && !wentTo.empty()) || result == Result::pending;
 }

@@ -9,6 +9,7 @@
 #include "platform/PathText.h"
 #include "platform/TrashPlace.h"
 #include "related/Paths.h"
+#include "related/Receipts.h"
 
 namespace sorvana::Undo {
 namespace {
@@ -56,6 +57,13 @@ std::string partialCopyLeft(const std::string& path, const std::string& copy) {
                   " holds a partial copy left by the interruption, which you may delete.",
               "«" + name + "» ist vollständig an seinem Platz, " + path + ": In " + copy +
                   " liegt eine unvollständige Kopie von der Unterbrechung, die du löschen kannst.");
+}
+
+// Whether the system still keeps a receipt of that id: a file of it in the receipts folder.
+bool receiptKnown(const std::string& id) {
+    const Outcome<std::vector<std::string>> names = platform::fs::listDirectory(Receipts::receiptsFolder());
+    return names && std::any_of(names->begin(), names->end(),
+                                [&](const std::string& name) { return Receipts::isReceiptFile(name, id); });
 }
 
 // A receipt forgotten before its files were kept for undo.
@@ -288,6 +296,12 @@ Plan plan(const JournalBatch& batch, const std::vector<bool>& undone, const Look
         if (e.result == JournalEntry::Result::pending &&
             (e.op.isMove() || e.op.kind == FileOp::Kind::trash)) {
             planPending(e, look, plan);
+            continue;
+        }
+        // A run that died before it answered may have forgotten the receipt after keeping its files.
+        if (e.result == JournalEntry::Result::pending && e.op.kind == FileOp::Kind::forgetReceipt) {
+            if (!e.wentTo.empty() && look.exists(e.wentTo) && !receiptKnown(e.op.receipt()))
+                plan.ops.push_back(FileOp::restoreReceipt(e.op.receipt(), e.wentTo));
             continue;
         }
         if (e.result != JournalEntry::Result::succeeded) continue;

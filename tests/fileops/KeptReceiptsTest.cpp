@@ -184,6 +184,48 @@ TEST_F(KeptReceipts, UndoGivesTheReceiptBackToThePackageTool) {
     EXPECT_EQ(Undo::undoLast(r).notes, (Strings{"There is nothing to undo."}));
 }
 
+// The script forgot the receipt and died before it answered: the history knows where its files were
+// kept, and undo gives it back.
+TEST_F(KeptReceipts, UndoGivesBackAReceiptForgottenByARunThatNeverAnswered) {
+    const Strings files = pkgutil({"--files", kId});
+    FileSteps s = steps();
+    const auto answered = s.runPrivileged;
+    s.runPrivileged = [answered](const std::string& script) {
+        ProcessResult result = answered(script);
+        result.status = 137;
+        result.out.clear();
+        return result;
+    };
+    const OpReport done = Undo::performAndRecord(recorder(s), {FileOp::forgetReceipt(kId)});
+    ASSERT_EQ(done.failed.size(), 1u);
+    ASSERT_FALSE(known(kId));
+    const std::vector<JournalBatch> history = Journal::read(journal);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].entries[0].result, JournalEntry::Result::pending);
+
+    const OpReport undone = Undo::undoLast(recorder(steps()));
+
+    EXPECT_TRUE(undone.failed.empty()) << undone.failed.front().reason;
+    EXPECT_EQ(undone.succeeded, (Strings{"Receipt put back: com.foo.pkg"}));
+    EXPECT_TRUE(known(kId));
+    EXPECT_EQ(pkgutil({"--files", kId}), files);
+}
+
+// A run that died before it reached the receipt left nothing to give back, and undo says nothing
+// failed.
+TEST_F(KeptReceipts, UndoOfARunThatDiedBeforeTheReceiptLeavesItAsItIs) {
+    FileSteps s = steps();
+    s.runPrivileged = [](const std::string&) { return ProcessResult{137, "", ""}; };
+    ASSERT_EQ(Undo::performAndRecord(recorder(s), {FileOp::forgetReceipt(kId)}).failed.size(), 1u);
+    ASSERT_TRUE(known(kId));
+
+    const OpReport undone = Undo::undoLast(recorder(steps()));
+
+    EXPECT_TRUE(undone.failed.empty()) << undone.failed.front().reason;
+    EXPECT_TRUE(undone.succeeded.empty());
+    EXPECT_TRUE(known(kId));
+}
+
 // The plug-in was installed again meanwhile: its new receipt stays as it is.
 TEST_F(KeptReceipts, UndoNeverReplacesAReceiptKnownAgain) {
     const Undo::Recorder r = recorder(steps());
