@@ -219,96 +219,83 @@ TEST_F(StoreActionsTest, WorkThatThrowsStillEndsWithAReport) {
     EXPECT_EQ(store->report()->failed.size(), 1u);
 }
 
-// Undo with the real executor on a real tree: a disable and a trash are put back, newest batch
-// first, and what the journal cannot bring back is said.
-TEST(StoreUndoTest, PutsBackTheLastBatchesOneAtATime) {
-    test::application();
-    L10n::useLanguage("en");
-    test::TempRoot tmp;
-    const std::string active = tmp.sys("/Library/Audio/Plug-Ins/VST3/Sky.vst3");
-    const std::string disabled = tmp.sys("/Library/Audio/Plug-Ins Disabled/VST3/Sky.vst3");
-    const std::string preset = tmp.user("Library/Audio/Presets/Sky");
-    tmp.write(active + "/Contents/Info.plist", "p");
-    tmp.write(preset + "/a.aupreset", "a");
+// A real tree with one system plug-in and one user preset, a Store over it with the real executor,
+// and a way to run an action until the rescan after it has ended.
+class StoreUndoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        L10n::useLanguage("en");
+        tmp.write(active + "/Contents/Info.plist", "p");
+        tmp.write(preset + "/a.aupreset", "a");
+        services.scan = [this](platform::StopToken) {
+            ++scans;
+            return std::vector<PluginBundle>{};
+        };
+        services.isUnlocked = [] { return true; };
+    }
 
-    std::atomic<int> scans{0};
-    StoreServices services;
-    services.scan = [&](platform::StopToken) {
-        ++scans;
-        return std::vector<PluginBundle>{};
-    };
-    services.isUnlocked = [] { return true; };
-    Store store(services);
-    auto run = [&](auto action) {
+    template <typename Action>
+    void run(Store& store, Action action) {
         const int before = scans;
         action();
         ASSERT_TRUE(
             test::spinUntil([&] { return !store.isWorking() && scans > before && !store.isScanning(); }));
-    };
+    }
 
-    run([&] { store.perform({FileOp::move(active, disabled)}, false); });
-    run([&] { store.perform({FileOp::trash(preset)}, false); });
+    test::TempRoot tmp;
+    const std::string active = tmp.sys("/Library/Audio/Plug-Ins/VST3/Sky.vst3");
+    const std::string disabled = tmp.sys("/Library/Audio/Plug-Ins Disabled/VST3/Sky.vst3");
+    const std::string preset = tmp.user("Library/Audio/Presets/Sky");
+    std::atomic<int> scans{0};
+    StoreServices services;
+};
+
+// Undo with the real executor on a real tree: a disable and a trash are put back, newest batch
+// first, and what the journal cannot bring back is said.
+TEST_F(StoreUndoTest, PutsBackTheLastBatchesOneAtATime) {
+    Store store(services);
+    run(store, [&] { store.perform({FileOp::move(active, disabled)}, false); });
+    run(store, [&] { store.perform({FileOp::trash(preset)}, false); });
     ASSERT_TRUE(stdfs::exists(disabled));
     ASSERT_FALSE(stdfs::exists(preset));
 
-    run([&] { store.undoLast(); });
+    run(store, [&] { store.undoLast(); });
     EXPECT_TRUE(stdfs::exists(preset + "/a.aupreset"));
     EXPECT_EQ(store.report()->succeeded, std::vector<std::string>{"Put back: Sky"});
     EXPECT_TRUE(stdfs::exists(disabled));
 
-    run([&] { store.undoLast(); });
+    run(store, [&] { store.undoLast(); });
     EXPECT_TRUE(stdfs::exists(active + "/Contents/Info.plist"));
     EXPECT_FALSE(stdfs::exists(disabled));
     EXPECT_EQ(store.report()->succeeded, std::vector<std::string>{"Put back: Sky.vst3"});
 
-    run([&] { store.undoLast(); });
+    run(store, [&] { store.undoLast(); });
     EXPECT_TRUE(store.report()->succeeded.empty());
     EXPECT_EQ(store.report()->notes, std::vector<std::string>{"There is nothing to undo."});
 }
 
 // The Undo command's title names the batch its action reaches: when the newest can no longer come
 // back, the action says why and re-enables nothing, and the title then names the batch before it.
-TEST(StoreUndoTest, TitleAndActionReachTheSameBatch) {
-    test::application();
-    L10n::useLanguage("en");
-    test::TempRoot tmp;
-    const std::string active = tmp.sys("/Library/Audio/Plug-Ins/VST3/Sky.vst3");
-    const std::string disabled = tmp.sys("/Library/Audio/Plug-Ins Disabled/VST3/Sky.vst3");
-    const std::string preset = tmp.user("Library/Audio/Presets/Sky");
-    tmp.write(active + "/Contents/Info.plist", "p");
-    tmp.write(preset + "/a.aupreset", "a");
-
-    std::atomic<int> scans{0};
-    StoreServices services;
-    services.scan = [&](platform::StopToken) {
-        ++scans;
-        return std::vector<PluginBundle>{};
-    };
-    services.isUnlocked = [] { return true; };
+TEST_F(StoreUndoTest, TitleAndActionReachTheSameBatch) {
     Store store(services);
-    auto run = [&](auto action) {
-        const int before = scans;
-        action();
-        ASSERT_TRUE(
-            test::spinUntil([&] { return !store.isWorking() && scans > before && !store.isScanning(); }));
-    };
-    run([&] { store.perform({FileOp::move(active, disabled)}, false); });
-    run([&] { store.perform({FileOp::trash(preset)}, false); });
+    run(store, [&] { store.perform({FileOp::move(active, disabled)}, false); });
+    run(store, [&] { store.perform({FileOp::trash(preset)}, false); });
     const std::vector<JournalBatch> history = Journal::read(Journal::defaultFile());
     ASSERT_EQ(history.size(), 2u);
     stdfs::rename(history[1].entries[0].wentTo, tmp.user("emptied"));  // emptied from the Trash
-    run([&] { store.rescan(); });
+    run(store, [&] { store.rescan(); });
     ASSERT_TRUE(store.undoable());
     EXPECT_EQ(store.undoable()->id, history[1].id);
 
-    run([&] { store.undoLast(); });
+    run(store, [&] { store.undoLast(); });
     ASSERT_EQ(store.report()->failed.size(), 1u);
     EXPECT_TRUE(store.report()->succeeded.empty());
     EXPECT_TRUE(stdfs::exists(disabled));
     ASSERT_TRUE(store.undoable());
     EXPECT_EQ(store.undoable()->id, history[0].id);
 
-    run([&] { store.undoLast(); });
+    run(store, [&] { store.undoLast(); });
     EXPECT_EQ(store.report()->succeeded, std::vector<std::string>{"Put back: Sky.vst3"});
     EXPECT_TRUE(stdfs::exists(active + "/Contents/Info.plist"));
     EXPECT_FALSE(store.undoable());
