@@ -390,18 +390,25 @@ Outcome<void> copyRegular(const std::string& from, const std::string& to, const 
     return result;
 }
 
-Outcome<void> copySymlink(const std::string& from, const std::string& to, const struct stat& st) {
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+// A link's target, however long; no value, with errno set, when it cannot be read.
+std::optional<std::string> readLinkTarget(const std::string& path, std::size_t expected = 256) {
+    std::string target(expected + 1, '\0');
     for (;;) {
-        ssize_t n = readlink(from.c_str(), target.data(), target.size());
-        if (n < 0) return failure(errno, "Cannot read link " + inQuotes(from), FailureKind::cannotMove, from);
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return std::nullopt;
         if (static_cast<std::size_t>(n) < target.size()) {
             target.resize(static_cast<std::size_t>(n));
-            break;
+            return target;
         }
         target.resize(target.size() * 2);
     }
-    if (symlink(target.c_str(), to.c_str()) != 0)
+}
+
+Outcome<void> copySymlink(const std::string& from, const std::string& to, const struct stat& st) {
+    const std::optional<std::string> target =
+        readLinkTarget(from, static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256));
+    if (!target) return failure(errno, "Cannot read link " + inQuotes(from), FailureKind::cannotMove, from);
+    if (symlink(target->c_str(), to.c_str()) != 0)
         return failure(errno, "Cannot create link " + inQuotes(to), FailureKind::cannotWrite, to);
     copyTimes(AT_FDCWD, to, st, AT_SYMLINK_NOFOLLOW);
     copyOwner(to, st);
@@ -1452,18 +1459,6 @@ Outcome<void> reachedThroughRealFolders(const std::string& within, const std::st
     ::close(fd);
     return result;
 }
-
-namespace {
-
-std::optional<std::string> readLinkTarget(const std::string& path) {
-    std::string target(4096, '\0');
-    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
-    target.resize(static_cast<std::size_t>(n));
-    return target;
-}
-
-}  // namespace
 
 bool holdsAllOf(const std::string& whole, const std::string& part) {
     struct stat w {
